@@ -1,0 +1,110 @@
+# Shared build settings: warnings, the no-exception core, the test helper and the format settings.
+
+# The payload format's shared secrets. The stub and the builder must agree on them, so they are
+# set here once and reach both through compile definitions (extract/payload_format.h has the same
+# defaults for code built without CMake).
+set(SZYBKI_SIGNATURE "SzybkiLZH" CACHE STRING "9-character archive signature")
+set(SZYBKI_DEFAULT_KEY 90 CACHE STRING "Scramble key used when no password is given (0-255)")
+set(SZYBKI_KEY_WEIGHT 7 CACHE STRING "Weight of the first password character in PasswordKey")
+set(SZYBKI_MARKER "Szybki Instalator wpis v1" CACHE STRING "25-character marker opening every entry record")
+string(LENGTH "${SZYBKI_SIGNATURE}" _len)
+if(NOT _len EQUAL 9)
+  message(FATAL_ERROR "SZYBKI_SIGNATURE must be 9 characters, not ${_len}")
+endif()
+string(LENGTH "${SZYBKI_MARKER}" _len)
+if(NOT _len EQUAL 25)
+  message(FATAL_ERROR "SZYBKI_MARKER must be 25 characters, not ${_len}")
+endif()
+add_compile_definitions(
+  SZYBKI_SIGNATURE="${SZYBKI_SIGNATURE}"
+  SZYBKI_DEFAULT_KEY=${SZYBKI_DEFAULT_KEY}
+  SZYBKI_KEY_WEIGHT=${SZYBKI_KEY_WEIGHT}
+  SZYBKI_MARKER="${SZYBKI_MARKER}"
+  SZYBKI_VERSION="${PROJECT_VERSION}")
+
+if(WIN32)
+  set(SZYBKI_WINDOWS ON)
+else()
+  set(SZYBKI_WINDOWS OFF)
+endif()
+
+add_compile_options(-Wall -Wextra -Wshadow -Wno-missing-field-initializers)
+if(SZYBKI_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(SZYBKI_WINDOWS)
+  # Small code and dead-code removal for the stub; everything links statically so the
+  # programs need no MinGW DLLs beside them.
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-static -Wl,--gc-sections)
+endif()
+if(SZYBKI_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The portable core (platform, extract, shell, pack libraries) uses no exceptions and no RTTI:
+# errors are values. Programs that use exception-based libraries (CLI11, GoogleTest) link it
+# all the same.
+function(szybki_core_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+endfunction()
+
+# GoogleTest, built from Debian's sources so that the native and the MinGW builds use the same
+# version. Under MinGW it needs the posix thread model (std::mutex).
+if(SZYBKI_TESTS AND NOT TARGET gtest)
+  set(gtest_disable_pthreads ${SZYBKI_WINDOWS} CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(GoogleTest)
+  enable_testing()
+endif()
+
+# szybki_test(NAME name SOURCES ... LIBS ...): one GoogleTest program, registered with CTest.
+# Under MinGW, CTest runs it through the cross-compiling emulator (scripts/wine-run).
+function(szybki_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT SZYBKI_TESTS)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest gmock gtest_main)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${T_NAME} PRIVATE SZYBKI_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "SZYBKI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# szybki_folder(DIR dir LIBRARY name [LINK libs...] [TEST_LINK libs...]): the usual shape of a
+# subsystem folder. Every .cpp of the folder (and of its win32/ or posix/ backend folder) that is
+# not a test goes into one core library; every *_test.cpp into one test program, <dir>_tests.
+function(szybki_folder)
+  cmake_parse_arguments(F "" "DIR;LIBRARY" "LINK;TEST_LINK" ${ARGN})
+  set(base ${PROJECT_SOURCE_DIR}/${F_DIR})
+  if(SZYBKI_WINDOWS)
+    set(backend win32)
+  else()
+    set(backend posix)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${base}/*.cpp ${base}/${backend}/*.cpp)
+  set(tests ${sources})
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  if(sources)
+    szybki_core_library(${F_LIBRARY} ${sources})
+    target_link_libraries(${F_LIBRARY} PUBLIC ${F_LINK})
+  endif()
+  if(tests)
+    szybki_test(NAME ${F_DIR}_tests SOURCES ${tests} LIBS ${F_LIBRARY} ${F_TEST_LINK})
+  endif()
+endfunction()
+
+# CLI11 is header-only in /usr/include/CLI. MinGW must not search /usr/include itself (glibc's
+# headers live there), so both builds reach it through a folder that holds only a link to it.
+set(SZYBKI_CLI11_INCLUDE ${CMAKE_BINARY_DIR}/cli11)
+file(MAKE_DIRECTORY ${SZYBKI_CLI11_INCLUDE})
+if(NOT EXISTS ${SZYBKI_CLI11_INCLUDE}/CLI)
+  file(CREATE_LINK /usr/include/CLI ${SZYBKI_CLI11_INCLUDE}/CLI SYMBOLIC)
+endif()

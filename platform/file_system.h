@@ -1,0 +1,66 @@
+// The disk behind one interface: the payload reader and the builder reach files and folders only
+// through it, so that tests run against an in-memory file system (platform/fake) and the Win32
+// and POSIX backends stay thin (platform/win32, platform/posix).
+//
+// Paths are 8-bit strings: the ANSI code page on Windows, bytes on POSIX. Folders end with the
+// native separator when they are folder paths (see NativeSeparator).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/output_stream.h"
+
+namespace szybki {
+
+#ifdef _WIN32
+inline constexpr char NativeSeparator = '\\';
+#else
+inline constexpr char NativeSeparator = '/';
+#endif
+
+// The untyped-file open mode: how OpenRead opens a file. The payload reader sets it to
+// ReadOnly for its run and restores the previous value on every way out.
+enum class FileOpenMode { ReadOnly = 0, WriteOnly = 1, ReadWrite = 2 };
+FileOpenMode& CurrentFileOpenMode();
+
+// A file opened for reading in units of single bytes.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual int64_t Size() const = 0;
+  virtual int64_t Position() const = 0;
+  virtual Status Seek(int64_t position) = 0;
+  // Reads up to n bytes; the count is below n only at the end of the file.
+  virtual Result<int32_t> Read(void* buffer, int32_t n) = 0;
+};
+
+// A file being written. Close flushes and reports what the flush found (a full disk).
+class OutputFile : public OutputStream {
+ public:
+  virtual Status Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) = 0;
+  // Creates the file, or truncates an existing one. On POSIX it never follows a symbolic link.
+  virtual Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) = 0;
+  virtual bool FolderExists(const std::string& path) = 0;
+  // Creates one folder; a relative path is taken from the current folder. False on any failure.
+  virtual bool CreateFolder(const std::string& path) = 0;
+  virtual bool SetCurrentFolder(const std::string& path) = 0;
+  // Moves from over to, replacing an existing file.
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  virtual Status Remove(const std::string& path) = 0;
+  // True when the path itself is a symbolic link (or reparse point); false if absent.
+  virtual bool IsLink(const std::string& path) = 0;
+};
+
+// The machine's own file system (Win32 or POSIX backend).
+FileSystem& NativeFileSystem();
+
+}  // namespace szybki
