@@ -1,0 +1,43 @@
+// Keeps the C++ unwinder and the demangler out of the stub, which has no room for them (it must
+// fit before the payload's offset). The core reports errors as values, so none of these can
+// happen in a working installer; should one happen, the process ends at once.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+// 3 is what abort() gives on Windows.
+[[noreturn]] void EndAtOnce() { ExitProcess(3); }
+}  // namespace
+
+namespace std {
+void __throw_bad_alloc() { EndAtOnce(); }
+void __throw_bad_array_new_length() { EndAtOnce(); }
+void __throw_length_error(const char*) { EndAtOnce(); }
+void __throw_logic_error(const char*) { EndAtOnce(); }
+void __throw_out_of_range(const char*) { EndAtOnce(); }
+void __throw_out_of_range_fmt(const char*, ...) { EndAtOnce(); }
+void __throw_invalid_argument(const char*) { EndAtOnce(); }
+void __throw_domain_error(const char*) { EndAtOnce(); }
+void __throw_runtime_error(const char*) { EndAtOnce(); }
+void __throw_overflow_error(const char*) { EndAtOnce(); }
+void __throw_bad_function_call() { EndAtOnce(); }
+void __throw_system_error(int) { EndAtOnce(); }
+}  // namespace std
+
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { EndAtOnce(); }
+}  // namespace __gnu_cxx
+
+// The library's operator new throws bad_alloc; ours ends the process instead.
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  EndAtOnce();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,30 @@
+// Drive and folder text rules of the dialog.
+#include "app/install_paths.h"
+
+namespace szybki::app {
+namespace {
+
+// "\\server\share" of a network path: up to, not including, the backslash after the share.
+std::string NetworkDrivePartOf(const std::string& path) {
+  const size_t serverEnd = path.find('\\', 2);
+  if (serverEnd == std::string::npos) return path;
+  const size_t shareEnd = path.find('\\', serverEnd + 1);
+  return shareEnd == std::string::npos ? path : path.substr(0, shareEnd);
+}
+
+}  // namespace
+
+std::string WithTrailingBackslash(const std::string& folder) {
+  if (folder.empty() || folder.back() == '\\') return folder;
+  return folder + '\\';
+}
+
+std::string DrivePartOf(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  if (path.starts_with("\\\\")) return NetworkDrivePartOf(path);
+  return {};
+}
+
+std::string DriveRootOf(const std::string& path) { return WithTrailingBackslash(DrivePartOf(path)); }
+
+}  // namespace szybki::app

@@ -1,0 +1,13 @@
+// Progress texts into the label, pending messages through the dialog's loop.
+#include "app/label_status.h"
+
+#include "app/message_loop.h"
+#include "app/wide_text.h"
+
+namespace szybki::app {
+
+void LabelStatus::SetCaption(const std::string& text) { label_.SetCaption(WidenUtf8(text)); }
+
+void DialogMessagePump::ProcessMessages() { ProcessPendingMessages(dialog_); }
+
+}  // namespace szybki::app

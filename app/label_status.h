@@ -1,0 +1,28 @@
+// The payload reader's progress seams over the dialog: its label shows the texts, and the
+// dialog's pending messages are handled between entries.
+#pragma once
+
+#include "app/standard_controls.h"
+#include "platform/status_label.h"
+
+namespace szybki::app {
+
+class LabelStatus : public StatusLabel {
+ public:
+  explicit LabelStatus(TLabel& label) : label_(label) {}
+  void SetCaption(const std::string& text) override;
+
+ private:
+  TLabel& label_;
+};
+
+class DialogMessagePump : public MessagePump {
+ public:
+  explicit DialogMessagePump(HWND dialog) : dialog_(dialog) {}
+  void ProcessMessages() override;
+
+ private:
+  HWND dialog_;
+};
+
+}  // namespace szybki::app

@@ -1,0 +1,33 @@
+// MessageBoxW with the dialog's captions and icons.
+#include "app/message_boxes.h"
+
+#include "app/texts.h"
+#include "app/wide_text.h"
+
+namespace szybki::app {
+namespace {
+
+void Show(HWND owner, const std::wstring& text, const char* caption, UINT icon) {
+  MessageBoxW(owner, text.c_str(), WidenUtf8(caption).c_str(), MB_OK | icon);
+}
+
+}  // namespace
+
+void ShowInstalledBox(const std::string& text) {
+  Show(nullptr, WidenUtf8(text), texts::InstalledCaption, MB_ICONINFORMATION);
+}
+
+void ShowFailureAndExit(const std::string& text) {
+  Show(nullptr, WidenUtf8(text), texts::FailureCaption, MB_ICONERROR);
+  ExitProcess(0);
+}
+
+void ShowErrorBox(HWND owner, const std::string& text) {
+  Show(owner, WidenMessage(text), texts::ErrorCaption, MB_ICONERROR);
+}
+
+void ShowWarningBox(HWND owner, const std::string& text) {
+  Show(owner, WidenUtf8(text), texts::ErrorCaption, MB_ICONWARNING);
+}
+
+}  // namespace szybki::app

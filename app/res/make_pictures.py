@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes the stub's pictures: glyph.bmp (the folder button's 17 x 15, 24-bit glyph: a yellow
+folder with a bent arrow on white) and icon.ico (the installer's icon: a folder in a box, 32 x 32
+and 16 x 16). Our own drawings, kept as character maps below; run it again after editing one."""
+import struct
+from pathlib import Path
+
+PALETTE = {
+    '.': (255, 255, 255),  # white
+    'o': (128, 128, 0),    # folder outline, dark yellow
+    'y': (255, 255, 0),    # folder, yellow
+    'l': (255, 255, 160),  # folder front, light yellow
+    'g': (0, 128, 0),      # arrow, green
+    'b': (0, 0, 128),      # box, navy
+    's': (210, 218, 221),  # dialog colour
+}
+
+GLYPH = """
+.......ggggggg...
+......g.......g..
+..............g..
+............ggggg
+.ooooo.......ggg.
+oyyyyyo.......g..
+oyyyyyyoooooooo..
+oyyyyyyyyyyyyyo..
+oyoooooooooooooo.
+oyollllllllllllo.
+ooollllllllllo...
+oolllllllllllo...
+ollllllllllllo...
+ooooooooooooo....
+.................
+"""
+
+ICON = """
+................
+.bbbbbbbbbbbbbb.
+.bssssssssgggsb.
+.bsssssssgsssgb.
+.bsssssssssgggb.
+.bsoooosssssgsb.
+.boyyyyoooooosb.
+.boyyyyyyyyyosb.
+.boooooooooooob.
+.bolllllllllosb.
+.bolllllllllosb.
+.bolllllllllosb.
+.booooooooooosb.
+.bssssssssssssb.
+.bbbbbbbbbbbbbb.
+................
+"""
+
+
+def rows_of(picture):
+    rows = [r for r in picture.strip('\n').split('\n')]
+    width = max(len(r) for r in rows)
+    return [r.ljust(width, '.') for r in rows]
+
+
+def scaled(rows, factor):
+    return [''.join(c * factor for c in r) for r in rows for _ in range(factor)]
+
+
+def dib_pixels(rows):
+    """24-bit bottom-up pixel rows, each padded to 4 bytes."""
+    out = bytearray()
+    for r in reversed(rows):
+        line = bytearray()
+        for c in r:
+            red, green, blue = PALETTE[c]
+            line += bytes((blue, green, red))
+        line += b'\0' * (-len(line) % 4)
+        out += line
+    return bytes(out)
+
+
+def info_header(width, height, image_size):
+    return struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, image_size, 2835, 2835, 0, 0)
+
+
+def bitmap_file(rows):
+    pixels = dib_pixels(rows)
+    header = info_header(len(rows[0]), len(rows), len(pixels))
+    file_header = struct.pack('<2sIHHI', b'BM', 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
+    return file_header + header + pixels
+
+
+def icon_image(rows):
+    width, height = len(rows[0]), len(rows)
+    pixels = dib_pixels(rows)
+    mask_stride = ((width + 31) // 32) * 4
+    mask = b'\0' * (mask_stride * height)  # every pixel opaque
+    return info_header(width, height * 2, len(pixels) + len(mask)) + pixels + mask
+
+
+def icon_file(images):
+    directory = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries, data = b'', b''
+    for rows, image in images:
+        width, height = len(rows[0]), len(rows)
+        entries += struct.pack('<BBBBHHII', width % 256, height % 256, 0, 0, 1, 24, len(image), offset + len(data))
+        data += image
+    return directory + entries + data
+
+
+def main():
+    here = Path(__file__).resolve().parent
+    glyph = rows_of(GLYPH)
+    assert (len(glyph[0]), len(glyph)) == (17, 15)
+    (here / 'glyph.bmp').write_bytes(bitmap_file(glyph))
+    small = rows_of(ICON)
+    large = scaled(small, 2)
+    (here / 'icon.ico').write_bytes(icon_file([(large, icon_image(large)), (small, icon_image(small))]))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,48 @@
+// Every text the installer shows of its own, kept once, in UTF-8, and shown through the W
+// functions so it reads right on any code page. The installed program's names are build settings
+// (app/CMakeLists.txt); the defaults here serve code built without CMake.
+#pragma once
+
+#include <string>
+
+#ifndef SZYBKI_PROGRAM_EXE
+#define SZYBKI_PROGRAM_EXE "KESTRIX.EXE"
+#endif
+#ifndef SZYBKI_PROGRAM_FOLDER
+#define SZYBKI_PROGRAM_FOLDER "KESTRIX\\"
+#endif
+#ifndef SZYBKI_PROGRAM_TITLE
+#define SZYBKI_PROGRAM_TITLE "Vantorel"
+#endif
+
+namespace szybki::app::texts {
+
+// The installed program: its executable, its folder under Program Files, its title and link name.
+inline constexpr const char* ProgramExe = SZYBKI_PROGRAM_EXE;
+inline constexpr const char* ProgramFolder = SZYBKI_PROGRAM_FOLDER;
+inline constexpr const char* ProgramTitle = SZYBKI_PROGRAM_TITLE;
+
+// Used when browsing is cancelled, whatever Program Files is on this machine.
+inline constexpr const char* FallbackFolder = "C:\\Program Files\\" SZYBKI_PROGRAM_FOLDER;
+
+inline constexpr const char* FormCaption = "Szybki Instalator " SZYBKI_PROGRAM_TITLE;
+inline constexpr const char* Label1Caption = "Wybierz katalog w którym zainstalować " SZYBKI_PROGRAM_TITLE " :";
+inline constexpr const char* Label2Caption = "Gotowy do pracy.";
+inline constexpr const char* Label3Caption = "Szybki Instalator ";
+inline constexpr const char* GroupBox1Caption = "Opcje skrótów";
+inline constexpr const char* CheckBox1Caption = "Utwórz link w Menu Start";
+inline constexpr const char* CheckBox2Caption = "Utwórz ikonę na pulpicie";
+inline constexpr const char* Button1Caption = "Zainstaluj";
+inline constexpr const char* Button2Caption = "Zrezygnuj";
+
+inline constexpr const char* CdRomRefused = "Nie potrafię zainstalować programu na napęd optyczny CD. ;-(";
+inline constexpr const char* Installed = "Program zainstalowałem pomyślnie";
+inline constexpr const char* InstalledCaption = "Zainstalowałem!";
+inline constexpr const char* NotRecognised = "Fatal error: Decryption Algorithm";
+inline constexpr const char* FailureCaption = "Nie udało się!";
+// Install pressed with no folder: ours, the dialog's table has no text for it.
+inline constexpr const char* FolderMissing = "Podaj katalog docelowy.";
+// Caption of the boxes that report an error while the dialog stays open.
+inline constexpr const char* ErrorCaption = "Szybki Instalator";
+
+}  // namespace szybki::app::texts

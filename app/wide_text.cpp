@@ -1,0 +1,48 @@
+// MultiByteToWideChar / WideCharToMultiByte wrapped for std::string.
+#include "app/wide_text.h"
+
+#include <windows.h>
+
+namespace szybki::app {
+namespace {
+
+bool Widen(UINT codePage, DWORD flags, const std::string& text, std::wstring& out) {
+  out.clear();
+  if (text.empty()) return true;
+  const int n = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return false;
+  out.resize(static_cast<size_t>(n));
+  return MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), n) == n;
+}
+
+}  // namespace
+
+std::wstring WidenUtf8(const std::string& utf8) {
+  std::wstring out;
+  Widen(CP_UTF8, 0, utf8, out);
+  return out;
+}
+
+std::wstring WidenAnsi(const std::string& ansi) {
+  std::wstring out;
+  Widen(CP_ACP, 0, ansi, out);
+  return out;
+}
+
+std::string NarrowToAnsi(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring WidenMessage(const std::string& text) {
+  std::wstring out;
+  if (Widen(CP_UTF8, MB_ERR_INVALID_CHARS, text, out)) return out;
+  return WidenAnsi(text);
+}
+
+}  // namespace szybki::app

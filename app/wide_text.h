@@ -1,0 +1,17 @@
+// Conversions between the program's 8-bit texts and the UTF-16 that the W functions of Win32 take.
+// The program's own Polish texts are UTF-8; paths and archive names are in the ANSI code page.
+#pragma once
+
+#include <string>
+
+namespace szybki::app {
+
+std::wstring WidenUtf8(const std::string& utf8);
+std::wstring WidenAnsi(const std::string& ansi);
+std::string NarrowToAnsi(const std::wstring& wide);
+
+// Messages from the core may mix our UTF-8 wording with ANSI file names: UTF-8 when the bytes
+// are valid UTF-8, otherwise the ANSI code page.
+std::wstring WidenMessage(const std::string& text);
+
+}  // namespace szybki::app
