@@ -1,0 +1,447 @@
+// The -lh5- decoder on hand-made streams: each field is written with the shared BitWriter and
+// commented, so a failing case shows which part of the format it is about.
+#include "extract/lzh_decoder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extract/testing/recording_output.h"
+#include "pack/bit_writer.h"
+#include "platform/bytes.h"
+
+namespace szybki {
+namespace {
+
+using szybki::testing::RecordingOutput;
+using Bytes = std::vector<uint8_t>;
+
+struct Decoded {
+  Status status;
+  std::vector<int32_t> writes;
+  Bytes bytes;
+};
+
+Decoded Decode(const Bytes& packedBlock, int failingWrite = -1) {
+  MemoryStream in;
+  EXPECT_TRUE(in.Write(packedBlock.data(), static_cast<int32_t>(packedBlock.size())));
+  in.SetPosition(0);
+  RecordingOutput out(failingWrite);
+  Status status = LzhDecodeStream(in, out);
+  return {status, out.Writes(), out.Bytes()};
+}
+
+// A PackedBlock: the 4-byte UnpackedSize, then the bits.
+Bytes Packed(int32_t unpackedSize, BitWriter& bits) {
+  Bytes block(4);
+  PutLe32(block.data(), static_cast<uint32_t>(unpackedSize));
+  Bytes stream = bits.Take();
+  block.insert(block.end(), stream.begin(), stream.end());
+  return block;
+}
+
+// ---- block head pieces -------------------------------------------------------------------
+
+void PutSingleCode(BitWriter& out, int countBits, int symbol) {
+  out.Put(countBits, 0);                               // count 0: one symbol, no bits per code
+  out.Put(countBits, static_cast<uint32_t>(symbol));  // that symbol
+}
+
+// A block whose three codes each have one symbol: its codes take no bits at all.
+void PutSingleCodesBlock(BitWriter& out, int codes, int literal, int position) {
+  out.Put(16, static_cast<uint32_t>(codes));  // block size (0: 65536)
+  PutSingleCode(out, 5, 0);                   // code-length code, not used
+  PutSingleCode(out, 9, literal);             // literal/length code
+  PutSingleCode(out, 4, position);            // position code
+}
+
+// The code-length code of the tests below: symbols 0, 2, 4 and 5, two bits each. Canonical codes
+// "00" one zero length, "01" a run of 20..531 zero lengths, "10" length 2, "11" length 3.
+void PutTestCodeLengthCode(BitWriter& out) {
+  out.Put(5, 6);  // six lengths
+  out.Put(3, 2);  // symbol 0: 2
+  out.Put(3, 0);  // symbol 1: absent
+  out.Put(3, 2);  // symbol 2: 2
+  out.Put(2, 1);  // zero run after the third length: symbol 3 absent
+  out.Put(3, 2);  // symbol 4: 2
+  out.Put(3, 2);  // symbol 5: 2
+}
+
+// The literal/length code of the tests: 'A' "00", 'x' "01", 256 (match of 3) "10",
+// 258 (match of 5) "110", 509 (match of 256) "111".
+void PutTestLiteralCode(BitWriter& out) {
+  out.Put(9, 510);                      // all 510 lengths
+  out.Put(2, 1), out.Put(9, 65 - 20);   // 0..64 absent
+  out.Put(2, 2);                        // 'A' (65): 2
+  out.Put(2, 1), out.Put(9, 54 - 20);   // 66..119 absent
+  out.Put(2, 2);                        // 'x' (120): 2
+  out.Put(2, 1), out.Put(9, 135 - 20);  // 121..255 absent
+  out.Put(2, 2);                        // 256: 2
+  out.Put(2, 0);                        // 257 absent
+  out.Put(2, 3);                        // 258: 3
+  out.Put(2, 1), out.Put(9, 250 - 20);  // 259..508 absent
+  out.Put(2, 3);                        // 509: 3
+}
+
+// Writes codes of the test literal code and keeps the bytes they stand for. A match's position
+// code follows Match() and is written by the test itself.
+class TestCodes {
+ public:
+  explicit TestCodes(BitWriter& out) : out_(out) {}
+
+  void Literal(char c) {
+    out_.Put(2, c == 'A' ? 0 : 1);
+    bytes_.push_back(static_cast<uint8_t>(c));
+  }
+  void Match(int length, int distance) {
+    if (length == 3) out_.Put(2, 2);
+    if (length == 5) out_.Put(3, 6);
+    if (length == 256) out_.Put(3, 7);
+    for (int i = 0; i < length; ++i) {
+      long from = static_cast<long>(bytes_.size()) - distance;
+      bytes_.push_back(from < 0 ? 0 : bytes_[static_cast<size_t>(from)]);
+    }
+  }
+  const Bytes& Expected() const { return bytes_; }
+
+ private:
+  BitWriter& out_;
+  Bytes bytes_;
+};
+
+// ---- single-symbol codes and block sizes -------------------------------------------------
+
+TEST(LzhDecoder, SingleSymbolCodeYieldsItsSymbolAndReadsNoBits) {
+  BitWriter bits;
+  PutSingleCodesBlock(bits, 10, 'A', 0);
+  // The head ends inside its last byte: the ten codes take no bits, an eleventh needs a new head.
+  Bytes block = Packed(10, bits);
+  Decoded ten = Decode(block);
+  ASSERT_TRUE(ten.status) << ten.status.error().message;
+  EXPECT_EQ(ten.bytes, Bytes(10, 'A'));
+
+  PutLe32(block.data(), 11);
+  Decoded eleven = Decode(block);
+  ASSERT_FALSE(eleven.status);
+  EXPECT_EQ(eleven.status.error().kind, ErrorKind::Damaged);
+  EXPECT_TRUE(eleven.writes.empty());
+}
+
+TEST(LzhDecoder, BlockSizeZeroMeans65536Codes) {
+  BitWriter bits;
+  PutSingleCodesBlock(bits, 0, 'A', 0);   // 65536 codes of 'A'
+  PutSingleCodesBlock(bits, 10, 'x', 0);  // then a second block: ten of 'x'
+  Decoded out = Decode(Packed(65536 + 10, bits));
+  ASSERT_TRUE(out.status) << out.status.error().message;
+  ASSERT_EQ(out.bytes.size(), 65546u);
+  EXPECT_EQ(Bytes(out.bytes.begin(), out.bytes.begin() + 65536), Bytes(65536, 'A'));
+  EXPECT_EQ(Bytes(out.bytes.begin() + 65536, out.bytes.end()), Bytes(10, 'x'));
+}
+
+TEST(LzhDecoder, CodeLengthCodeReadsItsZeroRunAlsoWithCountThree) {
+  BitWriter bits;
+  bits.Put(16, 10);  // block size
+  bits.Put(5, 3);    // code-length code: three lengths
+  bits.Put(3, 1);    // symbol 0: 1
+  bits.Put(3, 1);    // symbol 1: 1
+  bits.Put(3, 0);    // symbol 2: absent
+  bits.Put(2, 3);    // zero run: read although the count is used up (3 zeros, past the count)
+  PutSingleCode(bits, 9, 'A');  // literal/length code
+  PutSingleCode(bits, 4, 0);    // position code
+  Decoded out = Decode(Packed(10, bits));
+  ASSERT_TRUE(out.status) << out.status.error().message;
+  EXPECT_EQ(out.bytes, Bytes(10, 'A'));
+}
+
+// ---- matches -----------------------------------------------------------------------------
+
+TEST(LzhDecoder, MatchOfDistanceOneRepeatsTheByteBeforeIt) {
+  BitWriter bits;
+  bits.Put(16, 2);  // block size: a literal and a match
+  PutTestCodeLengthCode(bits);
+  PutTestLiteralCode(bits);
+  PutSingleCode(bits, 4, 0);  // position code: symbol 0 alone, distance 1
+  TestCodes codes(bits);
+  codes.Literal('x');
+  codes.Match(256, 1);  // no position bits
+  Decoded out = Decode(Packed(257, bits));
+  ASSERT_TRUE(out.status) << out.status.error().message;
+  EXPECT_EQ(out.bytes, Bytes(257, 'x'));
+}
+
+TEST(LzhDecoder, MatchCarriesOverTheChunkEnd) {
+  BitWriter bits;
+  bits.Put(16, 8192);  // block size: 8190 literals, a match, a literal
+  PutTestCodeLengthCode(bits);
+  PutTestLiteralCode(bits);
+  PutSingleCode(bits, 4, 2);  // position code: symbol 2 alone, distances 3 and 4
+  TestCodes codes(bits);
+  for (int i = 0; i < 8190; ++i) codes.Literal(i % 3 == 0 ? 'x' : 'A');
+  codes.Match(5, 3);  // starts 2 bytes before the chunk end
+  bits.Put(1, 0);     // position extra bit: distance 3
+  codes.Literal('x');
+  Decoded out = Decode(Packed(8196, bits));
+  ASSERT_TRUE(out.status) << out.status.error().message;
+  EXPECT_EQ(out.writes, (std::vector<int32_t>{8192, 4}));
+  EXPECT_EQ(out.bytes, codes.Expected());
+}
+
+TEST(LzhDecoder, PositionSymbolsOneAndThirteen) {
+  BitWriter bits;
+  bits.Put(16, 8196);  // block size
+  PutTestCodeLengthCode(bits);
+  PutTestLiteralCode(bits);
+  bits.Put(4, 14);  // position code: 14 lengths, no zero run after the third
+  for (int j = 0; j < 14; ++j) bits.Put(3, j == 1 || j == 13 ? 1 : 0);  // symbols 1 "0", 13 "1"
+  TestCodes codes(bits);
+  codes.Literal('x');
+  for (int i = 1; i < 8192; ++i) codes.Literal('A');
+  codes.Match(3, 8192);  // the byte exactly one window back
+  bits.Put(1, 1);        // position symbol 13
+  bits.Put(12, 4095);    // its 12 extra bits: distance 4096 + 4095 + 1
+  codes.Literal('x');
+  codes.Match(3, 2);  // position symbol 1: distance 2, no extra bits
+  bits.Put(1, 0);
+  codes.Literal('x');
+  Decoded out = Decode(Packed(8200, bits));
+  ASSERT_TRUE(out.status) << out.status.error().message;
+  EXPECT_EQ(out.bytes, codes.Expected());
+  EXPECT_EQ(Bytes(out.bytes.begin() + 8192, out.bytes.end()), Bytes({'x', 'A', 'A', 'x', 'A', 'x', 'A', 'x'}));
+}
+
+TEST(LzhDecoder, MatchBeforeTheFirstByteCopiesZeros) {
+  BitWriter bits;
+  bits.Put(16, 2);  // block size
+  PutTestCodeLengthCode(bits);
+  PutTestLiteralCode(bits);
+  PutSingleCode(bits, 4, 13);  // position code: symbol 13 alone
+  TestCodes codes(bits);
+  codes.Literal('A');
+  codes.Match(5, 4097);
+  bits.Put(12, 0);  // extra bits: distance 4097
+  Decoded out = Decode(Packed(6, bits));
+  ASSERT_TRUE(out.status) << out.status.error().message;
+  EXPECT_EQ(out.bytes, Bytes({'A', 0, 0, 0, 0, 0}));
+}
+
+// ---- sizes, ends and writes --------------------------------------------------------------
+
+TEST(LzhDecoder, WritesChunksOf8192TheLastOneShorter) {
+  struct Case {
+    int32_t unpackedSize;
+    std::vector<int32_t> writes;
+  };
+  const Case cases[] = {
+      {0, {}}, {-5, {}}, {8192, {8192}}, {8193, {8192, 1}}, {20000, {8192, 8192, 3616}},
+  };
+  for (const Case& c : cases) {
+    BitWriter bits;
+    if (c.unpackedSize > 0) PutSingleCodesBlock(bits, 0, 'A', 0);  // else only the prefix
+    Decoded out = Decode(Packed(c.unpackedSize, bits));
+    ASSERT_TRUE(out.status) << c.unpackedSize << ": " << out.status.error().message;
+    EXPECT_EQ(out.writes, c.writes) << c.unpackedSize;
+    EXPECT_EQ(out.bytes, Bytes(out.bytes.size(), 'A')) << c.unpackedSize;
+  }
+}
+
+// 20000 literals of "00" after the test head: about 5000 bytes of stream.
+BitWriter TwentyThousandLiterals() {
+  BitWriter bits;
+  bits.Put(16, 20000);  // block size
+  PutTestCodeLengthCode(bits);
+  PutTestLiteralCode(bits);
+  PutSingleCode(bits, 4, 0);  // position code
+  for (int i = 0; i < 20000; ++i) bits.Put(2, 0);
+  return bits;
+}
+
+TEST(LzhDecoder, StreamThatEndsEarlyIsDamagedAndItsLastChunkUnwritten) {
+  BitWriter bits = TwentyThousandLiterals();
+  Bytes block = Packed(20000, bits);
+  block.resize(3000);  // room for about 11900 of the literals
+  Decoded out = Decode(block);
+  ASSERT_FALSE(out.status);
+  EXPECT_EQ(out.status.error().kind, ErrorKind::Damaged);
+  EXPECT_EQ(out.status.error().message, "damaged data: packed stream ends after 8192 of 20000 bytes");
+  EXPECT_EQ(out.writes, (std::vector<int32_t>{8192}));
+}
+
+TEST(LzhDecoder, StreamMayEndAtItsVeryLastBit) {
+  BitWriter bits;
+  bits.Put(16, 0);  // block size: 65536
+  PutTestCodeLengthCode(bits);
+  PutTestLiteralCode(bits);
+  PutSingleCode(bits, 4, 0);  // position code: distance 1
+  TestCodes codes(bits);
+  codes.Literal('A');
+  codes.Match(5, 1);  // a 3-bit code: the head has an odd number of bits
+  while (codes.Expected().size() < 64 || bits.BitCount() % 8 != 0) codes.Literal('A');
+  int32_t size = static_cast<int32_t>(codes.Expected().size());
+  Bytes block = Packed(size, bits);
+  Decoded exact = Decode(block);
+  ASSERT_TRUE(exact.status) << exact.status.error().message;
+  EXPECT_EQ(exact.bytes, codes.Expected());
+
+  PutLe32(block.data(), static_cast<uint32_t>(size + 1));  // one more literal: 2 bits too few
+  Decoded over = Decode(block);
+  ASSERT_FALSE(over.status);
+  EXPECT_EQ(over.status.error().kind, ErrorKind::Damaged);
+}
+
+TEST(LzhDecoder, RefusedWriteStopsDecodingWithTheOutputsError) {
+  BitWriter bits = TwentyThousandLiterals();
+  Decoded out = Decode(Packed(20000, bits), /*failingWrite=*/1);
+  ASSERT_FALSE(out.status);
+  EXPECT_EQ(out.status.error().kind, ErrorKind::Io);
+  EXPECT_EQ(out.status.error().message, "out.bin: disk full");
+  EXPECT_EQ(out.writes, (std::vector<int32_t>{8192}));
+}
+
+// ---- corrupt streams ---------------------------------------------------------------------
+
+struct CorruptCase {
+  const char* name;
+  std::function<void(BitWriter&)> fields;  // after the 16-bit block size
+  const char* message;
+};
+
+void PutTestCodeLengthAndLiteralCodes(BitWriter& out) {
+  PutTestCodeLengthCode(out);
+  PutTestLiteralCode(out);
+}
+
+void PutLengths(BitWriter& out, std::initializer_list<int> lengths) {
+  for (int len : lengths) out.Put(3, static_cast<uint32_t>(len));
+}
+
+const CorruptCase kCorruptCases[] = {
+    {"20 code-length lengths", [](BitWriter& b) { b.Put(5, 20); }, "20 code lengths for a code of 19 symbols"},
+    {"511 literal lengths",
+     [](BitWriter& b) {
+       PutTestCodeLengthCode(b);
+       b.Put(9, 511);
+     },
+     "511 code lengths for a code of 510 symbols"},
+    {"15 position lengths",
+     [](BitWriter& b) {
+       PutTestCodeLengthAndLiteralCodes(b);
+       b.Put(4, 15);
+     },
+     "15 code lengths for a code of 14 symbols"},
+    {"zero run past 509",
+     [](BitWriter& b) {
+       PutTestCodeLengthCode(b);
+       b.Put(9, 510);              // count
+       b.Put(2, 1), b.Put(9, 0);   // 20 zeros
+       b.Put(2, 1), b.Put(9, 511); // 531 more
+     },
+     "a run of zero code lengths passes symbol 509"},
+    {"length 17",
+     [](BitWriter& b) {
+       b.Put(5, 1);
+       b.Put(3, 7), b.Put(10, 0x3FF), b.Put(1, 0);  // 7 and ten 1-bits
+     },
+     "code length 17 above 16"},
+    {"length 20, a run of thirteen 1-bits",
+     [](BitWriter& b) {
+       b.Put(5, 1);
+       b.Put(3, 7), b.Put(13, 0x1FFF), b.Put(8, 0xFF);
+     },
+     "code length 20 above 16"},
+    {"single code-length symbol 19", [](BitWriter& b) { PutSingleCode(b, 5, 19); }, "single symbol 19"},
+    {"single code-length symbol 31", [](BitWriter& b) { PutSingleCode(b, 5, 31); }, "single symbol 31"},
+    {"single literal symbol 510",
+     [](BitWriter& b) {
+       PutTestCodeLengthCode(b);
+       PutSingleCode(b, 9, 510);
+     },
+     "single literal/length symbol 510"},
+    {"single literal symbol 511",
+     [](BitWriter& b) {
+       PutTestCodeLengthCode(b);
+       PutSingleCode(b, 9, 511);
+     },
+     "single literal/length symbol 511"},
+    {"single position symbol 14",
+     [](BitWriter& b) {
+       PutTestCodeLengthAndLiteralCodes(b);
+       PutSingleCode(b, 4, 14);
+     },
+     "single symbol 14"},
+    {"single position symbol 15",
+     [](BitWriter& b) {
+       PutTestCodeLengthAndLiteralCodes(b);
+       PutSingleCode(b, 4, 15);
+     },
+     "single symbol 15"},
+    {"code-length code overfull",
+     [](BitWriter& b) {
+       b.Put(5, 3), PutLengths(b, {1, 1, 1}), b.Put(2, 0);
+     },
+     "code lengths overfill the code space"},
+    {"code-length code underfull",
+     [](BitWriter& b) {
+       b.Put(5, 3), PutLengths(b, {1, 0, 2}), b.Put(2, 0);
+     },
+     "code lengths leave part of the code space unused"},
+    {"literal code overfull",
+     [](BitWriter& b) {
+       PutTestCodeLengthCode(b);
+       b.Put(9, 5);
+       for (int i = 0; i < 5; ++i) b.Put(2, 2);  // five lengths of 2
+     },
+     "code lengths overfill the code space"},
+    {"literal code underfull",
+     [](BitWriter& b) {
+       PutTestCodeLengthCode(b);
+       b.Put(9, 3);
+       for (int i = 0; i < 3; ++i) b.Put(2, 2);  // three lengths of 2
+     },
+     "code lengths leave part of the code space unused"},
+    {"literal code with no length at all",
+     [](BitWriter& b) {
+       PutTestCodeLengthCode(b);
+       b.Put(9, 1), b.Put(2, 0);  // one zero length
+     },
+     "code lengths leave part of the code space unused"},
+    {"position code overfull",
+     [](BitWriter& b) {
+       PutTestCodeLengthAndLiteralCodes(b);
+       b.Put(4, 4), PutLengths(b, {1, 1, 0, 1});  // no zero run in the position code
+     },
+     "code lengths overfill the code space"},
+    {"position code underfull",
+     [](BitWriter& b) {
+       PutTestCodeLengthAndLiteralCodes(b);
+       b.Put(4, 1), PutLengths(b, {1});
+     },
+     "code lengths leave part of the code space unused"},
+};
+
+TEST(LzhDecoder, RejectsCorruptBlockHeads) {
+  for (const CorruptCase& c : kCorruptCases) {
+    BitWriter bits;
+    bits.Put(16, 10);  // block size
+    c.fields(bits);
+    bits.Put(32, 0);  // room, so that none of them is merely a short stream
+    Decoded out = Decode(Packed(10, bits));
+    ASSERT_FALSE(out.status) << c.name;
+    EXPECT_EQ(out.status.error().kind, ErrorKind::Damaged) << c.name;
+    EXPECT_THAT(out.status.error().message, ::testing::HasSubstr(c.message)) << c.name;
+    EXPECT_TRUE(out.writes.empty()) << c.name;
+  }
+}
+
+TEST(LzhDecoder, RejectsBlockShorterThanItsSizePrefix) {
+  for (size_t size = 0; size < 4; ++size) {
+    Decoded out = Decode(Bytes(size, 0));
+    ASSERT_FALSE(out.status) << size;
+    EXPECT_EQ(out.status.error().kind, ErrorKind::Damaged) << size;
+  }
+}
+
+}  // namespace
+}  // namespace szybki
