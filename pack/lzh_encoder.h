@@ -1,0 +1,37 @@
+// The -lh5- encoder: LZ77 over the 8192-byte window, coded in blocks with their own canonical
+// Huffman codes, exactly the bit stream that extract/lzh_decoder.h reads. It streams: the input
+// is taken in segments with the window's history carried over, so memory does not grow with the
+// size of a file, and the same input gives the same bytes on every machine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/output_stream.h"
+
+namespace szybki {
+
+// Fast: greedy matching over short hash chains. Default: hash chains with lazy matching.
+// Best: near-optimal parsing priced by each block's own codes, block boundaries chosen by cost.
+enum class EncodeLevel { Fast, Default, Best };
+
+struct EncodeStats {
+  int64_t inputBytes = 0;
+  int64_t outputBytes = 0;
+};
+
+// Compresses everything `input` delivers from its position to its end into an -lh5- bit stream
+// (no 4-byte size prefix: the caller writes UnpackedSize) and writes it to `output` as it goes.
+// Memory stays bounded whatever the input size. `progress`, when set, is called with the input
+// bytes consumed so far (for progress bars).
+Result<EncodeStats> LzhEncode(InputFile& input, EncodeLevel level, OutputStream& output,
+                              const std::function<void(int64_t)>& progress = {});
+
+// Convenience for tests and small data.
+Result<std::vector<uint8_t>> LzhEncodeBytes(std::span<const uint8_t> data, EncodeLevel level);
+
+}  // namespace szybki
