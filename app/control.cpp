@@ -7,8 +7,12 @@ TWinControl::TWinControl() {
   font_.OnChange = [this] { FontChanged(); };
 }
 
+// The window goes with its object; it no longer reaches the object while it is destroyed.
 TWinControl::~TWinControl() {
-  if (handle_ != nullptr && IsWindow(handle_)) SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+  if (handle_ != nullptr && IsWindow(handle_)) {
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    DestroyWindow(handle_);
+  }
   if (brush_ != nullptr) DeleteObject(brush_);
 }
 
