@@ -26,8 +26,12 @@ class BitWriter {
   void Flush() {
     if (bits_ > 0) Put(8 - bits_, 0);
   }
+  // Bits written since the start or the last DropCompleteBytes.
   int64_t BitCount() const { return static_cast<int64_t>(bytes_.size()) * 8 + bits_; }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  // Forgets the finished bytes (once the caller has passed Bytes() on), keeping the pending
+  // bits: lets an encoder stream its output in bounded memory.
+  void DropCompleteBytes() { bytes_.clear(); }
   std::vector<uint8_t> Take() {
     Flush();
     bits_ = 0;

@@ -1,0 +1,116 @@
+// Package-merge (Larmore and Hirschberg) computes optimal lengths under a length limit. Each
+// level's list is the sorted merge of the leaves with the pairs ("packages") of the level below;
+// taking the cheapest 2n - 2 items of the top list, a leaf's length is the number of levels
+// whose selected prefix contains it. Only counts are carried, never package contents.
+#include "pack/huffman.h"
+
+#include <algorithm>
+#include <cassert>
+#include <numeric>
+
+namespace szybki {
+namespace {
+
+struct Leaf {
+  uint64_t weight;
+  int symbol;
+};
+
+std::vector<Leaf> SortedLeaves(std::span<const uint32_t> frequencies) {
+  std::vector<Leaf> leaves;
+  for (size_t s = 0; s < frequencies.size(); ++s) {
+    if (frequencies[s] > 0) leaves.push_back({frequencies[s], static_cast<int>(s)});
+  }
+  std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) {
+    return a.weight != b.weight ? a.weight < b.weight : a.symbol < b.symbol;
+  });
+  return leaves;
+}
+
+// One level of package-merge: the merged weights and, per item, whether it is a package.
+struct Level {
+  std::vector<uint64_t> weights;
+  std::vector<bool> isPackage;
+};
+
+Level MergeLevel(const std::vector<Leaf>& leaves, const Level& below) {
+  Level level;
+  size_t leaf = 0, pair = 0;
+  const size_t pairs = below.weights.size() / 2;
+  while (leaf < leaves.size() || pair < pairs) {
+    const bool takeLeaf = pair == pairs || (leaf < leaves.size() &&
+                          leaves[leaf].weight <= below.weights[2 * pair] + below.weights[2 * pair + 1]);
+    level.isPackage.push_back(!takeLeaf);
+    level.weights.push_back(takeLeaf ? leaves[leaf++].weight
+                                     : below.weights[2 * pair] + below.weights[2 * pair + 1]);
+    if (!takeLeaf) ++pair;
+  }
+  return level;
+}
+
+}  // namespace
+
+std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> frequencies, int maxLength) {
+  std::vector<uint8_t> lengths(frequencies.size(), 0);
+  const std::vector<Leaf> leaves = SortedLeaves(frequencies);
+  const size_t n = leaves.size();
+  if (n == 0) return lengths;
+  if (n == 1) {
+    lengths[leaves[0].symbol] = 1;
+    return lengths;
+  }
+  assert(n <= (size_t{1} << maxLength));
+  std::vector<Level> levels(maxLength);
+  for (const Leaf& leaf : leaves) {
+    levels[0].weights.push_back(leaf.weight);
+    levels[0].isPackage.push_back(false);
+  }
+  for (int i = 1; i < maxLength; ++i) levels[i] = MergeLevel(leaves, levels[i - 1]);
+  // Walk down from the top list: the selected prefix of each level credits its leaves (in
+  // weight order, since leaves enter every list in that order) and selects twice its packages
+  // from the level below.
+  size_t selected = 2 * n - 2;
+  for (int i = maxLength - 1; i >= 0 && selected > 0; --i) {
+    size_t packages = 0, leafIndex = 0;
+    for (size_t k = 0; k < selected; ++k) {
+      if (levels[i].isPackage[k]) {
+        ++packages;
+      } else {
+        ++lengths[leaves[leafIndex++].symbol];
+      }
+    }
+    selected = 2 * packages;
+  }
+  return lengths;
+}
+
+std::vector<uint16_t> CanonicalCodes(std::span<const uint8_t> lengths) {
+  uint32_t count[18] = {};
+  for (uint8_t len : lengths) ++count[len];
+  count[0] = 0;
+  uint32_t next[18] = {};
+  for (int len = 1; len <= 16; ++len) next[len + 1] = (next[len] + count[len]) << 1;
+  std::vector<uint16_t> codes(lengths.size(), 0);
+  for (size_t s = 0; s < lengths.size(); ++s) {
+    if (lengths[s] > 0) codes[s] = static_cast<uint16_t>(next[lengths[s]]++);
+  }
+  return codes;
+}
+
+HuffmanCode BuildHuffmanCode(std::span<const uint32_t> frequencies, int maxLength) {
+  HuffmanCode code;
+  const size_t used = static_cast<size_t>(
+      std::count_if(frequencies.begin(), frequencies.end(), [](uint32_t f) { return f > 0; }));
+  if (used <= 1) {
+    code.lengths.assign(frequencies.size(), 0);
+    code.codes.assign(frequencies.size(), 0);
+    const auto it = std::find_if(frequencies.begin(), frequencies.end(), [](uint32_t f) { return f > 0; });
+    code.single = it == frequencies.end() ? 0 : static_cast<int>(it - frequencies.begin());
+    return code;
+  }
+  code.lengths = LimitedCodeLengths(frequencies, maxLength);
+  code.codes = CanonicalCodes(code.lengths);
+  return code;
+}
+
+}  // namespace szybki

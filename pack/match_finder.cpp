@@ -1,0 +1,113 @@
+// Hash chains: head_ holds the latest position of each 3-byte hash, prev_ links each position
+// to the previous one of the same hash. Positions are kept relative to the window's base in 32
+// bits and moved with it, so no chain reaches into bytes the window no longer holds. A chain is
+// followed only while it descends and stays within 8192 bytes.
+#include "pack/match_finder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "extract/lzh_format.h"
+
+namespace szybki {
+
+int CommonLength(const uint8_t* a, const uint8_t* b, int limit) {
+  int n = 0;
+  while (n + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) {
+      const uint64_t diff = x ^ y;
+      const int bytes = std::endian::native == std::endian::little ? std::countr_zero(diff) / 8
+                                                                     : std::countl_zero(diff) / 8;
+      return n + bytes;
+    }
+    n += 8;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
+MatchFinder::MatchFinder(const InputWindow& window, int maxChain, int niceLength)
+    : window_(window), maxChain_(maxChain), niceLength_(niceLength),
+      head_(size_t{1} << kHashBits, -1), prev_(lzh::WindowSize, -1) {}
+
+uint32_t MatchFinder::Hash(int64_t position) const {
+  const uint8_t* p = window_.At(position);
+  const uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+  return (v * 2654435761u) >> (32 - kHashBits);
+}
+
+void MatchFinder::Insert(int64_t position) {
+  if (position + lzh::MinMatch > window_.End()) return;
+  const uint32_t h = Hash(position);
+  prev_[position & lzh::WindowMask] = head_[h];
+  head_[h] = Relative(position);
+  insertedEnd_ = position + 1;
+}
+
+void MatchFinder::InsertUpTo(int64_t end) {
+  for (int64_t p = std::max(insertedEnd_, window_.Base()); p < end; ++p) Insert(p);
+  insertedEnd_ = std::max(insertedEnd_, end);
+}
+
+MatchCandidate MatchFinder::Longest(int64_t position, int maxLength, int chainLimit) const {
+  MatchCandidate best{0, 0};
+  if (maxLength < lzh::MinMatch || position + lzh::MinMatch > window_.End()) return best;
+  const int32_t here = Relative(position);
+  const uint8_t* current = window_.At(position);
+  int bestLength = lzh::MinMatch - 1;
+  int chain = chainLimit > 0 ? chainLimit : maxChain_;
+  for (int32_t candidate = head_[Hash(position)];
+       candidate >= 0 && here - candidate <= lzh::WindowSize && chain-- > 0;) {
+    const uint8_t* earlier = window_.At(window_.Base() + candidate);
+    if (earlier[bestLength] == current[bestLength]) {
+      const int length = CommonLength(earlier, current, maxLength);
+      if (length > bestLength) {
+        bestLength = length;
+        best = {static_cast<uint16_t>(length), static_cast<uint16_t>(here - candidate)};
+        if (length >= niceLength_ || length >= maxLength) break;
+      }
+    }
+    const int32_t next = prev_[(window_.Base() + candidate) & lzh::WindowMask];
+    if (next >= candidate) break;
+    candidate = next;
+  }
+  return best;
+}
+
+int MatchFinder::All(int64_t position, int maxLength, MatchCandidate* out, int capacity) const {
+  if (maxLength < lzh::MinMatch || position + lzh::MinMatch > window_.End()) return 0;
+  const int32_t here = Relative(position);
+  const uint8_t* current = window_.At(position);
+  int bestLength = lzh::MinMatch - 1;
+  int count = 0, chain = maxChain_;
+  for (int32_t candidate = head_[Hash(position)];
+       candidate >= 0 && here - candidate <= lzh::WindowSize && chain-- > 0;) {
+    const uint8_t* earlier = window_.At(window_.Base() + candidate);
+    if (earlier[bestLength] == current[bestLength]) {
+      const int length = CommonLength(earlier, current, maxLength);
+      if (length > bestLength) {
+        bestLength = length;
+        if (count == capacity) --count;  // keep the longest when out of room
+        out[count++] = {static_cast<uint16_t>(length), static_cast<uint16_t>(here - candidate)};
+        if (length >= niceLength_ || length >= maxLength) break;
+      }
+    }
+    const int32_t next = prev_[(window_.Base() + candidate) & lzh::WindowMask];
+    if (next >= candidate) break;
+    candidate = next;
+  }
+  return count;
+}
+
+void MatchFinder::Rebase(int64_t shift) {
+  if (shift == 0) return;
+  auto move = [shift](int32_t& p) { p = p - shift >= 0 ? static_cast<int32_t>(p - shift) : -1; };
+  std::for_each(head_.begin(), head_.end(), move);
+  std::for_each(prev_.begin(), prev_.end(), move);
+}
+
+}  // namespace szybki

@@ -1,0 +1,52 @@
+// Finds earlier occurrences of the bytes at a position within the 8192-byte window: hash
+// chains over 3-byte prefixes. The chain depth and the "good enough" length trade speed for
+// compression; the levels set them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pack/input_window.h"
+
+namespace szybki {
+
+struct MatchCandidate {
+  uint16_t length;  // 0 when nothing of at least 3 bytes was found
+  uint16_t distance;
+};
+
+class MatchFinder {
+ public:
+  MatchFinder(const InputWindow& window, int maxChain, int niceLength);
+
+  // Adds position to the chains (it needs 3 bytes before the end of the input).
+  void Insert(int64_t position);
+  // Adds every position below `end` not yet added.
+  void InsertUpTo(int64_t end);
+  // The longest match at position (not yet inserted), at most maxLength bytes; the nearest of
+  // equal length. chainLimit, when positive, lowers the chain depth for this search.
+  MatchCandidate Longest(int64_t position, int maxLength, int chainLimit = 0) const;
+  // Every length improvement along the chain, shortest first: for each length the nearest
+  // distance that reaches it. Writes at most `capacity` entries and returns their number.
+  int All(int64_t position, int maxLength, MatchCandidate* out, int capacity) const;
+  // Follows a slide of the window by `shift` bytes.
+  void Rebase(int64_t shift);
+  int64_t InsertedEnd() const { return insertedEnd_; }
+
+ private:
+  static constexpr int kHashBits = 15;
+  uint32_t Hash(int64_t position) const;
+  int32_t Relative(int64_t position) const { return static_cast<int32_t>(position - window_.Base()); }
+
+  const InputWindow& window_;
+  int maxChain_;
+  int niceLength_;
+  int64_t insertedEnd_ = 0;
+  std::vector<int32_t> head_;  // latest position of each hash, relative to the window base; -1 none
+  std::vector<int32_t> prev_;  // per position mod 8192: the previous position of the same hash
+};
+
+// Number of equal bytes at a and b, at most limit.
+int CommonLength(const uint8_t* a, const uint8_t* b, int limit);
+
+}  // namespace szybki

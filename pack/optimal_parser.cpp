@@ -1,0 +1,159 @@
+// Shortest-path parsing; see optimal_parser.h. Within a match's length range the nearest
+// distance that reaches the length is used: a nearer distance never needs more extra bits.
+#include "pack/optimal_parser.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "extract/lzh_format.h"
+#include "pack/lazy_parser.h"
+
+namespace szybki {
+namespace {
+
+constexpr int kMatchesPerPosition = 16;
+// After a match this long the positions it covers are not searched: the long match is almost
+// always right, and runs of equal bytes would otherwise cost quadratic time.
+constexpr int kSkipLength = 128;
+// The price of a symbol the previous pass did not use: a little above a rare symbol's.
+constexpr uint32_t kUnusedSymbolBits = 14;
+constexpr int kGlobalPasses = 3;
+constexpr int kBlockPasses = 2;
+
+BlockStats StatsOf(const std::vector<LzToken>& tokens) {
+  BlockStats stats;
+  for (const LzToken t : tokens) stats.Add(t);
+  return stats;
+}
+
+uint32_t SymbolPrice(const HuffmanCode& code, int symbol) {
+  if (code.single >= 0) return code.single == symbol ? 1 : kUnusedSymbolBits;
+  return code.lengths[symbol] > 0 ? code.lengths[symbol] : kUnusedSymbolBits;
+}
+
+}  // namespace
+
+OptimalParser::OptimalParser(const InputWindow& window, MatchFinder& finder)
+    : window_(window), finder_(finder) {}
+
+OptimalParser::Prices OptimalParser::PricesFor(const BlockCodes& codes) {
+  Prices prices;
+  for (int s = 0; s < lzh::LiteralSymbols; ++s) prices.literal[s] = SymbolPrice(codes.literal, s);
+  for (int s = 0; s < lzh::PositionSymbols; ++s) {
+    prices.position[s] = SymbolPrice(codes.position, s) + static_cast<uint32_t>(PositionExtraBits(s));
+  }
+  return prices;
+}
+
+void OptimalParser::CollectMatches(int64_t start, int64_t end) {
+  start_ = start;
+  matches_.clear();
+  firstMatch_.assign(1, 0);
+  MatchCandidate found[kMatchesPerPosition];
+  int64_t skipUntil = start;
+  finder_.InsertUpTo(start);
+  for (int64_t p = start; p < end; ++p) {
+    if (p >= skipUntil) {
+      const int room = static_cast<int>(std::min<int64_t>(lzh::MaxMatch, end - p));
+      const int n = finder_.All(p, room, found, kMatchesPerPosition);
+      for (int i = 0; i < n; ++i) {
+        if (found[i].length == lzh::MinMatch && found[i].distance > kShortMatchMaxDistance) continue;
+        matches_.push_back(found[i]);
+      }
+      if (n > 0 && found[n - 1].length >= kSkipLength) skipUntil = p + found[n - 1].length;
+    }
+    finder_.Insert(p);
+    firstMatch_.push_back(static_cast<uint32_t>(matches_.size()));
+  }
+}
+
+// The longest match at each position, as a first guess of the codes.
+std::vector<LzToken> OptimalParser::GreedyParse() const {
+  std::vector<LzToken> tokens;
+  const size_t n = firstMatch_.size() - 1;
+  for (size_t i = 0; i < n;) {
+    if (firstMatch_[i + 1] == firstMatch_[i]) {
+      tokens.push_back(Literal(*window_.At(start_ + static_cast<int64_t>(i))));
+      ++i;
+      continue;
+    }
+    const MatchCandidate m = matches_[firstMatch_[i + 1] - 1];
+    tokens.push_back(Match(m.length, m.distance));
+    i += m.length;
+  }
+  return tokens;
+}
+
+std::vector<LzToken> OptimalParser::ShortestPath(size_t from, size_t to, const Prices& prices) {
+  constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
+  cost_.assign(to - from + 1, kUnreached);
+  step_.resize(to - from + 1);
+  cost_[0] = 0;
+  for (size_t i = from; i < to; ++i) {
+    const uint32_t here = cost_[i - from];
+    const uint8_t byte = *window_.At(start_ + static_cast<int64_t>(i));
+    if (here + prices.literal[byte] < cost_[i - from + 1]) {
+      cost_[i - from + 1] = here + prices.literal[byte];
+      step_[i - from + 1] = Literal(byte);
+    }
+    int shorter = lzh::MinMatch - 1;
+    for (uint32_t k = firstMatch_[i]; k < firstMatch_[i + 1]; ++k) {
+      const MatchCandidate m = matches_[k];
+      const int longest = static_cast<int>(std::min<size_t>(m.length, to - i));
+      const uint32_t distance = here + prices.position[PositionSymbol(m.distance - 1u)];
+      for (int length = shorter + 1; length <= longest; ++length) {
+        const uint32_t total = distance + prices.literal[MatchSymbol(length)];
+        if (total < cost_[i - from + length]) {
+          cost_[i - from + length] = total;
+          step_[i - from + length] = Match(length, m.distance);
+        }
+      }
+      shorter = std::max(shorter, longest);
+    }
+  }
+  std::vector<LzToken> tokens;
+  for (size_t i = to - from; i > 0; i -= std::max<size_t>(1, step_[i].length)) tokens.push_back(step_[i]);
+  std::reverse(tokens.begin(), tokens.end());
+  return tokens;
+}
+
+// Parses [from, to) again with the codes of the best parse so far, keeping whichever costs least.
+std::vector<LzToken> OptimalParser::Refine(size_t from, size_t to, std::vector<LzToken> tokens, int passes) {
+  BlockStats stats = StatsOf(tokens);
+  int64_t bits = BlockBits(stats);
+  for (int pass = 0; pass < passes; ++pass) {
+    std::vector<LzToken> next = ShortestPath(from, to, PricesFor(CodesFor(stats)));
+    const BlockStats nextStats = StatsOf(next);
+    const int64_t nextBits = BlockBits(nextStats);
+    if (nextBits >= bits) break;
+    tokens = std::move(next);
+    stats = nextStats;
+    bits = nextBits;
+  }
+  return tokens;
+}
+
+std::vector<std::vector<LzToken>> OptimalParser::ParseSegment(int64_t start, int64_t end,
+                                                              const SplitSettings& split) {
+  CollectMatches(start, end);
+  const size_t n = static_cast<size_t>(end - start);
+  const std::vector<LzToken> parse = Refine(0, n, GreedyParse(), kGlobalPasses);
+  std::vector<std::vector<LzToken>> blocks;
+  size_t offset = 0, token = 0;
+  for (const uint32_t count : ChooseBlocks(parse, split)) {
+    std::vector<LzToken> block(parse.begin() + static_cast<ptrdiff_t>(token),
+                               parse.begin() + static_cast<ptrdiff_t>(token + count));
+    size_t bytes = 0;
+    for (const LzToken t : block) bytes += std::max<size_t>(1, t.length);
+    block = Refine(offset, offset + bytes, std::move(block), kBlockPasses);
+    if (block.size() > lzh::MaxBlockCodes) {
+      block.assign(parse.begin() + static_cast<ptrdiff_t>(token), parse.begin() + static_cast<ptrdiff_t>(token + count));
+    }
+    blocks.push_back(std::move(block));
+    offset += bytes;
+    token += count;
+  }
+  return blocks;
+}
+
+}  // namespace szybki

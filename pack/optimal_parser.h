@@ -1,0 +1,48 @@
+// The parse of the Best level: for a segment of input, every useful match at every position is
+// collected once; the cheapest parse is then the shortest path through the positions, each
+// literal and each match priced in bits by the codes of the previous pass. A few passes settle
+// the codes; the tokens are split into blocks by cost, and each block is parsed again with its
+// own codes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pack/block_splitter.h"
+#include "pack/input_window.h"
+#include "pack/lz_token.h"
+#include "pack/lzh_block_writer.h"
+#include "pack/match_finder.h"
+
+namespace szybki {
+
+class OptimalParser {
+ public:
+  OptimalParser(const InputWindow& window, MatchFinder& finder);
+
+  // Parses [start, end) (matches stay inside it) and returns its blocks' tokens in order; each
+  // block holds at most 65536 tokens.
+  std::vector<std::vector<LzToken>> ParseSegment(int64_t start, int64_t end, const SplitSettings& split);
+
+ private:
+  struct Prices {
+    uint32_t literal[lzh::LiteralSymbols];
+    uint32_t position[lzh::PositionSymbols];  // code bits plus extra bits
+  };
+
+  void CollectMatches(int64_t start, int64_t end);
+  std::vector<LzToken> GreedyParse() const;
+  std::vector<LzToken> ShortestPath(size_t from, size_t to, const Prices& prices);
+  std::vector<LzToken> Refine(size_t from, size_t to, std::vector<LzToken> tokens, int passes);
+  static Prices PricesFor(const BlockCodes& codes);
+
+  const InputWindow& window_;
+  MatchFinder& finder_;
+  int64_t start_ = 0;
+  std::vector<MatchCandidate> matches_;  // per position, lengths increasing
+  std::vector<uint32_t> firstMatch_;     // index into matches_ of each position's first match
+  std::vector<uint32_t> cost_;
+  std::vector<LzToken> step_;            // the token that reaches each position on the best path
+};
+
+}  // namespace szybki
