@@ -1,0 +1,60 @@
+// Helpers shared by the builder's tests: scratch folders, whole-file reads and writes, corpus
+// samples, and running the peer LHA tools (Linux only).
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace szybki::testing {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class ScratchFolder {
+ public:
+  ScratchFolder() : path_(std::filesystem::temp_directory_path() / UniqueName()) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  static std::string UniqueName() {
+    static int counter = 0;
+    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return "szybki-test-" + std::to_string(now) + "-" + std::to_string(++counter);
+  }
+  std::filesystem::path path_;
+};
+
+inline std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> CorpusPrefix(const std::string& name, size_t n) {
+  std::vector<uint8_t> bytes = ReadWholeFile(std::filesystem::path(SZYBKI_SOURCE_DIR) / "../shared/corpus" / name);
+  if (bytes.size() > n) bytes.resize(n);
+  return bytes;
+}
+
+// Runs a shell command line quietly; its exit code.
+inline int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+}  // namespace szybki::testing
