@@ -1,0 +1,157 @@
+// The archive's structure, read and checked record by record (layout in extract/payload_format.h).
+#include "extract/archive_index.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "extract/entry_name.h"
+#include "extract/payload_format.h"
+#include "platform/bytes.h"
+
+namespace szybki {
+namespace {
+
+constexpr int32_t CopyBufferSize = 2048;
+
+// The marker field as it must be stored: length byte 25, then the characters.
+std::array<uint8_t, MarkerFieldSize> ExpectedMarkerField() {
+  std::array<uint8_t, MarkerFieldSize> field{};
+  field[0] = static_cast<uint8_t>(EntryMarker.size());
+  std::memcpy(field.data() + 1, EntryMarker.data(), EntryMarker.size());
+  return field;
+}
+
+// True when the bytes read (possibly fewer than the field) agree with the start of the marker.
+bool BeginsWithMarker(const uint8_t* record, int32_t got) {
+  static const std::array<uint8_t, MarkerFieldSize> expected = ExpectedMarkerField();
+  return std::memcmp(record, expected.data(), static_cast<size_t>(std::min(got, MarkerFieldSize))) == 0;
+}
+
+std::string EntryLabel(int number, int64_t offset) {
+  return "entry " + std::to_string(number) + " at byte " + std::to_string(offset);
+}
+
+std::string EntryLabel(int number, const std::string& name) {
+  return "entry " + std::to_string(number) + " \"" + name + "\"";
+}
+
+Status ReadExactly(InputFile& file, void* buffer, int32_t n, const std::string& what) {
+  Result<int32_t> got = file.Read(buffer, n);
+  if (!got) return std::unexpected(got.error());
+  if (*got != n) return Fail(ErrorKind::Damaged, "the file ends inside " + what);
+  return {};
+}
+
+// Name and size fields of a record whose marker matched.
+Result<ArchiveEntry> ParseRecord(const uint8_t* record, int number, int64_t offset, int64_t left) {
+  int nameLength = record[RecordNameOffset];
+  if (nameLength > MaxNameLength) {
+    return Fail(ErrorKind::Damaged, EntryLabel(number, offset) + ": name length " + std::to_string(nameLength) +
+                                        " is above " + std::to_string(MaxNameLength));
+  }
+  ArchiveEntry entry{std::string(reinterpret_cast<const char*>(record + RecordNameOffset + 1),
+                                 static_cast<size_t>(nameLength)),
+                     offset, GetLeI32(record + RecordPackedSizeOffset), 0};
+  if (Status name = CheckEntryName(entry.name); !name) return std::unexpected(WithContext(name.error(), EntryLabel(number, offset)));
+  if (entry.packedSize < PackedBlockPrefixSize) {
+    return Fail(ErrorKind::Damaged, EntryLabel(number, entry.name) + ": packed size " +
+                                        std::to_string(entry.packedSize) + " is below 4");
+  }
+  if (entry.packedSize > left) {
+    return Fail(ErrorKind::Damaged, EntryLabel(number, entry.name) + ": the file ends inside its packed block (" +
+                                        std::to_string(entry.packedSize) + " bytes declared, " + std::to_string(left) + " left)");
+  }
+  return entry;
+}
+
+}  // namespace
+
+int64_t ArchiveEntry::BlockOffset() const { return recordOffset + EntryRecordSize; }
+
+Result<bool> ReadArchiveHeader(InputFile& file, std::string_view password, int32_t& fileCount) {
+  std::array<uint8_t, ArchiveHeaderSize> header{};
+  Result<int32_t> got = file.Read(header.data(), SignatureSize);
+  if (!got) return std::unexpected(got.error());
+  if (*got < SignatureSize) return false;
+  const uint8_t key = ScrambleKeyFor(password);
+  for (int p = 1; p <= SignatureSize; ++p) {
+    if (UnscrambleByte(header[p - 1], key, p) != static_cast<uint8_t>(ArchiveSignature[p - 1])) return false;
+  }
+  if (Status count = ReadExactly(file, header.data() + SignatureSize, 4, "the archive header's file count"); !count) {
+    return std::unexpected(count.error());
+  }
+  fileCount = GetLeI32(header.data() + SignatureSize);
+  return true;
+}
+
+Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNumber) {
+  const int64_t offset = file.Position();
+  const int64_t left = file.Size() - offset;
+  if (left <= 0) return std::nullopt;
+  std::array<uint8_t, EntryRecordSize> record{};
+  Result<int32_t> got = file.Read(record.data(), static_cast<int32_t>(std::min<int64_t>(left, EntryRecordSize)));
+  if (!got) return std::unexpected(got.error());
+  if (*got == 0 || !BeginsWithMarker(record.data(), *got)) return std::nullopt;
+  if (*got < EntryRecordSize) {
+    return Fail(ErrorKind::Damaged, EntryLabel(entryNumber, offset) + ": the file ends inside the entry record (" +
+                                        std::to_string(*got) + " of " + std::to_string(EntryRecordSize) + " bytes)");
+  }
+  Result<ArchiveEntry> entry = ParseRecord(record.data(), entryNumber, offset, left - EntryRecordSize);
+  if (!entry) return std::unexpected(entry.error());
+  std::array<uint8_t, PackedBlockPrefixSize> prefix{};
+  if (Status read = ReadExactly(file, prefix.data(), PackedBlockPrefixSize, "the packed block"); !read) {
+    return std::unexpected(WithContext(read.error(), EntryLabel(entryNumber, entry->name)));
+  }
+  entry->unpackedSize = GetLeI32(prefix.data());
+  if (Status skip = file.Seek(entry->BlockOffset() + entry->packedSize); !skip) return std::unexpected(skip.error());
+  return *entry;
+}
+
+Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t offset, std::string_view password) {
+  ArchiveIndex index;
+  if (offset < 0 || offset > file.Size()) return std::nullopt;
+  if (Status seek = file.Seek(offset); !seek) return std::unexpected(seek.error());
+  Result<bool> recognised = ReadArchiveHeader(file, password, index.fileCount);
+  if (!recognised) return std::unexpected(recognised.error());
+  if (!*recognised) return std::nullopt;
+  for (;;) {
+    Result<std::optional<ArchiveEntry>> entry = ReadEntryRecord(file, static_cast<int>(index.entries.size()) + 1);
+    if (!entry) return std::unexpected(entry.error());
+    if (!*entry) break;
+    index.entries.push_back(std::move(**entry));
+  }
+  if (static_cast<int64_t>(index.entries.size()) < index.fileCount) {
+    return Fail(ErrorKind::Damaged, "the archive declares " + std::to_string(index.fileCount) +
+                                        " files but holds only " + std::to_string(index.entries.size()) + " (cut short?)");
+  }
+  return index;
+}
+
+Result<ArchiveIndex> ScanArchive(InputFile& file, int32_t offset, std::string_view password) {
+  Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, offset, password);
+  if (!index) return std::unexpected(index.error());
+  if (!*index) {
+    return Fail(ErrorKind::Damaged, "no installer archive at byte " + std::to_string(offset) +
+                                        " (not a Szybki Instalator installer, or the wrong password)");
+  }
+  return std::move(**index);
+}
+
+Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream& block) {
+  if (Status sized = block.SetSize(entry.packedSize); !sized) return sized;
+  block.SetPosition(0);
+  if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
+  std::array<uint8_t, CopyBufferSize> buffer;
+  int32_t left = entry.packedSize;
+  while (left > 0) {
+    const int32_t n = std::min(left, CopyBufferSize);
+    if (Status read = ReadExactly(file, buffer.data(), n, "the packed block of \"" + entry.name + "\""); !read) return read;
+    if (Status put = block.Write(buffer.data(), n); !put) return put;
+    left -= n;
+  }
+  block.SetPosition(0);
+  return {};
+}
+
+}  // namespace szybki

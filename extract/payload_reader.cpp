@@ -1,0 +1,210 @@
+// The payload reader: checks the whole archive first (extract/archive_index.h), then unpacks
+// every entry below the target folder, one memory block and one output file at a time.
+#include "extract/payload_reader.h"
+
+#include <string_view>
+#include <vector>
+
+#include "extract/archive_index.h"
+#include "extract/entry_name.h"
+#include "extract/lzh_decoder.h"
+#include "platform/memory_stream.h"
+
+namespace szybki {
+namespace {
+
+// The label's texts, UTF-8.
+constexpr std::string_view FailureText = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
+constexpr std::string_view ProgressText = "Rozpakowywanie pliku nr: ";
+constexpr std::string_view DoneText = "Rozpakowywanie ukończone.";
+
+// Holds the untyped-file open mode at ReadOnly for one extraction and gives the caller's value
+// back on every way out.
+class ReadOnlyFileMode {
+ public:
+  ReadOnlyFileMode() : saved_(CurrentFileOpenMode()) { CurrentFileOpenMode() = FileOpenMode::ReadOnly; }
+  ~ReadOnlyFileMode() { CurrentFileOpenMode() = saved_; }
+  ReadOnlyFileMode(const ReadOnlyFileMode&) = delete;
+  ReadOnlyFileMode& operator=(const ReadOnlyFileMode&) = delete;
+
+ private:
+  FileOpenMode saved_;
+};
+
+bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+// Length of the absolute root a folder path starts with: "C:\", "\\server\share\" on Windows,
+// "/" on POSIX; 0 for a path without one.
+size_t FolderRootLength(std::string_view folder) {
+#ifdef _WIN32
+  if (folder.size() >= 3 && folder[1] == ':' && IsPathSeparator(folder[2])) return 3;
+  if (folder.size() < 2 || !IsPathSeparator(folder[0]) || !IsPathSeparator(folder[1])) return 0;
+  size_t server = folder.find_first_of("\\/", 2);
+  if (server == std::string_view::npos || server == 2) return 0;
+  size_t share = folder.find_first_of("\\/", server + 1);
+  if (share == std::string_view::npos || share == server + 1) return 0;
+  return share + 1;
+#else
+  return !folder.empty() && folder[0] == '/' ? 1 : 0;
+#endif
+}
+
+// Everything up to and including the last separator (or drive colon): the folder of a path.
+std::string FolderOf(const std::string& path) {
+  size_t i = path.size();
+  while (i > 0 && !IsPathSeparator(path[i - 1]) && !(NativeSeparator == '\\' && path[i - 1] == ':')) --i;
+  return path.substr(0, i);
+}
+
+std::string WithTrailingSeparator(std::string folder) {
+  if (folder.empty() || !IsPathSeparator(folder.back())) folder += NativeSeparator;
+  return folder;
+}
+
+// The folders below a root, empty components (doubled separators) skipped.
+std::vector<std::string> FolderComponents(std::string_view rest) {
+  std::vector<std::string> components;
+  std::string part;
+  for (char c : rest) {
+    if (!IsPathSeparator(c)) {
+      part += c;
+    } else if (!part.empty()) {
+      components.push_back(std::move(part));
+      part.clear();
+    }
+  }
+  if (!part.empty()) components.push_back(std::move(part));
+  return components;
+}
+
+// Nothing below the target may be a link: a folder or file replaced by one would carry the
+// write elsewhere.
+Status CheckNoLinksBelow(FileSystem& fs, const std::string& target, const std::vector<std::string>& components) {
+  std::string path = target;
+  for (const std::string& component : components) {
+    path += component;
+    if (fs.IsLink(path)) return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it");
+    path += NativeSeparator;
+  }
+  return {};
+}
+
+std::string JoinNative(const std::vector<std::string>& components) {
+  std::string joined;
+  for (const std::string& component : components) {
+    if (!joined.empty()) joined += NativeSeparator;
+    joined += component;
+  }
+  return joined;
+}
+
+// Links are looked for ahead of the first write too, so that a link anywhere stops the whole run.
+Status CheckNoLinksForAny(FileSystem& fs, const std::string& target, const ArchiveIndex& index) {
+  for (const ArchiveEntry& entry : index.entries) {
+    if (Status links = CheckNoLinksBelow(fs, target, SplitEntryName(entry.name)); !links) return links;
+  }
+  return {};
+}
+
+// The header, every record and every path below the target, before anything is written. nullopt
+// when the header is not recognised.
+Result<std::optional<ArchiveIndex>> CheckWholeArchive(FileSystem& fs, InputFile& file, int32_t offset,
+                                                      const std::string& password, const std::string& target) {
+  Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, offset, password);
+  if (!index || !*index) return index;
+  if (Status links = CheckNoLinksForAny(fs, target, **index); !links) return std::unexpected(links.error());
+  return index;
+}
+
+struct Extraction {
+  const ExtractEnvironment& env;
+  std::string target;  // absolute, ends with a separator
+  InputFile& executable;
+};
+
+Status WriteEntryFile(FileSystem& fs, const std::string& path, MemoryStream& block) {
+  Result<std::unique_ptr<OutputFile>> output = fs.CreateFile(path);
+  if (!output) return std::unexpected(output.error());
+  Status decoded = LzhDecodeStream(block, **output);
+  Status closed = (*output)->Close();
+  if (!decoded) return decoded;
+  return closed;
+}
+
+// One entry: its block into memory, its folders, its file.
+Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
+  MemoryStream block;
+  if (Status read = ReadPackedBlock(x.executable, entry, block); !read) return read;
+  const std::vector<std::string> components = SplitEntryName(entry.name);
+  if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
+  const std::string path = x.target + JoinNative(components);
+  const std::string folder = FolderOf(path);
+  if (!x.env.fs.FolderExists(folder)) ForceDirectoryPath(x.env, folder);
+  return WriteEntryFile(x.env.fs, path, block);
+}
+
+Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {
+  int number = 0;
+  for (const ArchiveEntry& entry : index.entries) {
+    ++number;
+    label.SetCaption(std::string(ProgressText) + std::to_string(number) + "/" + std::to_string(index.fileCount));
+    x.env.pump.ProcessMessages();
+    if (Status done = ExtractEntry(x, entry); !done) {
+      return std::unexpected(WithContext(done.error(), "entry " + std::to_string(number) + " \"" + entry.name + "\""));
+    }
+  }
+  return {};
+}
+
+// A damaged or unsafe archive shows the failure text like an unrecognised one; a disk that
+// cannot be read leaves the label as it was.
+std::unexpected<Error> RefuseArchive(const Error& error, const std::string& executable, StatusLabel& label) {
+  if (error.kind != ErrorKind::Io) label.SetCaption(std::string(FailureText));
+  return std::unexpected(WithContext(error, executable));
+}
+
+}  // namespace
+
+Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
+                            const std::string& password, StatusLabel& statusLabel) {
+  ReadOnlyFileMode mode;
+  const std::string target = WithTrailingSeparator(targetFolder.empty() ? FolderOf(env.executablePath) : targetFolder);
+  if (FolderRootLength(target) == 0) {
+    return Fail(ErrorKind::Usage, "target folder \"" + target + "\" is not an absolute path");
+  }
+  Result<std::unique_ptr<InputFile>> file = env.fs.OpenRead(env.executablePath);
+  if (!file) return std::unexpected(file.error());
+  Result<std::optional<ArchiveIndex>> index = CheckWholeArchive(env.fs, **file, offset, password, target);
+  if (!index) return RefuseArchive(index.error(), env.executablePath, statusLabel);
+  if (!*index) {
+    statusLabel.SetCaption(std::string(FailureText));
+    return false;
+  }
+  if (Status done = ExtractEntries(Extraction{env, target, **file}, **index, statusLabel); !done) {
+    return std::unexpected(WithContext(done.error(), env.executablePath));
+  }
+  statusLabel.SetCaption(std::string(DoneText));
+  return true;
+}
+
+void ForceDirectoryPath(const ExtractEnvironment& env, const std::string& folder) {
+  const size_t rootLength = FolderRootLength(folder);
+  if (rootLength == 0) return;  // relative folders would be created wherever the process stands
+  std::string built = folder.substr(0, rootLength);
+  for (const std::string& component : FolderComponents(std::string_view(folder).substr(rootLength))) {
+    // Creating relative to a folder that could not be entered would create it elsewhere.
+    if (!env.fs.SetCurrentFolder(built)) break;
+    env.fs.CreateFolder(component);
+    built += component + NativeSeparator;
+  }
+  const std::string home = FolderOf(env.executablePath);
+  if (!home.empty()) env.fs.SetCurrentFolder(home);
+}
+
+}  // namespace szybki

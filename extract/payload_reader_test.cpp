@@ -1,0 +1,343 @@
+// The payload reader over the in-memory file system: what it writes, in which order, what the
+// label shows, and that a damaged or unsafe archive writes nothing at all.
+#include "extract/payload_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "extract/payload_format.h"
+#include "extract/testing/archive_fixture.h"
+#include "platform/fake/memory_file_system.h"
+
+namespace szybki {
+namespace {
+
+using testing::AppendRawEntry;
+using testing::FixtureEntry;
+using testing::MakeInstaller;
+using testing::MemoryFileSystem;
+using testing::RunLengthBlock;
+
+constexpr int32_t kStub = 64;  // most fixtures carry a short stub; the offset is a parameter
+const std::string kFailure = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
+const std::string kDone = "Rozpakowywanie ukończone.";
+
+// "inst/a.txt" as an absolute native path: "/inst/a.txt", or "C:\inst\a.txt" on Windows.
+std::string P(std::string path) {
+  std::replace(path.begin(), path.end(), '/', NativeSeparator);
+#ifdef _WIN32
+  return "C:\\" + path;
+#else
+  return "/" + path;
+#endif
+}
+
+class RecordingLabel final : public StatusLabel {
+ public:
+  void SetCaption(const std::string& text) override { captions.push_back(text); }
+  std::vector<std::string> captions;
+};
+
+// Notes how many captions had been set at each call, to show the pump runs after each caption.
+class RecordingPump final : public MessagePump {
+ public:
+  explicit RecordingPump(const RecordingLabel& label) : label_(label) {}
+  void ProcessMessages() override { calls.push_back(label_.captions.size()); }
+  std::vector<size_t> calls;
+
+ private:
+  const RecordingLabel& label_;
+};
+
+class PayloadReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs.AddFolder(P("inst")); }
+
+  Result<bool> Extract(const std::vector<uint8_t>& installer, const std::string& target,
+                       int32_t offset = kStub, const std::string& password = "") {
+    fs.AddFile(exe, installer);
+    filesBefore = fs.Files();
+    foldersBefore = fs.Folders();
+    return ExtractPayload(ExtractEnvironment{fs, exe, pump}, offset, target, password, label);
+  }
+
+  std::string Content(const std::string& path) {
+    const std::vector<uint8_t>* bytes = fs.File(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : "<missing>";
+  }
+
+  void ExpectNothingWritten() {
+    EXPECT_EQ(fs.Files(), filesBefore);
+    EXPECT_EQ(fs.Folders(), foldersBefore);
+    EXPECT_TRUE(fs.LogOf("CreateFile").empty());
+  }
+
+  MemoryFileSystem fs;
+  std::string exe = P("inst/setup.exe");
+  RecordingLabel label;
+  RecordingPump pump{label};
+  std::set<std::string> filesBefore;
+  std::set<std::string> foldersBefore;
+};
+
+TEST_F(PayloadReaderTest, UnpacksEveryEntryWithProgressAndPumpBeforeEach) {
+  auto installer = MakeInstaller({{"KESTRIX.EXE", "MZ program"}, {"data\\pl\\teksty.txt", "tekst"}}, kStub);
+  Result<bool> result = Extract(installer, P("dest"));
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_TRUE(*result);
+  EXPECT_EQ(Content(P("dest/KESTRIX.EXE")), "MZ program");
+  EXPECT_EQ(Content(P("dest/data/pl/teksty.txt")), "tekst");
+  EXPECT_EQ(label.captions, (std::vector<std::string>{"Rozpakowywanie pliku nr: 1/2", "Rozpakowywanie pliku nr: 2/2", kDone}));
+  EXPECT_EQ(pump.calls, (std::vector<size_t>{1, 2}));
+  EXPECT_EQ(fs.Opens(), fs.Closes());
+}
+
+TEST_F(PayloadReaderTest, CreatesEachFolderLevelInOrderAndReturnsToTheInstallersFolder) {
+  auto installer = MakeInstaller({{"a\\b\\c.txt", "x"}}, kStub);
+  ASSERT_TRUE(Extract(installer, P("inst/dest")).value_or(false));
+  // Every level from the root is attempted; "inst" exists already, and that attempt fails quietly.
+  EXPECT_EQ(fs.LogOf("CreateFolder"),
+            (std::vector<std::string>{P("inst"), P("inst/dest"), P("inst/dest/a"), P("inst/dest/a/b")}));
+  EXPECT_EQ(fs.CurrentFolder(), P("inst"));
+  EXPECT_EQ(Content(P("inst/dest/a/b/c.txt")), "x");
+}
+
+TEST_F(PayloadReaderTest, EmptyTargetMeansTheInstallersOwnFolder) {
+  ASSERT_TRUE(Extract(MakeInstaller({{"a.txt", "abc"}}, kStub), "").value_or(false));
+  EXPECT_EQ(Content(P("inst/a.txt")), "abc");
+}
+
+TEST_F(PayloadReaderTest, ReplacesAnExistingFile) {
+  fs.AddFile(P("dest/a.txt"), std::vector<uint8_t>(100, 'z'));
+  ASSERT_TRUE(Extract(MakeInstaller({{"a.txt", "new"}}, kStub), P("dest") + NativeSeparator).value_or(false));
+  EXPECT_EQ(Content(P("dest/a.txt")), "new");
+}
+
+TEST_F(PayloadReaderTest, MoreRecordsThanDeclaredAreExtractedAndShownAsStored) {
+  auto installer = MakeInstaller({{"1.txt", "a"}, {"2.txt", "b"}, {"3.txt", "c"}}, kStub, 2);
+  ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
+  EXPECT_EQ(label.captions, (std::vector<std::string>{"Rozpakowywanie pliku nr: 1/2", "Rozpakowywanie pliku nr: 2/2",
+                                                      "Rozpakowywanie pliku nr: 3/2", kDone}));
+  EXPECT_EQ(Content(P("dest/3.txt")), "c");
+}
+
+TEST_F(PayloadReaderTest, BytesAfterTheLastRecordWithoutTheMarkerEndTheArchiveQuietly) {
+  auto installer = MakeInstaller({{"a.txt", "abc"}}, kStub);
+  std::vector<uint8_t> signature(300, 0x30);  // an Authenticode blob appended after building
+  installer.insert(installer.end(), signature.begin(), signature.end());
+  ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
+  EXPECT_EQ(label.captions.back(), kDone);
+}
+
+TEST_F(PayloadReaderTest, AnEmptyArchiveCompletesAndCreatesNothing) {
+  ASSERT_TRUE(Extract(MakeInstaller({}, kStub), P("dest")).value_or(false));
+  EXPECT_EQ(label.captions, std::vector<std::string>{kDone});
+  ExpectNothingWritten();
+}
+
+TEST_F(PayloadReaderTest, CopiesBlocksThrough2048ByteReads) {
+  for (size_t packedSize : {size_t{2048}, size_t{2049}}) {
+    fs = MemoryFileSystem();
+    fs.AddFolder(P("inst"));
+    ASSERT_TRUE(Extract(MakeInstaller({{"a.bin", std::string(5000, 'q'), packedSize}}, kStub), P("dest")).value_or(false));
+    std::vector<std::string> reads = fs.LogOf("Read");
+    std::vector<std::string> tail(reads.end() - 2, reads.end());
+    // One read of 2048 follows the scan's read of the block prefix; 2049 bytes take 2048 + 1.
+    const std::vector<std::string> expected =
+        packedSize == 2048 ? std::vector<std::string>{"4", "2048"} : std::vector<std::string>{"2048", "1"};
+    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(Content(P("dest/a.bin")), std::string(5000, 'q'));
+  }
+}
+
+TEST_F(PayloadReaderTest, UnrecognisedHeaderIsFalseWithTheFailureText) {
+  const auto good = MakeInstaller({{"a.txt", "abc"}}, kStub);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> installer;
+    int32_t offset;
+    std::string password;
+  };
+  const Case cases[] = {
+      {"wrong password", good, kStub, "tajne"},
+      {"wrong offset", good, kStub + 1, ""},
+      {"offset past the end", good, 1 << 30, ""},
+      {"shorter than offset + 9", std::vector<uint8_t>(good.begin(), good.begin() + kStub + 8), kStub, ""},
+      {"no payload at PayloadOffset", good, PayloadOffset, ""},
+  };
+  for (const Case& c : cases) {
+    fs = MemoryFileSystem();
+    fs.AddFolder(P("inst"));
+    label.captions.clear();
+    Result<bool> result = Extract(c.installer, P("dest"), c.offset, c.password);
+    ASSERT_TRUE(result.has_value()) << c.what << ": " << result.error().message;
+    EXPECT_FALSE(*result) << c.what;
+    EXPECT_EQ(label.captions, std::vector<std::string>{kFailure}) << c.what;
+    ExpectNothingWritten();
+  }
+}
+
+TEST_F(PayloadReaderTest, PasswordAndTheRealPayloadOffsetWork) {
+  auto installer = MakeInstaller({{"a.txt", "abc"}}, PayloadOffset, -1, "tajne");
+  ASSERT_TRUE(Extract(installer, P("dest"), PayloadOffset, "tajne").value_or(false));
+  EXPECT_EQ(Content(P("dest/a.txt")), "abc");
+}
+
+// Each case spoils a good archive whose first entry is fine: that entry must not be written either.
+struct DamageCase {
+  const char* what;
+  std::function<void(std::vector<uint8_t>&, MemoryFileSystem&)> spoil;
+  ErrorKind kind;
+  const char* message;
+};
+
+const std::vector<uint8_t> kEvil = RunLengthBlock("evil");
+const size_t kEvilSize = kEvil.size();
+
+void AppendEvil(std::vector<uint8_t>& installer, std::string_view name) {
+  AppendRawEntry(installer, name, static_cast<int32_t>(kEvilSize), kEvil);
+}
+
+const DamageCase kDamage[] = {
+    {"dot-dot name", [](auto& b, auto&) { AppendEvil(b, "..\\evil.dll"); },
+     ErrorKind::Unsafe, "\"..\""},
+    {"deep dot-dot", [](auto& b, auto&) { AppendEvil(b, "a/../../evil.dll"); },
+     ErrorKind::Unsafe, "\"..\""},
+    {"drive name", [](auto& b, auto&) { AppendEvil(b, "C:\\evil.dll"); },
+     ErrorKind::Unsafe, "colon"},
+    {"absolute name", [](auto& b, auto&) { AppendEvil(b, "/etc/evil"); },
+     ErrorKind::Unsafe, "absolute"},
+    {"device name", [](auto& b, auto&) { AppendEvil(b, "data\\CON.txt"); },
+     ErrorKind::Unsafe, "reserved device"},
+    {"name length 82",
+     [](auto& b, auto&) {
+       AppendEvil(b, "x.txt");
+       b[b.size() - kEvilSize - EntryRecordSize + RecordNameOffset] = 82;
+     },
+     ErrorKind::Damaged, "name length 82 is above 81"},
+    {"packed size 3", [](auto& b, auto&) { AppendRawEntry(b, "x.txt", 3, {0, 0, 0}); },
+     ErrorKind::Damaged, "packed size 3 is below 4"},
+    {"negative packed size", [](auto& b, auto&) { AppendRawEntry(b, "x.txt", -5, {}); },
+     ErrorKind::Damaged, "packed size -5 is below 4"},
+    {"record cut short",
+     [](auto& b, auto&) {
+       AppendEvil(b, "x.txt");
+       b.resize(b.size() - kEvilSize - 40);
+     },
+     ErrorKind::Damaged, "ends inside the entry record"},
+    {"record cut inside its marker",
+     [](auto& b, auto&) {
+       AppendEvil(b, "x.txt");
+       b.resize(b.size() - kEvilSize - EntryRecordSize + 10);
+     },
+     ErrorKind::Damaged, "ends inside the entry record"},
+    {"block cut short",
+     [](auto& b, auto&) {
+       AppendEvil(b, "x.txt");
+       b.pop_back();
+     },
+     ErrorKind::Damaged, "ends inside its packed block"},
+    {"fewer records than declared",
+     [](auto& b, auto&) { b[kStub + SignatureSize] = 3; },
+     ErrorKind::Damaged, "declares 3 files but holds only 1"},
+    {"file count cut off", [](auto& b, auto&) { b.resize(kStub + SignatureSize + 2); },
+     ErrorKind::Damaged, "file count"},
+    {"folder below the target is a link",
+     [](auto& b, auto& fs) {
+       AppendEvil(b, "sub\\x.txt");
+       fs.AddLink(P("dest/sub"));
+     },
+     ErrorKind::Unsafe, "symbolic link"},
+    {"file is a link",
+     [](auto&, auto& fs) { fs.AddLink(P("dest/ok.txt")); },
+     ErrorKind::Unsafe, "symbolic link"},
+};
+
+TEST_F(PayloadReaderTest, DamagedOrUnsafeArchivesWriteNothingAndNameTheProblem) {
+  for (const DamageCase& c : kDamage) {
+    fs = MemoryFileSystem();
+    fs.AddFolder(P("inst"));
+    fs.AddFolder(P("dest"));
+    label.captions.clear();
+    auto installer = MakeInstaller({{"ok.txt", "fine"}}, kStub);
+    c.spoil(installer, fs);
+    Result<bool> result = Extract(installer, P("dest"));
+    ASSERT_FALSE(result.has_value()) << c.what;
+    EXPECT_EQ(result.error().kind, c.kind) << c.what << ": " << result.error().message;
+    EXPECT_NE(result.error().message.find(c.message), std::string::npos) << c.what << ": " << result.error().message;
+    EXPECT_NE(result.error().message.find(exe), std::string::npos) << result.error().message;
+    EXPECT_EQ(label.captions, std::vector<std::string>{kFailure}) << c.what;
+    ExpectNothingWritten();
+    EXPECT_EQ(fs.Opens(), fs.Closes()) << c.what;
+  }
+}
+
+TEST_F(PayloadReaderTest, DamagedPackedDataIsAnErrorNamingTheEntry) {
+  auto installer = MakeInstaller({}, kStub, 1);
+  std::vector<uint8_t> block(4);
+  PutLe32(block.data(), 100);  // 100 bytes promised, no bit stream to give them
+  AppendRawEntry(installer, "data\\a.bin", 4, block);
+  Result<bool> result = Extract(installer, P("dest"));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, ErrorKind::Damaged) << result.error().message;
+  EXPECT_NE(result.error().message.find("entry 1 \"data\\a.bin\""), std::string::npos) << result.error().message;
+  EXPECT_EQ(fs.Opens(), fs.Closes());
+}
+
+TEST_F(PayloadReaderTest, ARelativeTargetIsRefused) {
+  Result<bool> result = Extract(MakeInstaller({{"a.txt", "abc"}}, kStub), "dest");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, ErrorKind::Usage);
+  ExpectNothingWritten();
+}
+
+TEST_F(PayloadReaderTest, OpensTheInstallerReadOnlyAndRestoresTheOpenMode) {
+  const auto good = MakeInstaller({{"a.txt", "abc"}}, kStub);
+  for (int32_t offset : {kStub, kStub + 1}) {  // recognised, and not
+    fs = MemoryFileSystem();
+    fs.AddFolder(P("inst"));
+    fs.AddFile(exe, good);
+    fs.SetReadOnly(exe);  // an installer on a CD
+    CurrentFileOpenMode() = FileOpenMode::ReadWrite;
+    Result<bool> result = Extract(good, P("dest"), offset);
+    EXPECT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(fs.OpenReadModes(), std::vector<FileOpenMode>{FileOpenMode::ReadOnly});
+    EXPECT_EQ(CurrentFileOpenMode(), FileOpenMode::ReadWrite);
+  }
+  CurrentFileOpenMode() = FileOpenMode::ReadOnly;
+}
+
+// Whatever call fails, the run ends cleanly: no file left open, the open mode restored, and a
+// success only when every file is there whole.
+TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess) {
+  const auto good = MakeInstaller({{"a\\b.txt", "abc"}, {"c.txt", "def"}}, kStub);
+  ASSERT_TRUE(Extract(good, P("dest")).value_or(false));
+  const int calls = fs.Calls();
+  for (int k = 1; k <= calls; ++k) {
+    fs = MemoryFileSystem();
+    fs.AddFolder(P("inst"));
+    fs.FailAtCall(k);
+    Result<bool> result = Extract(good, P("dest"));
+    EXPECT_EQ(fs.Opens(), fs.Closes()) << "k=" << k;
+    EXPECT_EQ(CurrentFileOpenMode(), FileOpenMode::ReadOnly) << "k=" << k;
+    if (result.has_value() && *result) {
+      EXPECT_EQ(Content(P("dest/a/b.txt")), "abc") << "k=" << k;
+      EXPECT_EQ(Content(P("dest/c.txt")), "def") << "k=" << k;
+    }
+  }
+}
+
+#ifdef _WIN32
+TEST_F(PayloadReaderTest, AUncTargetGetsItsFoldersBelowTheShare) {
+  fs.AddFolder("\\\\server\\share");
+  ASSERT_TRUE(Extract(MakeInstaller({{"a\\b.txt", "x"}}, kStub), "\\\\server\\share\\inst").value_or(false));
+  EXPECT_EQ(fs.LogOf("CreateFolder"),
+            (std::vector<std::string>{"\\\\server\\share\\inst", "\\\\server\\share\\inst\\a"}));
+  EXPECT_EQ(Content("\\\\server\\share\\inst\\a\\b.txt"), "x");
+}
+#endif
+
+}  // namespace
+}  // namespace szybki

@@ -1,0 +1,55 @@
+// The archive writer: records and header laid out byte by byte, the names checked by the same
+// rule the reader applies.
+#include "pack/archive_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "extract/entry_name.h"
+#include "platform/bytes.h"
+
+namespace szybki {
+
+std::array<uint8_t, ArchiveHeaderSize> EncodeArchiveHeader(int32_t fileCount, std::string_view password) {
+  std::array<uint8_t, ArchiveHeaderSize> header{};
+  const std::array<uint8_t, SignatureSize> signature = ScrambledSignature(ScrambleKeyFor(password));
+  std::copy(signature.begin(), signature.end(), header.begin());
+  PutLe32(header.data() + SignatureSize, static_cast<uint32_t>(fileCount));
+  return header;
+}
+
+std::array<uint8_t, EntryRecordSize> EncodeEntryRecord(std::string_view name, int32_t packedSize) {
+  std::array<uint8_t, EntryRecordSize> record{};
+  record[RecordMarkerOffset] = static_cast<uint8_t>(EntryMarker.size());
+  std::memcpy(record.data() + RecordMarkerOffset + 1, EntryMarker.data(), EntryMarker.size());
+  const size_t nameLength = std::min<size_t>(name.size(), MaxNameLength);
+  record[RecordNameOffset] = static_cast<uint8_t>(nameLength);
+  std::memcpy(record.data() + RecordNameOffset + 1, name.data(), nameLength);
+  PutLe32(record.data() + RecordPackedSizeOffset, static_cast<uint32_t>(packedSize));
+  return record;
+}
+
+Status ArchiveWriter::WriteHeader(int32_t fileCount, std::string_view password) {
+  const std::array<uint8_t, ArchiveHeaderSize> header = EncodeArchiveHeader(fileCount, password);
+  return out_.Write(header.data(), ArchiveHeaderSize);
+}
+
+Status ArchiveWriter::WriteEntry(std::string_view name, std::span<const uint8_t> packedBlock) {
+  const std::string entry = "entry \"" + std::string(name) + "\"";
+  if (name.size() > MaxNameLength) {
+    return Fail(ErrorKind::Usage, entry + ": the name has " + std::to_string(name.size()) + " bytes, at most 81 fit");
+  }
+  if (Status safe = CheckEntryName(name); !safe) return safe;
+  if (packedBlock.size() < PackedBlockPrefixSize ||
+      packedBlock.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    return Fail(ErrorKind::Usage, entry + ": a packed block needs 4 to 2^31-1 bytes, not " + std::to_string(packedBlock.size()));
+  }
+  const auto size = static_cast<int32_t>(packedBlock.size());
+  const std::array<uint8_t, EntryRecordSize> record = EncodeEntryRecord(name, size);
+  if (Status put = out_.Write(record.data(), EntryRecordSize); !put) return put;
+  return out_.Write(packedBlock.data(), size);
+}
+
+}  // namespace szybki

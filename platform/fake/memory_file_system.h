@@ -1,0 +1,88 @@
+// An in-memory FileSystem for tests: files, folders, links and a current folder, with a log of
+// what was asked of it. It can refuse the k-th call (for "fails at the k-th call, for every k"
+// tests) and counts opened and closed files so that a test sees a leaked handle.
+//
+// Paths follow the platform's rules: "/" on POSIX; "\" or "/" after "C:" or "\\server\share" on
+// Windows. Names are case-sensitive. A folder's parent must exist, as on a real disk.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace szybki::testing {
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  // Starts with the root folder ("/" or "C:\") and that as the current folder.
+  MemoryFileSystem();
+
+  // Setting up; these neither log nor count as calls.
+  void AddFile(const std::string& path, std::vector<uint8_t> bytes);
+  void AddFolder(const std::string& path);  // with every missing parent
+  // A symbolic link (or reparse point) at path; FolderExists follows it, CreateFile refuses it.
+  void AddLink(const std::string& path);
+  void SetReadOnly(const std::string& path);  // OpenRead then needs FileOpenMode::ReadOnly
+
+  // Inspecting.
+  bool HasFile(const std::string& path) const;
+  const std::vector<uint8_t>* File(const std::string& path) const;
+  std::set<std::string> Files() const;    // every file, normalised paths
+  std::set<std::string> Folders() const;  // every folder but the roots
+  std::string CurrentFolder() const { return current_; }
+  // One line per call, e.g. "CreateFolder C:\inst" (relative paths resolved), "Read 2048".
+  const std::vector<std::string>& Log() const { return log_; }
+  std::vector<std::string> LogOf(const std::string& operation) const;  // the lines of one kind
+  std::vector<FileOpenMode> OpenReadModes() const { return openReadModes_; }
+  int Opens() const { return opens_; }
+  int Closes() const { return closes_; }
+
+  // The k-th call from now on (1-based; file reads, writes, seeks and closes count too) fails;
+  // 0 for none. Calls() is the number of calls so far, to learn how many a run makes.
+  void FailAtCall(int k) {
+    failAt_ = k == 0 ? 0 : calls_ + k;
+  }
+  int Calls() const { return calls_; }
+
+  // The normal form of a path: native separators, no trailing one but on a root, relative
+  // paths taken from the current folder.
+  std::string Normalize(const std::string& path) const;
+
+  // FileSystem.
+  Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override;
+  Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  bool SetCurrentFolder(const std::string& path) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status Remove(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
+
+  // Used by the fake's files.
+  bool Call(const std::string& line);  // logs, counts; false when this call is to fail
+  void Closed() { ++closes_; }
+  std::vector<uint8_t>* MutableFile(const std::string& path);
+
+ private:
+  bool ParentExists(const std::string& normalized) const;
+
+  std::map<std::string, std::vector<uint8_t>> files_;
+  std::set<std::string> folders_;
+  std::set<std::string> roots_;
+  std::set<std::string> links_;
+  std::set<std::string> readOnly_;
+  std::string current_;
+  std::vector<std::string> log_;
+  std::vector<FileOpenMode> openReadModes_;
+  int calls_ = 0;
+  int failAt_ = 0;
+  int opens_ = 0;
+  int closes_ = 0;
+};
+
+}  // namespace szybki::testing

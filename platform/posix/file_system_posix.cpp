@@ -1,0 +1,140 @@
+// The POSIX backend of FileSystem: plain file descriptors. Output files are opened with
+// O_NOFOLLOW, so extraction never writes through a symbolic link placed where a file should be.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_system.h"
+
+namespace szybki {
+namespace {
+
+Error IoError(const std::string& path, const std::string& what) {
+  return Error{ErrorKind::Io, path + ": " + what + ": " + std::strerror(errno)};
+}
+
+int OpenFlagsFor(FileOpenMode mode) {
+  switch (mode) {
+    case FileOpenMode::WriteOnly: return O_WRONLY;
+    case FileOpenMode::ReadWrite: return O_RDWR;
+    case FileOpenMode::ReadOnly: break;
+  }
+  return O_RDONLY;
+}
+
+class PosixInputFile final : public InputFile {
+ public:
+  PosixInputFile(int fd, std::string path, int64_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
+  ~PosixInputFile() override { close(fd_); }
+  int64_t Size() const override { return size_; }
+  int64_t Position() const override { return position_; }
+  Status Seek(int64_t position) override {
+    if (position < 0 || lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+      return std::unexpected(IoError(path_, "cannot seek"));
+    }
+    position_ = position;
+    return {};
+  }
+  Result<int32_t> Read(void* buffer, int32_t n) override {
+    int32_t done = 0;
+    while (done < n) {
+      ssize_t got = read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(n - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return std::unexpected(IoError(path_, "cannot read"));
+      if (got == 0) break;
+      done += static_cast<int32_t>(got);
+    }
+    position_ += done;
+    return done;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  int64_t size_;
+  int64_t position_ = 0;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  PosixOutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  Status Write(const void* data, int32_t n) override {
+    int32_t done = 0;
+    while (done < n) {
+      ssize_t put = write(fd_, static_cast<const char*>(data) + done, static_cast<size_t>(n - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return std::unexpected(IoError(path_, "cannot write"));
+      done += static_cast<int32_t>(put);
+    }
+    return {};
+  }
+  Status Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && close(fd) != 0) return std::unexpected(IoError(path_, "cannot finish writing"));
+    return {};
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
+    int fd = open(path.c_str(), OpenFlagsFor(CurrentFileOpenMode()) | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(IoError(path, "cannot open"));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return Fail(ErrorKind::Io, path + ": not a regular file");
+    }
+    return std::make_unique<PosixInputFile>(fd, path, static_cast<int64_t>(st.st_size));
+  }
+
+  Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) override {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ELOOP) return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, not written");
+    if (fd < 0) return std::unexpected(IoError(path, "cannot create"));
+    return std::make_unique<PosixOutputFile>(fd, path);
+  }
+
+  bool FolderExists(const std::string& path) override {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  bool CreateFolder(const std::string& path) override { return mkdir(path.c_str(), 0755) == 0; }
+  bool SetCurrentFolder(const std::string& path) override { return chdir(path.c_str()) == 0; }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
+    return {};
+  }
+  Status Remove(const std::string& path) override {
+    if (unlink(path.c_str()) != 0) return std::unexpected(IoError(path, "cannot remove"));
+    return {};
+  }
+  bool IsLink(const std::string& path) override {
+    std::string bare = path;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();  // lstat of "link/" follows it
+    struct stat st {};
+    return lstat(bare.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+};
+
+}  // namespace
+
+FileSystem& NativeFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace szybki

@@ -1,0 +1,143 @@
+// The Win32 backend of FileSystem: the ANSI functions, so paths stay in the ANSI code page as the
+// archive stores them. A reparse point (symbolic link, junction) is never written through.
+#include <windows.h>
+#undef CreateFile  // windows.h's macro would rename FileSystem::CreateFile
+
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace szybki {
+namespace {
+
+Error IoError(const std::string& path, const std::string& what) {
+  const DWORD code = GetLastError();
+  return Error{ErrorKind::Io, path + ": " + what + " (Windows error " + std::to_string(code) + ")"};
+}
+
+DWORD AccessFor(FileOpenMode mode) {
+  switch (mode) {
+    case FileOpenMode::WriteOnly: return GENERIC_WRITE;
+    case FileOpenMode::ReadWrite: return GENERIC_READ | GENERIC_WRITE;
+    case FileOpenMode::ReadOnly: break;
+  }
+  return GENERIC_READ;
+}
+
+class Win32InputFile final : public InputFile {
+ public:
+  Win32InputFile(HANDLE handle, std::string path, int64_t size) : handle_(handle), path_(std::move(path)), size_(size) {}
+  ~Win32InputFile() override { CloseHandle(handle_); }
+  int64_t Size() const override { return size_; }
+  int64_t Position() const override { return position_; }
+  Status Seek(int64_t position) override {
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    if (position < 0 || !SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) {
+      return std::unexpected(IoError(path_, "cannot seek"));
+    }
+    position_ = position;
+    return {};
+  }
+  Result<int32_t> Read(void* buffer, int32_t n) override {
+    int32_t done = 0;
+    while (done < n) {
+      DWORD got = 0;
+      if (!ReadFile(handle_, static_cast<char*>(buffer) + done, static_cast<DWORD>(n - done), &got, nullptr)) {
+        return std::unexpected(IoError(path_, "cannot read"));
+      }
+      if (got == 0) break;
+      done += static_cast<int32_t>(got);
+    }
+    position_ += done;
+    return done;
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+  int64_t size_;
+  int64_t position_ = 0;
+};
+
+class Win32OutputFile final : public OutputFile {
+ public:
+  Win32OutputFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32OutputFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  Status Write(const void* data, int32_t n) override {
+    DWORD put = 0;
+    if (n > 0 && (!WriteFile(handle_, data, static_cast<DWORD>(n), &put, nullptr) || put != static_cast<DWORD>(n))) {
+      return std::unexpected(IoError(path_, "cannot write"));
+    }
+    return {};
+  }
+  Status Close() override {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) return std::unexpected(IoError(path_, "cannot finish writing"));
+    return {};
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+bool HasAttributes(const std::string& path, DWORD wanted) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) != 0;
+}
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
+    HANDLE handle = CreateFileA(path.c_str(), AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open"));
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size)) {
+      Error error = IoError(path, "cannot read the size");
+      CloseHandle(handle);
+      return std::unexpected(error);
+    }
+    return std::make_unique<Win32InputFile>(handle, path, size.QuadPart);
+  }
+
+  Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) override {
+    if (IsLink(path)) return Fail(ErrorKind::Unsafe, path + ": is a link, not written");
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create"));
+    return std::make_unique<Win32OutputFile>(handle, path);
+  }
+
+  bool FolderExists(const std::string& path) override { return HasAttributes(path, FILE_ATTRIBUTE_DIRECTORY); }
+  bool CreateFolder(const std::string& path) override { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+  bool SetCurrentFolder(const std::string& path) override { return SetCurrentDirectoryA(path.c_str()) != 0; }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
+    }
+    return {};
+  }
+  Status Remove(const std::string& path) override {
+    if (!DeleteFileA(path.c_str())) return std::unexpected(IoError(path, "cannot remove"));
+    return {};
+  }
+  bool IsLink(const std::string& path) override {
+    std::string bare = path;
+    while (bare.size() > 3 && (bare.back() == '\\' || bare.back() == '/')) bare.pop_back();
+    return HasAttributes(bare, FILE_ATTRIBUTE_REPARSE_POINT);
+  }
+};
+
+}  // namespace
+
+FileSystem& NativeFileSystem() {
+  static Win32FileSystem fs;
+  return fs;
+}
+
+}  // namespace szybki
