@@ -28,6 +28,16 @@ else()
   set(SZYBKI_WINDOWS OFF)
 endif()
 
+# GoogleTest (added before our warning flags, which are not its concern), built from Debian's sources so that the native and the MinGW builds use the same
+# version. Under MinGW it needs the posix thread model (std::mutex).
+if(SZYBKI_TESTS AND NOT TARGET gtest)
+  set(gtest_disable_pthreads ${SZYBKI_WINDOWS} CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(GoogleTest)
+  enable_testing()
+endif()
+
 add_compile_options(-Wall -Wextra -Wshadow -Wno-missing-field-initializers)
 if(SZYBKI_WERROR)
   add_compile_options(-Werror)
@@ -51,16 +61,6 @@ function(szybki_core_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
 endfunction()
-
-# GoogleTest, built from Debian's sources so that the native and the MinGW builds use the same
-# version. Under MinGW it needs the posix thread model (std::mutex).
-if(SZYBKI_TESTS AND NOT TARGET gtest)
-  set(gtest_disable_pthreads ${SZYBKI_WINDOWS} CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  include(GoogleTest)
-  enable_testing()
-endif()
 
 # szybki_test(NAME name SOURCES ... LIBS ...): one GoogleTest program, registered with CTest.
 # Under MinGW, CTest runs it through the cross-compiling emulator (scripts/wine-run).
