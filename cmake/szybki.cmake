@@ -38,7 +38,8 @@ if(SZYBKI_TESTS AND NOT TARGET gtest)
   enable_testing()
 endif()
 
-add_compile_options(-Wall -Wextra -Wshadow -Wno-missing-field-initializers)
+# -Wrestrict misfires on std::string concatenation in GCC 12 at -O2 and above (a known false positive).
+add_compile_options(-Wall -Wextra -Wshadow -Wno-missing-field-initializers -Wno-restrict)
 if(SZYBKI_WERROR)
   add_compile_options(-Werror)
 endif()
