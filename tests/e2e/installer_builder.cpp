@@ -1,0 +1,109 @@
+// Stub + archive, in memory, then written out by the scenario.
+#include "tests/e2e/installer_builder.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "extract/payload_format.h"
+#include "pack/archive_writer.h"
+#include "pack/lzh_encoder.h"
+#include "platform/bytes.h"
+#include "platform/memory_stream.h"
+
+namespace szybki::e2e {
+namespace {
+
+[[noreturn]] void Abort(const std::string& why) {
+  std::fprintf(stderr, "e2e: %s\n", why.c_str());
+  std::exit(2);
+}
+
+void CollectFolder(const std::string& root, const std::string& relative, std::vector<PayloadFile>& files) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((root + relative + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      CollectFolder(root, relative + name + "\\", files);
+    else
+      files.push_back({relative + name, ReadWholeFile(root + relative + name)});
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+// The whole PackedBlock of one file: its size, then its -lh5- stream.
+std::vector<uint8_t> PackedBlockOf(const std::vector<uint8_t>& bytes) {
+  Result<std::vector<uint8_t>> stream = LzhEncodeBytes(bytes, EncodeLevel::Default);
+  if (!stream) Abort("encoding failed: " + stream.error().message);
+  std::vector<uint8_t> block(PackedBlockPrefixSize);
+  PutLe32(block.data(), static_cast<uint32_t>(bytes.size()));
+  block.insert(block.end(), stream->begin(), stream->end());
+  return block;
+}
+
+void Forge(std::vector<uint8_t>& installer, size_t lastBlockStart, Forgery forgery) {
+  switch (forgery) {
+    case Forgery::None:
+      break;
+    case Forgery::DamagedHeader:
+      installer[PayloadOffset] ^= 0x5A;
+      break;
+    case Forgery::Truncated:
+      installer.resize(lastBlockStart + (installer.size() - lastBlockStart) / 2);
+      break;
+    case Forgery::DamagedData:
+      // All ones: the first code-length count says 31 lengths for a code of 19 symbols.
+      std::fill(installer.begin() + static_cast<long>(lastBlockStart + PackedBlockPrefixSize),
+                installer.begin() + static_cast<long>(std::min(installer.size(), lastBlockStart + 24)), 0xFF);
+      break;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Abort("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Abort("cannot write " + path);
+}
+
+std::vector<PayloadFile> ReadPayloadFolder(const std::string& folder) {
+  std::vector<PayloadFile> files;
+  CollectFolder(folder.back() == '\\' ? folder : folder + "\\", "", files);
+  std::sort(files.begin(), files.end(), [](const PayloadFile& a, const PayloadFile& b) { return a.name < b.name; });
+  return files;
+}
+
+std::vector<uint8_t> BuildInstaller(const std::string& stubPath, const std::vector<PayloadFile>& files,
+                                    Forgery forgery) {
+  std::vector<uint8_t> installer = ReadWholeFile(stubPath);
+  if (installer.size() > static_cast<size_t>(PayloadOffset)) Abort("stub larger than the payload offset");
+  installer.resize(PayloadOffset, 0);
+  MemoryStream archive;
+  ArchiveWriter writer(archive);
+  if (!writer.WriteHeader(static_cast<int32_t>(files.size()))) Abort("archive header");
+  size_t lastBlockStart = 0;
+  for (const PayloadFile& file : files) {
+    lastBlockStart = installer.size() + archive.Bytes().size() + EntryRecordSize;
+    if (Status written = writer.WriteEntry(file.name, PackedBlockOf(file.bytes)); !written)
+      Abort(file.name + ": " + written.error().message);
+  }
+  installer.insert(installer.end(), archive.Bytes().begin(), archive.Bytes().end());
+  Forge(installer, lastBlockStart, forgery);
+  return installer;
+}
+
+}  // namespace szybki::e2e

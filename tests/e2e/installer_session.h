@@ -1,0 +1,58 @@
+// Drives a running installer from another process, as a user would: finds its dialog by caption,
+// reads and sets its controls, presses its buttons, reads and answers its message boxes, and
+// collects its exit code.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace szybki::e2e {
+
+struct MessageBoxSeen {
+  HWND window;
+  std::wstring caption;
+  std::wstring text;
+};
+
+class InstallerSession {
+ public:
+  // Starts the installer; the session ends it if it is still running when destroyed.
+  explicit InstallerSession(const std::string& exePath);
+  // Attaches to an installer whose dialog is already shown (the demo).
+  static std::optional<InstallerSession> Attach();
+  InstallerSession(InstallerSession&& other) noexcept;
+  InstallerSession(const InstallerSession&) = delete;
+  InstallerSession& operator=(const InstallerSession&) = delete;
+  ~InstallerSession();
+
+  bool Started() const { return process_ != nullptr; }
+  // Waits for the dialog "Szybki Instalator Vantorel" of this process.
+  HWND WaitForDialog(DWORD timeoutMs = 20000);
+  HWND Control(int id) const { return GetDlgItem(dialog_, id); }
+  std::wstring Text(int id) const;
+  void SetText(int id, const std::wstring& text);
+  bool Checked(int id) const;
+  void SetChecked(int id, bool checked);
+  // Posts BM_CLICK: the installer may open a modal box in answer, which must not block us.
+  void Press(int id);
+  // The system-menu close, as the title bar's button gives it.
+  void CloseWindow();
+
+  // A message box (or any dialog other than ours) that this process shows, if one comes.
+  std::optional<MessageBoxSeen> WaitForBox(DWORD timeoutMs = 20000);
+  void Answer(const MessageBoxSeen& box, int command);
+  // The exit code, or nothing when the process did not end in time.
+  std::optional<DWORD> WaitForExit(DWORD timeoutMs = 20000);
+
+ private:
+  InstallerSession(HANDLE process, DWORD processId) : process_(process), processId_(processId) {}
+  HANDLE process_ = nullptr;
+  DWORD processId_ = 0;
+  HWND dialog_ = nullptr;
+};
+
+std::wstring WindowText(HWND window);
+
+}  // namespace szybki::e2e

@@ -1,0 +1,286 @@
+// Every way the installer ends, run for real under Wine: one row per scenario, each with a fresh
+// installer, target folder and link state. A row says how the machine is arranged, what the user
+// does in the dialog, and what must come of it: the message box, the exit code, the files (bit-exact
+// against the sources) and the links (read back through IShellLinkA).
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include "app/control_ids.h"
+#include "tests/e2e/installer_builder.h"
+#include "tests/e2e/installer_session.h"
+#include "tests/e2e/shell_state.h"
+
+namespace szybki::e2e {
+namespace {
+
+using app::Button1Id;
+using app::Button2Id;
+using app::CheckBox1Id;
+using app::CheckBox2Id;
+using app::Edit1Id;
+using app::Label1Id;
+using app::Label2Id;
+using app::ToolbarButton971Id;
+
+constexpr const char* WorkRoot = "C:\\Szybki E2E\\";
+constexpr const char* LinkName = "Vantorel.pif";
+
+enum class Setup { None, NoProgramsNoStartMenu, NoDesktop, BlockedFolder };
+enum class Action { Install, Cancel, CloseWindow, BrowseCancelThenClose, InstallThenClose };
+enum class Files { All, EarlierOnly, None };
+
+struct Scenario {
+  const char* name;
+  Forgery forgery;
+  Setup setup;
+  const char* target;  // typed into Edit1; "@" stands for this scenario's folder under WorkRoot
+  bool startMenu;
+  bool desktop;
+  Action action;
+  const char* boxCaption;  // UTF-8; nullptr: no box may come
+  const char* boxText;     // nullptr: any text
+  DWORD exitCode;
+  Files files;
+  bool startMenuLink;
+  bool desktopLink;
+};
+
+constexpr const char* Installed = "Zainstalowałem!";
+constexpr const char* InstalledText = "Program zainstalowałem pomyślnie";
+constexpr const char* Fatal = "Błąd!";
+constexpr const char* Unstable = "Niestabilność SYSTEMU!";
+constexpr const char* OwnCaption = "Szybki Instalator";
+
+// clang-format off
+const Scenario Table[] = {
+  {"BothLinks",        Forgery::None, Setup::None, "@\\", true, true, Action::Install, Installed, InstalledText, 0, Files::All, true, true},
+  {"StartMenuOnly",    Forgery::None, Setup::None, "@\\", true, false, Action::Install, Installed, InstalledText, 0, Files::All, true, false},
+  {"DesktopOnly",      Forgery::None, Setup::None, "@\\", false, true, Action::Install, Installed, InstalledText, 0, Files::All, false, true},
+  {"NoLinks",          Forgery::None, Setup::None, "@\\", false, false, Action::Install, Installed, InstalledText, 0, Files::All, false, false},
+  {"TypedNoBackslash", Forgery::None, Setup::None, "@", true, true, Action::Install, Installed, InstalledText, 0, Files::All, true, true},
+  {"Cancel",           Forgery::None, Setup::None, "@\\", true, true, Action::Cancel, nullptr, nullptr, 1, Files::None, false, false},
+  {"CloseWindow",      Forgery::None, Setup::None, "@\\", true, true, Action::CloseWindow, nullptr, nullptr, 0, Files::None, false, false},
+  {"DamagedHeader",    Forgery::DamagedHeader, Setup::None, "@\\", true, true, Action::Install, "Nie udało się!", "Fatal error: Decryption Algorithm", 0, Files::None, false, false},
+  // The reader checks the whole archive before it writes: a cut-off installer is damaged data.
+  {"Truncated",        Forgery::Truncated, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::None, false, false},
+  {"DamagedData",      Forgery::DamagedData, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::EarlierOnly, false, false},
+  {"NoProgramsFolder", Forgery::None, Setup::NoProgramsNoStartMenu, "@\\", true, true, Action::Install, Fatal, Unstable, 0, Files::All, false, false},
+  {"NoDesktopFolder",  Forgery::None, Setup::NoDesktop, "@\\", true, true, Action::Install, Fatal, Unstable, 0, Files::All, true, false},
+  {"CdRomTarget",      Forgery::None, Setup::None, "Q:\\KESTRIX\\", true, true, Action::Install, Fatal, "Nie potrafię zainstalować programu na napęd optyczny CD. ;-(", 0, Files::None, false, false},
+  {"BrowseCancelled",  Forgery::None, Setup::None, "@\\", true, true, Action::BrowseCancelThenClose, nullptr, nullptr, 0, Files::None, false, false},
+  {"EmptyFolder",      Forgery::None, Setup::None, "", true, true, Action::InstallThenClose, OwnCaption, "Podaj katalog docelowy.", 0, Files::None, false, false},
+  {"WriteErrorStaysOpen", Forgery::None, Setup::BlockedFolder, "@\\sub\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
+};
+// clang-format on
+
+std::wstring Utf8(const char* text) {
+  std::wstring wide(strlen(text) + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return wide;
+}
+
+std::wstring Ansi(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return wide;
+}
+
+std::string InFolder(const std::string& folder, const char* name) {
+  return folder.ends_with("\\") ? folder + name : folder + "\\" + name;
+}
+
+// A Linux path as Wine's Z: drive shows it.
+std::string WinePath(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
+std::string ProgramFilesDir() {
+  char data[MAX_PATH] = {};
+  DWORD size = sizeof data - 1;
+  RegGetValueA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", RRF_RT_REG_SZ,
+               nullptr, data, &size);
+  std::string folder = data;
+  return folder.empty() || folder.back() == '\\' ? folder : folder + "\\";
+}
+
+class Scenarios : public ::testing::TestWithParam<Scenario> {
+ protected:
+  static void SetUpTestSuite() {
+    CoInitialize(nullptr);
+    CreateDirectoryA(WorkRoot, nullptr);
+    sources_ = new std::vector<PayloadFile>(ReadPayloadFolder(WinePath(SZYBKI_E2E_PAYLOAD)));
+  }
+  static void TearDownTestSuite() {
+    delete sources_;
+    CoUninitialize();
+  }
+
+  void SetUp() override {
+    const Scenario& s = GetParam();
+    folder_ = std::string(WorkRoot) + s.name;
+    RemoveTree(folder_);
+    const std::string programs = ShellFolder("Programs");
+    programsLink_ = InFolder(programs.empty() ? ShellFolder("Start Menu") : programs, LinkName);
+    desktopLink_ = InFolder(ShellFolder("Desktop"), LinkName);
+    DeleteFileA(programsLink_.c_str());
+    DeleteFileA(desktopLink_.c_str());
+    installer_ = std::string(WorkRoot) + s.name + ".exe";
+    WriteWholeFile(installer_, BuildInstaller(WinePath(SZYBKI_E2E_STUB), *sources_, s.forgery));
+  }
+
+  std::string Target() const {
+    std::string target = GetParam().target;
+    if (const size_t at = target.find('@'); at != std::string::npos) target.replace(at, 1, folder_);
+    return target;
+  }
+  // The folder the installer must have used: what was typed, with its trailing backslash.
+  std::string InstalledFolder() const {
+    const std::string target = Target();
+    return target.ends_with("\\") ? target : target + "\\";
+  }
+
+  void CheckInitialDialog(InstallerSession& session) {
+    EXPECT_EQ(session.Text(Label1Id), Utf8("Wybierz katalog w którym zainstalować Vantorel :"));
+    EXPECT_EQ(session.Text(Label2Id), Utf8("Gotowy do pracy."));
+    EXPECT_EQ(session.Text(Edit1Id), Ansi(ProgramFilesDir() + "KESTRIX\\"));
+    EXPECT_EQ(session.Text(Button1Id), L"Zainstaluj");
+    EXPECT_EQ(session.Text(Button2Id), L"Zrezygnuj");
+    EXPECT_TRUE(session.Checked(CheckBox1Id));
+    EXPECT_TRUE(session.Checked(CheckBox2Id));
+  }
+
+  void Act(InstallerSession& session, Action action) {
+    switch (action) {
+      case Action::Install:
+      case Action::InstallThenClose:
+        return session.Press(Button1Id);
+      case Action::Cancel:
+        return session.Press(Button2Id);
+      case Action::CloseWindow:
+        return session.CloseWindow();
+      case Action::BrowseCancelThenClose:
+        return BrowseAndCancel(session);
+    }
+  }
+
+  // Cancelling the picker puts the fixed default folder into Edit1, whatever it held.
+  void BrowseAndCancel(InstallerSession& session) {
+    session.Press(ToolbarButton971Id);
+    const std::optional<MessageBoxSeen> picker = session.WaitForBox();
+    ASSERT_TRUE(picker.has_value()) << "no folder picker";
+    session.Answer(*picker, IDCANCEL);
+    for (int i = 0; i < 100 && session.Text(Edit1Id) != L"C:\\Program Files\\KESTRIX\\"; ++i) Sleep(50);
+    EXPECT_EQ(session.Text(Edit1Id), L"C:\\Program Files\\KESTRIX\\");
+    session.CloseWindow();
+  }
+
+  void ExpectBox(InstallerSession& session, const Scenario& s) {
+    const std::optional<MessageBoxSeen> box = session.WaitForBox(s.boxCaption != nullptr ? 30000 : 1500);
+    if (s.boxCaption == nullptr) {
+      EXPECT_FALSE(box.has_value()) << "a box came where none may";
+      return;
+    }
+    ASSERT_TRUE(box.has_value()) << "no box";
+    EXPECT_EQ(box->caption, Utf8(s.boxCaption));
+    EXPECT_FALSE(box->text.empty());
+    if (s.boxText != nullptr) {
+      EXPECT_EQ(box->text, Utf8(s.boxText));
+    }
+    if (s.forgery == Forgery::DamagedHeader) {
+      EXPECT_EQ(session.Text(Label2Id), Utf8("Hasło nie jest poprawne lub archiwum jest uszkodzone!"));
+    }
+    if (s.boxCaption == Installed) {
+      EXPECT_EQ(session.Text(Label2Id), Utf8("Rozpakowywanie ukończone."));
+    }
+    if (s.action == Action::InstallThenClose) {
+      session.Answer(*box, IDOK);
+      // The dialog survives the box and still takes the user's close.
+      Sleep(200);
+      EXPECT_TRUE(IsWindow(session.Control(Edit1Id)));
+      session.CloseWindow();
+      return;
+    }
+    session.Answer(*box, IDOK);
+  }
+
+  void ExpectFiles(Files files) {
+    const std::string folder = InstalledFolder();
+    if (files == Files::None) {
+      // The blocked scenario's folder_ is the file that blocks it.
+      if (GetParam().setup != Setup::BlockedFolder) {
+        EXPECT_FALSE(FileExists(folder_)) << folder_;
+      }
+      EXPECT_FALSE(FileExists(folder + "KESTRIX.EXE")) << folder;
+      return;
+    }
+    for (size_t i = 0; i < sources_->size(); ++i) {
+      const PayloadFile& source = (*sources_)[i];
+      const bool last = i + 1 == sources_->size();
+      if (last && files == Files::EarlierOnly) continue;
+      ASSERT_TRUE(FileExists(folder + source.name)) << source.name;
+      EXPECT_TRUE(ReadWholeFile(folder + source.name) == source.bytes) << source.name << " differs";
+    }
+  }
+
+  void ExpectLink(const std::string& linkPath, bool expected) {
+    const std::optional<LinkContents> link = ReadLink(linkPath);
+    ASSERT_EQ(link.has_value(), expected) << linkPath;
+    if (!link) return;
+    EXPECT_EQ(link->path, InstalledFolder() + "KESTRIX.EXE");
+    EXPECT_EQ(link->workingDirectory, InstalledFolder());
+    EXPECT_EQ(link->arguments, "");
+  }
+
+  static std::vector<PayloadFile>* sources_;
+  std::string folder_, installer_, programsLink_, desktopLink_;
+};
+
+std::vector<PayloadFile>* Scenarios::sources_ = nullptr;
+
+std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& folder) {
+  switch (setup) {
+    case Setup::None:
+      return nullptr;
+    case Setup::NoProgramsNoStartMenu:
+      return std::make_unique<ShellFoldersRemoved>(std::vector<std::string>{"Programs", "Start Menu"});
+    case Setup::NoDesktop:
+      return std::make_unique<ShellFoldersRemoved>(std::vector<std::string>{"Desktop"});
+    case Setup::BlockedFolder:
+      // A file where the target's parent folder should be: nothing can be created below it.
+      WriteWholeFile(folder, {'x'});
+      return nullptr;
+  }
+  return nullptr;
+}
+
+TEST_P(Scenarios, EndsAsExpected) {
+  const Scenario& s = GetParam();
+  const auto arranged = Arrange(s.setup, folder_);
+  InstallerSession session(installer_);
+  ASSERT_TRUE(session.Started()) << installer_;
+  ASSERT_NE(session.WaitForDialog(), nullptr) << "no dialog";
+  CheckInitialDialog(session);
+  session.SetText(Edit1Id, Ansi(Target()));
+  session.SetChecked(CheckBox1Id, s.startMenu);
+  session.SetChecked(CheckBox2Id, s.desktop);
+  Act(session, s.action);
+  if (s.action != Action::BrowseCancelThenClose) ExpectBox(session, s);
+  EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(s.exitCode));
+  ExpectFiles(s.files);
+  ExpectLink(programsLink_, s.startMenuLink);
+  ExpectLink(desktopLink_, s.desktopLink);
+  if (s.setup == Setup::BlockedFolder) DeleteFileA(folder_.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, Scenarios, ::testing::ValuesIn(Table),
+                         [](const ::testing::TestParamInfo<Scenario>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace szybki::e2e

@@ -1,0 +1,90 @@
+// Registry values, shell links and folders, straight through Win32.
+#include "tests/e2e/shell_state.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+namespace szybki::e2e {
+namespace {
+
+constexpr const char* ShellFoldersKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return wide;
+}
+
+}  // namespace
+
+std::string ShellFolder(const std::string& valueName) {
+  char data[MAX_PATH * 2] = {};
+  DWORD size = sizeof data - 1;
+  DWORD type = 0;
+  if (RegGetValueA(HKEY_CURRENT_USER, ShellFoldersKey, valueName.c_str(), RRF_RT_REG_SZ, &type, data, &size) !=
+      ERROR_SUCCESS)
+    return {};
+  return data;
+}
+
+ShellFoldersRemoved::ShellFoldersRemoved(std::vector<std::string> valueNames) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ShellFoldersKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  for (const std::string& name : valueNames) {
+    saved_.emplace_back(name, ShellFolder(name));
+    RegDeleteValueA(key, name.c_str());
+  }
+  RegCloseKey(key);
+}
+
+ShellFoldersRemoved::~ShellFoldersRemoved() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ShellFoldersKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  for (const auto& [name, value] : saved_) {
+    if (value.empty()) continue;
+    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  }
+  RegCloseKey(key);
+}
+
+std::optional<LinkContents> ReadLink(const std::string& linkPath) {
+  if (!FileExists(linkPath)) return std::nullopt;
+  IShellLinkA* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                              reinterpret_cast<void**>(&link))))
+    return std::nullopt;
+  std::optional<LinkContents> contents;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (SUCCEEDED(file->Load(Widen(linkPath).c_str(), STGM_READ))) {
+      char path[MAX_PATH] = {}, directory[MAX_PATH] = {}, arguments[MAX_PATH] = {};
+      link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
+      link->GetWorkingDirectory(directory, MAX_PATH);
+      link->GetArguments(arguments, MAX_PATH);
+      contents = LinkContents{path, directory, arguments};
+    }
+    file->Release();
+  }
+  link->Release();
+  return contents;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void RemoveTree(const std::string& folder) {
+  std::string from = folder;
+  if (!from.empty() && from.back() == '\\') from.pop_back();
+  from.push_back('\0');  // SHFileOperation takes a double-NUL-terminated list
+  SHFILEOPSTRUCTA operation{};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from.c_str();
+  operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+  SHFileOperationA(&operation);
+}
+
+}  // namespace szybki::e2e

@@ -1,0 +1,39 @@
+// The parts of the machine the scenarios arrange and inspect: the user's shell folders in the
+// registry (read, and removed for a scenario), the links the installer wrote (read back through
+// IShellLinkA), Wine's declaration of a CD-ROM drive, and folders on disk.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace szybki::e2e {
+
+// A value of HKCU\...\Explorer\Shell Folders ("Programs", "Start Menu", "Desktop"); empty if absent.
+std::string ShellFolder(const std::string& valueName);
+
+// Removes shell folder values for one scenario and puts them back afterwards.
+class ShellFoldersRemoved {
+ public:
+  explicit ShellFoldersRemoved(std::vector<std::string> valueNames);
+  ~ShellFoldersRemoved();
+  ShellFoldersRemoved(const ShellFoldersRemoved&) = delete;
+  ShellFoldersRemoved& operator=(const ShellFoldersRemoved&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+struct LinkContents {
+  std::string path;
+  std::string workingDirectory;
+  std::string arguments;
+};
+
+// The link's target, working folder and arguments; nothing when the file is not a readable link.
+std::optional<LinkContents> ReadLink(const std::string& linkPath);
+
+bool FileExists(const std::string& path);
+void RemoveTree(const std::string& folder);
+
+}  // namespace szybki::e2e
