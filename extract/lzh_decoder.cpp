@@ -3,6 +3,7 @@
 // longer codes, and an 8192-byte window that is at once the sliding dictionary and the chunk.
 #include "extract/lzh_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -21,23 +22,18 @@ constexpr int InputSize = 8192;         // read-ahead piece of the bit stream
 constexpr int LiteralTableSize = 1 << LiteralTableBits;
 constexpr int ShortTableSize = 1 << ShortTableBits;
 constexpr int ShortLengthsSize = CodeLengthSymbols;
-constexpr int MaxShortRunLength = MaxCodeLength + 4;  // 7 + a 13-bit run of 1-bits
 
 // Worst cases the fixed buffers must hold.
 static_assert((InputSize & (InputSize - 1)) == 0, "InputPos wraps with a mask");
-static_assert(TreeNodes >= 2 * LiteralSymbols - 1, "a complete code of n symbols has n - 1 inner nodes");
-static_assert(2 * CodeLengthSymbols - 1 <= TreeNodes && 2 * PositionSymbols - 1 <= TreeNodes);
+static_assert(TreeNodes >= 2 * LiteralSymbols - 1,
+              "a complete code of n symbols has n - 1 inner nodes, numbered from n on");
 static_assert(TreeNodes <= 0xFFFF, "node numbers are 16-bit table entries");
-static_assert(ShortLengthsSize >= PositionSymbols);
-static_assert(MaxCodeLength - LiteralTableBits <= 16 - LiteralTableBits,
-              "a long literal code's tree walk sees only the bits of BitBuffer below the table index");
-static_assert(MaxCodeLength - ShortTableBits <= 16 - ShortTableBits);
-static_assert(MaxCodeLength <= 16, "a code is looked up in the 16-bit BitBuffer");
+static_assert(ShortLengthsSize >= PositionSymbols, "the position code reuses ShortLengths");
+static_assert(MaxCodeLength <= 16, "a code, its table index and its tree walk all lie in BitBuffer");
 static_assert((1 << (PositionSymbols - 2)) == WindowSize / 2, "symbol 13 reaches distance 8192");
-static_assert(MaxShortRunLength <= 0xFF, "short lengths are stored as bytes before the check");
 static_assert(CodeLengthZeroRunIndex + 3 <= CodeLengthSymbols, "the 2-bit zero run stays inside the code");
 
-// Code-length code symbols that stand for runs of zero lengths.
+// Code-length code symbols for runs of zero lengths; 0 is a single zero, 3..18 lengths 1..16.
 constexpr int ZeroRunShort = 1;  // 4 more bits: 3..18 zeros
 constexpr int ZeroRunLong = 2;   // 9 more bits: 20..531 zeros
 
@@ -80,12 +76,14 @@ class Decoder {
   bool StreamOverrun() const { return BytesPastEnd * 8 > 16u + PendingBits; }
 
   Status BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table);
+  void PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s);
   Status ReadShortLengths(int symbolCount, int countBits, int zeroRunIndex);
   Status ReadSingleShortValue(int symbolCount, int countBits);
   int ReadShortLength();
   Status ReadLiteralLengths();
   Status ReadSingleLiteralValue();
   unsigned DecodeCodeLengthSymbol();
+  int ReadZeroRun(unsigned c);
   Status ReadBlockHead();
   int DecodeLiteral();
   unsigned DecodePosition();
@@ -195,50 +193,57 @@ void Decoder::InitBitReader() {
 
 // ---- code tables -------------------------------------------------------------------------
 
-// Builds the direct table of a canonical code, and the tree below the table entries of codes
-// longer than tableBits. Checks first that the lengths fill the code space exactly: only then is
-// the code a complete prefix code, which is what bounds the tree to symbolCount - 1 nodes and
-// keeps every table entry inside its table.
-Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table) {
+// The first code of each length, left-aligned to 16 bits, in start[1..16]; start[17] is the sum
+// of the code space the lengths take.
+void CodeStarts(int symbolCount, const uint8_t* lengths, uint32_t (&start)[MaxCodeLength + 2]) {
   uint32_t count[MaxCodeLength + 1] = {};
   for (int s = 0; s < symbolCount; ++s) ++count[lengths[s]];
-  uint32_t start[MaxCodeLength + 2] = {};
+  start[1] = 0;
   for (int len = 1; len <= MaxCodeLength; ++len) start[len + 1] = start[len] + (count[len] << (16 - len));
+}
+
+// A code longer than the table: from its table slot on, one tree node per further bit, made
+// when the slot is still empty (0, which no tree node number can be), then the symbol as leaf.
+void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s) {
+  for (; depth > 0; --depth, code <<= 1) {
+    if (*slot == 0) {
+      LeftChild[nextNode] = RightChild[nextNode] = 0;
+      *slot = static_cast<uint16_t>(nextNode++);
+    }
+    slot = (code & mask) ? &RightChild[*slot] : &LeftChild[*slot];
+  }
+  *slot = static_cast<uint16_t>(s);
+}
+
+// Builds the direct table of a canonical code and the trees below it for longer codes. The
+// lengths must fill the code space exactly: only a complete prefix code keeps every table entry
+// inside its table and the trees within symbolCount - 1 nodes.
+Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table) {
+  uint32_t start[MaxCodeLength + 2];
+  CodeStarts(symbolCount, lengths, start);
   if (start[MaxCodeLength + 1] > 0x10000) return Damaged("code lengths overfill the code space");
   if (start[MaxCodeLength + 1] < 0x10000) return Damaged("code lengths leave part of the code space unused");
 
-  uint32_t weight[MaxCodeLength + 1] = {};
-  for (int len = 1; len <= tableBits; ++len) {
-    start[len] >>= 16 - tableBits;
-    weight[len] = 1u << (tableBits - len);
+  uint32_t weight[MaxCodeLength + 1];
+  for (int len = 1; len <= MaxCodeLength; ++len) {
+    if (len <= tableBits) start[len] >>= 16 - tableBits;
+    weight[len] = len <= tableBits ? 1u << (tableBits - len) : 1u << (16 - len);
   }
-  for (int len = tableBits + 1; len <= MaxCodeLength; ++len) weight[len] = 1u << (16 - len);
   uint32_t tableSize = 1u << tableBits;
   uint32_t firstLong = start[tableBits + 1] >> (16 - tableBits);
   if (firstLong < tableSize) std::memset(table + firstLong, 0, (tableSize - firstLong) * sizeof *table);
 
   unsigned nextNode = static_cast<unsigned>(symbolCount);
-  uint32_t mask = 1u << (15 - tableBits);
   for (int s = 0; s < symbolCount; ++s) {
     int len = lengths[s];
     if (len == 0) continue;
-    uint32_t next = start[len] + weight[len];
     if (len <= tableBits) {
-      for (uint32_t i = start[len]; i < next; ++i) table[i] = static_cast<uint16_t>(s);
+      std::fill(table + start[len], table + start[len] + weight[len], static_cast<uint16_t>(s));
     } else {
-      uint32_t k = start[len];
-      uint16_t* slot = &table[k >> (16 - tableBits)];
-      for (int depth = len - tableBits; depth > 0; --depth) {
-        if (*slot == 0) {
-          LeftChild[nextNode] = RightChild[nextNode] = 0;
-          *slot = static_cast<uint16_t>(nextNode++);
-        }
-        slot = (k & mask) ? &RightChild[*slot] : &LeftChild[*slot];
-        k <<= 1;
-      }
-      *slot = static_cast<uint16_t>(s);
+      uint16_t* slot = &table[start[len] >> (16 - tableBits)];
+      PlaceLongCode(slot, start[len], len - tableBits, 1u << (15 - tableBits), nextNode, s);
     }
-    start[len] = next;
+    start[len] += weight[len];
   }
   return {};
 }
@@ -305,6 +310,12 @@ unsigned Decoder::DecodeCodeLengthSymbol() {
   return c;
 }
 
+int Decoder::ReadZeroRun(unsigned c) {
+  if (c == 0) return 1;
+  if (c == ZeroRunShort) return static_cast<int>(TakeBits(4)) + 3;
+  return static_cast<int>(TakeBits(9)) + 20;
+}
+
 Status Decoder::ReadLiteralLengths() {
   int n = static_cast<int>(TakeBits(LiteralCountBits));
   if (n == 0) return ReadSingleLiteralValue();
@@ -316,7 +327,7 @@ Status Decoder::ReadLiteralLengths() {
       LiteralLengths[i++] = static_cast<uint8_t>(c - 2);
       continue;
     }
-    int zeros = c == 0 ? 1 : c == ZeroRunShort ? static_cast<int>(TakeBits(4)) + 3 : static_cast<int>(TakeBits(9)) + 20;
+    int zeros = ReadZeroRun(c);
     if (zeros > LiteralSymbols - i) return Damaged("a run of zero code lengths passes symbol 509");
     std::memset(LiteralLengths + i, 0, static_cast<size_t>(zeros));
     i += zeros;
@@ -328,9 +339,8 @@ Status Decoder::ReadLiteralLengths() {
 Status Decoder::ReadBlockHead() {
   if (StreamOverrun()) return Damaged("packed stream ends inside a block");
   BlockCodesLeft = static_cast<uint16_t>(TakeBits(16));
-  if (auto codeLengths = ReadShortLengths(CodeLengthSymbols, CodeLengthCountBits, CodeLengthZeroRunIndex); !codeLengths) {
-    return codeLengths;
-  }
+  auto codeLengths = ReadShortLengths(CodeLengthSymbols, CodeLengthCountBits, CodeLengthZeroRunIndex);
+  if (!codeLengths) return codeLengths;
   if (auto literals = ReadLiteralLengths(); !literals) return literals;
   return ReadShortLengths(PositionSymbols, PositionCountBits, -1);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ TEST(LzhJlhaInterop, DecodesWhatJlhaPacked) {
   const std::vector<std::string> names{"GPL-3", "notepad.exe", "copyrights.txt"};
   if (!fs::exists("/usr/bin/jlha") || !fs::exists(corpus / names[0])) GTEST_SKIP() << "no jlha or no corpus";
 
-  fs::path dir = fs::temp_directory_path() / ("szybki-jlha-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(std::rand()));
+  fs::path dir = fs::temp_directory_path() / ("szybki-jlha-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   std::string command = "cd '" + dir.string() + "' && jlha ao5 peer.lzh";
   for (const std::string& name : names) {

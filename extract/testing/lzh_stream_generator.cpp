@@ -78,7 +78,9 @@ void PutSymbol(BitWriter& out, const Code& code, int s) {
 std::vector<int> RandomSymbols(Random& random, int symbolCount, int wanted) {
   std::vector<int> all(static_cast<size_t>(symbolCount));
   for (int s = 0; s < symbolCount; ++s) all[static_cast<size_t>(s)] = s;
-  for (int i = 0; i < wanted; ++i) std::swap(all[static_cast<size_t>(i)], all[static_cast<size_t>(random.Between(i, symbolCount - 1))]);
+  for (int i = 0; i < wanted; ++i) {
+    std::swap(all[static_cast<size_t>(i)], all[static_cast<size_t>(random.Between(i, symbolCount - 1))]);
+  }
   all.resize(static_cast<size_t>(wanted));
   std::sort(all.begin(), all.end());
   return all;
@@ -224,7 +226,9 @@ class BlockWriter {
     if (j >= 2) out_.Put(j - 1, static_cast<uint32_t>(random_.Below(1 << (j - 1))));
     return s - 256 + MinMatch;
   }
-  int OneOf(const std::vector<int>& symbols) { return symbols[static_cast<size_t>(random_.Below(static_cast<int>(symbols.size())))]; }
+  int OneOf(const std::vector<int>& symbols) {
+    return symbols[static_cast<size_t>(random_.Below(static_cast<int>(symbols.size())))];
+  }
 
   BitWriter& out_;
   Random& random_;
@@ -248,7 +252,8 @@ std::vector<uint8_t> RandomLzhBlock(uint32_t seed, int maxOutput) {
   int64_t produced = 0;
   while (produced < maxOutput) produced += blocks.Write(BlockCodes(random), produced);
   std::vector<uint8_t> block = out.Take();
-  int64_t unpacked = random.OneIn(3) ? random.Between(0, static_cast<int>(std::min<int64_t>(produced, INT32_MAX))) : produced;
+  int64_t unpacked = produced;  // produced stays far below 2^31
+  if (random.OneIn(3)) unpacked = random.Between(0, static_cast<int>(produced));
   PutLe32(block.data(), static_cast<uint32_t>(unpacked));
   return block;
 }
