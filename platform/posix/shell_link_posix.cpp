@@ -1,0 +1,28 @@
+// POSIX has no shell link object: creating one fails with a message that says so, and file names
+// widen byte by byte.
+#include "platform/shell_link.h"
+
+namespace szybki {
+namespace {
+
+class NoShellLinkFactory final : public ShellLinkFactory {
+ public:
+  Result<std::unique_ptr<ShellLink>> Create() override {
+    return Fail(ErrorKind::Usage, "shell links can be written only on Windows");
+  }
+};
+
+NoShellLinkFactory nativeLinks;
+
+}  // namespace
+
+ShellLinkFactory& NativeShellLinkFactory() { return nativeLinks; }
+
+std::u16string AnsiToUtf16(const std::string& ansi) {
+  std::u16string wide;
+  wide.reserve(ansi.size());
+  for (unsigned char c : ansi) wide.push_back(static_cast<char16_t>(c));
+  return wide;
+}
+
+}  // namespace szybki

@@ -1,0 +1,42 @@
+// TRegistry: the accessor's bookkeeping (one open key, closed on every way out) and the reading
+// of string values; the registry itself is behind RegistrySource.
+#include "platform/registry.h"
+
+#include <algorithm>
+
+namespace szybki {
+
+void TRegistry::SetRootKey(RegistryRoot root) {
+  if (root != root_) CloseKey();
+  root_ = root;
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& path) {
+  CloseKey();
+  key_ = source_.OpenKeyReadOnly(root_, path);
+  return key_.has_value();
+}
+
+std::optional<uint32_t> TRegistry::GetDataType(const std::string& name) {
+  if (!key_) return std::nullopt;
+  return source_.ValueType(*key_, name);
+}
+
+Result<std::string> TRegistry::ReadString(const std::string& name) {
+  if (!key_) return Fail(ErrorKind::Usage, name + ": no registry key is open");
+  Result<RegistryData> data = source_.ValueData(*key_, name);
+  if (!data) return std::unexpected(data.error());
+  if (data->type != RegSz && data->type != RegExpandSz) {
+    return Fail(ErrorKind::Damaged, name + ": the registry value is not a string");
+  }
+  const auto end = std::find(data->bytes.begin(), data->bytes.end(), uint8_t{0});
+  return std::string(data->bytes.begin(), end);
+}
+
+void TRegistry::CloseKey() {
+  if (!key_) return;
+  source_.CloseKey(*key_);
+  key_.reset();
+}
+
+}  // namespace szybki

@@ -1,0 +1,102 @@
+// The shell's own link object through COM: CoCreateInstance of CLSID_ShellLink for IUnknown, then
+// IShellLinkA and IPersistFile from it. COM must already be initialised on this thread
+// (platform/com_init.h); a failure becomes an Error carrying the HRESULT and the system's text.
+#include <windows.h>
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+
+#include <cstdio>
+
+#include "platform/shell_link.h"
+
+namespace szybki {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 wide strings are UTF-16");
+
+std::string SystemText(HRESULT result) {
+  char* text = nullptr;
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD length = FormatMessageA(flags, nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message(text ? text : "", length);
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  return message.empty() ? "no description" : message;
+}
+
+std::unexpected<Error> ComFailure(const char* what, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  const ErrorKind kind = result == E_OUTOFMEMORY ? ErrorKind::OutOfMemory : ErrorKind::Io;
+  return Fail(kind, std::string(what) + " (HRESULT " + code + ": " + SystemText(result) + ")");
+}
+
+class ComShellLink final : public ShellLink {
+ public:
+  ComShellLink(IUnknown* object, IShellLinkA* link, IPersistFile* file) : object_(object), link_(link), file_(file) {}
+  ~ComShellLink() override {
+    file_->Release();
+    link_->Release();
+    object_->Release();
+  }
+  ComShellLink(const ComShellLink&) = delete;
+  ComShellLink& operator=(const ComShellLink&) = delete;
+
+  void SetArguments(const std::string& arguments) override { link_->SetArguments(arguments.c_str()); }
+  void SetPath(const std::string& path) override { link_->SetPath(path.c_str()); }
+  void SetWorkingDirectory(const std::string& folder) override { link_->SetWorkingDirectory(folder.c_str()); }
+  void Save(const std::u16string& fileName, bool remember) override {
+    file_->Save(reinterpret_cast<const wchar_t*>(fileName.c_str()), remember ? TRUE : FALSE);
+  }
+
+ private:
+  IUnknown* object_;
+  IShellLinkA* link_;
+  IPersistFile* file_;
+};
+
+class ComShellLinkFactory final : public ShellLinkFactory {
+ public:
+  // Each way out releases what was obtained before it, the later interface first.
+  Result<std::unique_ptr<ShellLink>> Create() override {
+    IUnknown* object = nullptr;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                      IID_IUnknown, reinterpret_cast<void**>(&object));
+    if (FAILED(result)) return ComFailure("cannot create the shell link object", result);
+    IShellLinkA* link = nullptr;
+    result = object->QueryInterface(IID_IShellLinkA, reinterpret_cast<void**>(&link));
+    if (FAILED(result)) {
+      object->Release();
+      return ComFailure("the shell link object has no IShellLinkA interface", result);
+    }
+    IPersistFile* file = nullptr;
+    result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (FAILED(result)) {
+      link->Release();
+      object->Release();
+      return ComFailure("the shell link object has no IPersistFile interface", result);
+    }
+    return std::make_unique<ComShellLink>(object, link, file);
+  }
+};
+
+// At namespace scope, not a function-local static: that one's thread-safe initialisation guard
+// would pull the C++ exception runtime into the stub, which has no room for it.
+ComShellLinkFactory nativeLinks;
+
+}  // namespace
+
+ShellLinkFactory& NativeShellLinkFactory() { return nativeLinks; }
+
+std::u16string AnsiToUtf16(const std::string& ansi) {
+  if (ansi.empty()) return {};
+  const int size = static_cast<int>(ansi.size());
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string wide(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, reinterpret_cast<wchar_t*>(wide.data()), n);
+  return wide;
+}
+
+}  // namespace szybki
