@@ -1,7 +1,9 @@
-// Package-merge (Larmore and Hirschberg) computes optimal lengths under a length limit. Each
-// level's list is the sorted merge of the leaves with the pairs ("packages") of the level below;
-// taking the cheapest 2n - 2 items of the top list, a leaf's length is the number of levels
-// whose selected prefix contains it. Only counts are carried, never package contents.
+// Lengths come from plain Huffman first (two queues over the sorted leaves, linear time), which
+// is optimal whenever it stays within the limit, as it nearly always does. Otherwise
+// package-merge (Larmore and Hirschberg) computes optimal lengths under the limit: each level's
+// list is the sorted merge of the leaves with the pairs ("packages") of the level below; taking
+// the cheapest 2n - 2 items of the top list, a leaf's length is the number of levels whose
+// selected prefix contains it. Only counts are carried, never package contents.
 #include "pack/huffman.h"
 
 #include <algorithm>
@@ -48,6 +50,31 @@ Level MergeLevel(const std::vector<Leaf>& leaves, const Level& below) {
   return level;
 }
 
+// Plain Huffman depths of the sorted leaves; returns false when one exceeds maxLength.
+bool HuffmanLengths(const std::vector<Leaf>& leaves, int maxLength, std::vector<uint8_t>& lengths) {
+  const size_t n = leaves.size();
+  std::vector<uint64_t> weight(2 * n - 1);
+  std::vector<uint32_t> parent(2 * n - 1);
+  size_t leaf = 0, node = n;
+  auto takeSmallest = [&](size_t made) {
+    const bool useLeaf = leaf < n && (node == made || leaves[leaf].weight <= weight[node]);
+    return useLeaf ? leaf++ : node++;
+  };
+  for (size_t made = n; made < 2 * n - 1; ++made) {
+    const size_t a = takeSmallest(made);
+    const size_t b = takeSmallest(made);
+    weight[made] = (a < n ? leaves[a].weight : weight[a]) + (b < n ? leaves[b].weight : weight[b]);
+    parent[a] = parent[b] = static_cast<uint32_t>(made);
+  }
+  std::vector<uint16_t> depth(2 * n - 1, 0);
+  for (size_t k = 2 * n - 1; k-- > 0;) {
+    if (k != 2 * n - 2) depth[k] = static_cast<uint16_t>(depth[parent[k]] + 1);
+    if (k < n && depth[k] > maxLength) return false;
+  }
+  for (size_t k = 0; k < n; ++k) lengths[leaves[k].symbol] = static_cast<uint8_t>(depth[k]);
+  return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> frequencies, int maxLength) {
@@ -60,6 +87,7 @@ std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> frequencies, i
     return lengths;
   }
   assert(n <= (size_t{1} << maxLength));
+  if (HuffmanLengths(leaves, maxLength, lengths)) return lengths;
   std::vector<Level> levels(maxLength);
   for (const Leaf& leaf : leaves) {
     levels[0].weights.push_back(leaf.weight);

@@ -62,7 +62,14 @@ std::vector<LengthItem> LiteralLengthItems(std::span<const uint8_t> lengths) {
   return items;
 }
 
-void WriteShortLength(BitWriter& out, int length) {
+// Counts bits instead of writing them: prices a head through the same code that writes it.
+struct BitCounter {
+  int64_t bits = 0;
+  void Put(int n, uint32_t) { bits += n; }
+};
+
+template <class Out>
+void WriteShortLength(Out& out, int length) {
   if (length < 7) {
     out.Put(3, static_cast<uint32_t>(length));
   } else {
@@ -74,7 +81,8 @@ void WriteShortLength(BitWriter& out, int length) {
 
 // countBits-wide count, then the lengths; with a zeroRunIndex, a 2-bit count of the zero
 // lengths that follow the entry before it (0..3 of them, skipped in the list).
-void WriteShortCode(BitWriter& out, const HuffmanCode& code, int countBits, int zeroRunIndex) {
+template <class Out>
+void WriteShortCode(Out& out, const HuffmanCode& code, int countBits, int zeroRunIndex) {
   if (code.single >= 0) {
     out.Put(countBits, 0);
     out.Put(countBits, static_cast<uint32_t>(code.single));
@@ -93,7 +101,8 @@ void WriteShortCode(BitWriter& out, const HuffmanCode& code, int countBits, int 
   }
 }
 
-void WriteLiteralCode(BitWriter& out, const HuffmanCode& literal) {
+template <class Out>
+void WriteLiteralCode(Out& out, const HuffmanCode& literal) {
   if (literal.single >= 0) {
     WriteShortCode(out, HuffmanCode{{}, {}, 0}, lzh::CodeLengthCountBits, lzh::CodeLengthZeroRunIndex);
     out.Put(lzh::LiteralCountBits, 0);
@@ -116,6 +125,13 @@ void PutSymbol(BitWriter& out, const HuffmanCode& code, int symbol) {
   out.Put(code.lengths[symbol], code.codes[symbol]);
 }
 
+template <class Out>
+void WriteHead(Out& out, const BlockCodes& codes, uint32_t tokenCount) {
+  out.Put(16, tokenCount & 0xFFFF);  // 65536 is sent as 0
+  WriteLiteralCode(out, codes.literal);
+  WriteShortCode(out, codes.position, lzh::PositionCountBits, -1);
+}
+
 }  // namespace
 
 BlockCodes CodesFor(const BlockStats& stats) {
@@ -124,9 +140,7 @@ BlockCodes CodesFor(const BlockStats& stats) {
 }
 
 void WriteBlockHead(BitWriter& out, const BlockCodes& codes, uint32_t tokenCount) {
-  out.Put(16, tokenCount & 0xFFFF);  // 65536 is sent as 0
-  WriteLiteralCode(out, codes.literal);
-  WriteShortCode(out, codes.position, lzh::PositionCountBits, -1);
+  WriteHead(out, codes, tokenCount);
 }
 
 void WriteBlockTokens(BitWriter& out, const BlockCodes& codes, std::span<const LzToken> tokens) {
@@ -141,9 +155,9 @@ void WriteBlockTokens(BitWriter& out, const BlockCodes& codes, std::span<const L
 
 int64_t BlockBits(const BlockStats& stats) {
   const BlockCodes codes = CodesFor(stats);
-  BitWriter head;
-  WriteBlockHead(head, codes, stats.tokens);
-  int64_t bits = head.BitCount() + static_cast<int64_t>(stats.extraBits);
+  BitCounter head;
+  WriteHead(head, codes, stats.tokens);
+  int64_t bits = head.bits + static_cast<int64_t>(stats.extraBits);
   for (int s = 0; s < lzh::LiteralSymbols; ++s) bits += int64_t{stats.literal[s]} * codes.literal.lengths[s];
   for (int s = 0; s < lzh::PositionSymbols; ++s) bits += int64_t{stats.position[s]} * codes.position.lengths[s];
   return bits;

@@ -27,20 +27,23 @@ constexpr size_t kOutputChunk = 1 << 16;     // coded bytes collected before a w
 struct LevelSettings {
   int maxChain;
   int niceLength;
-  LazyParserSettings lazy;
   SplitSettings split;
+  bool optimal;
+  LazyParserSettings lazy;
+  OptimalParserSettings shortestPath;
 };
 
 LevelSettings SettingsFor(EncodeLevel level) {
   switch (level) {
     case EncodeLevel::Fast:
-      return {8, 32, {false, 0}, {8192, 1}};
+      return {8, 32, {8192, 1}, false, {false, 0}, {}};
     case EncodeLevel::Default:
-      return {48, 128, {true, 64}, {4096, 1}};
+      return {24, 48, {2048, 4}, true, {}, {1, 0, 24}};
     case EncodeLevel::Best:
       break;
   }
-  return {256, lzh::MaxMatch, {true, lzh::MaxMatch}, {1024, 8}};
+  // Past 256 nothing longer exists, so the chains end at the first full-length match.
+  return {256, lzh::MaxMatch, {1024, 8}, true, {}, {3, 2, 128}};
 }
 
 // Codes blocks into bits and hands the finished bytes to the output in large writes.
@@ -116,7 +119,7 @@ Status EncodeLazy(InputWindow& window, const LevelSettings& settings, BlockStrea
 Status EncodeOptimal(InputWindow& window, const LevelSettings& settings, BlockStream& blocks,
                      const std::function<void(int64_t)>& progress, int64_t& position) {
   MatchFinder finder(window, settings.maxChain, settings.niceLength);
-  OptimalParser parser(window, finder);
+  OptimalParser parser(window, finder, settings.shortestPath);
   for (;;) {
     Result<int64_t> shift = window.Fill(position);
     if (!shift) return std::unexpected(shift.error());
@@ -140,7 +143,7 @@ Result<EncodeStats> LzhEncode(InputFile& input, EncodeLevel level, OutputStream&
   InputWindow window(input, kSegmentBytes + lzh::MaxMatch);
   BlockStream blocks(output);
   int64_t position = 0;
-  const Status parsed = level == EncodeLevel::Best
+  const Status parsed = settings.optimal
                             ? EncodeOptimal(window, settings, blocks, progress, position)
                             : EncodeLazy(window, settings, blocks, progress, position);
   if (!parsed) return std::unexpected(parsed.error());

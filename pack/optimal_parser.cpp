@@ -12,13 +12,8 @@ namespace szybki {
 namespace {
 
 constexpr int kMatchesPerPosition = 16;
-// After a match this long the positions it covers are not searched: the long match is almost
-// always right, and runs of equal bytes would otherwise cost quadratic time.
-constexpr int kSkipLength = 128;
 // The price of a symbol the previous pass did not use: a little above a rare symbol's.
 constexpr uint32_t kUnusedSymbolBits = 14;
-constexpr int kGlobalPasses = 3;
-constexpr int kBlockPasses = 2;
 
 BlockStats StatsOf(const std::vector<LzToken>& tokens) {
   BlockStats stats;
@@ -33,8 +28,9 @@ uint32_t SymbolPrice(const HuffmanCode& code, int symbol) {
 
 }  // namespace
 
-OptimalParser::OptimalParser(const InputWindow& window, MatchFinder& finder)
-    : window_(window), finder_(finder) {}
+OptimalParser::OptimalParser(const InputWindow& window, MatchFinder& finder,
+                             const OptimalParserSettings& settings)
+    : window_(window), finder_(finder), settings_(settings) {}
 
 OptimalParser::Prices OptimalParser::PricesFor(const BlockCodes& codes) {
   Prices prices;
@@ -60,7 +56,7 @@ void OptimalParser::CollectMatches(int64_t start, int64_t end) {
         if (found[i].length == lzh::MinMatch && found[i].distance > kShortMatchMaxDistance) continue;
         matches_.push_back(found[i]);
       }
-      if (n > 0 && found[n - 1].length >= kSkipLength) skipUntil = p + found[n - 1].length;
+      if (n > 0 && found[n - 1].length >= settings_.skipLength) skipUntil = p + found[n - 1].length;
     }
     finder_.Insert(p);
     firstMatch_.push_back(static_cast<uint32_t>(matches_.size()));
@@ -137,7 +133,7 @@ std::vector<std::vector<LzToken>> OptimalParser::ParseSegment(int64_t start, int
                                                               const SplitSettings& split) {
   CollectMatches(start, end);
   const size_t n = static_cast<size_t>(end - start);
-  const std::vector<LzToken> parse = Refine(0, n, GreedyParse(), kGlobalPasses);
+  const std::vector<LzToken> parse = Refine(0, n, GreedyParse(), settings_.segmentPasses);
   std::vector<std::vector<LzToken>> blocks;
   size_t offset = 0, token = 0;
   for (const uint32_t count : ChooseBlocks(parse, split)) {
@@ -145,7 +141,7 @@ std::vector<std::vector<LzToken>> OptimalParser::ParseSegment(int64_t start, int
                                parse.begin() + static_cast<ptrdiff_t>(token + count));
     size_t bytes = 0;
     for (const LzToken t : block) bytes += std::max<size_t>(1, t.length);
-    block = Refine(offset, offset + bytes, std::move(block), kBlockPasses);
+    block = Refine(offset, offset + bytes, std::move(block), settings_.blockPasses);
     if (block.size() > lzh::MaxBlockCodes) {
       block.assign(parse.begin() + static_cast<ptrdiff_t>(token), parse.begin() + static_cast<ptrdiff_t>(token + count));
     }

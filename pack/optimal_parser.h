@@ -16,9 +16,15 @@
 
 namespace szybki {
 
+struct OptimalParserSettings {
+  int segmentPasses;  // shortest-path passes over the whole segment
+  int blockPasses;    // passes over each block with its own codes
+  int skipLength;     // positions inside a match this long are not searched
+};
+
 class OptimalParser {
  public:
-  OptimalParser(const InputWindow& window, MatchFinder& finder);
+  OptimalParser(const InputWindow& window, MatchFinder& finder, const OptimalParserSettings& settings);
 
   // Parses [start, end) (matches stay inside it) and returns its blocks' tokens in order; each
   // block holds at most 65536 tokens.
@@ -38,6 +44,7 @@ class OptimalParser {
 
   const InputWindow& window_;
   MatchFinder& finder_;
+  OptimalParserSettings settings_;
   int64_t start_ = 0;
   std::vector<MatchCandidate> matches_;  // per position, lengths increasing
   std::vector<uint32_t> firstMatch_;     // index into matches_ of each position's first match
