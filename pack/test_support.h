@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 namespace szybki::testing {
 
 // A fresh folder under the system's temporary folder, removed with the object.
@@ -56,5 +60,27 @@ inline std::vector<uint8_t> CorpusPrefix(const std::string& name, size_t n) {
 
 // Runs a shell command line quietly; its exit code.
 inline int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+struct Outcome {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command line, keeping what it printed (in files inside `scratch`).
+inline Outcome RunCapturing(const std::string& command, const std::filesystem::path& scratch) {
+  const std::filesystem::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+  int status = std::system((command + " >" + out.string() + " 2>" + err.string()).c_str());
+  auto text = [](const std::filesystem::path& p) {
+    std::vector<uint8_t> bytes = ReadWholeFile(p);
+    return std::string(bytes.begin(), bytes.end());
+  };
+#ifdef _WIN32
+  int code = status;
+#else
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+  return {code, text(out), text(err)};
+}
 
 }  // namespace szybki::testing

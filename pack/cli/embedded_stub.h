@@ -1,0 +1,12 @@
+// The installer stub built into `szybki`, so that `szybki pack` needs no --stub. Its bytes are
+// generated into the build (cmake/embed.cmake); empty when the build had no stub to embed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace szybki::cli {
+
+std::span<const uint8_t> EmbeddedStub();
+
+}  // namespace szybki::cli

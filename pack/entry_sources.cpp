@@ -1,0 +1,145 @@
+// The two kinds of entry source and the planning that checks their names.
+#include "pack/entry_sources.h"
+
+#include <climits>
+
+#include "extract/lzh_decoder.h"
+#include "extract/payload_format.h"
+#include "pack/crc16.h"
+#include "pack/dir_walk.h"
+#include "pack/installer_name.h"
+#include "pack/lha_format.h"
+#include "pack/memory_input_file.h"
+#include "pack/path_input_file.h"
+#include "platform/bytes.h"
+
+namespace szybki {
+
+namespace {
+
+Status PutPrefix(MemoryStream& block, int64_t unpacked) {
+  uint8_t prefix[PackedBlockPrefixSize];
+  PutLe32(prefix, static_cast<uint32_t>(unpacked));
+  block.SetPosition(0);
+  return block.Write(prefix, PackedBlockPrefixSize);
+}
+
+// Encodes all of `input` into `block` behind the prefix, which is written last with the byte
+// count the encoder actually took (a file may change between the walk and now).
+Status EncodeIntoBlock(InputFile& input, EncodeLevel level, MemoryStream& block, const std::string& name,
+                       const std::function<void(int64_t)>& progress) {
+  if (auto room = PutPrefix(block, 0); !room) return room;
+  auto stats = LzhEncode(input, level, block, progress);
+  if (!stats) return std::unexpected(WithContext(stats.error(), name));
+  if (stats->inputBytes > INT32_MAX) return Fail(ErrorKind::Usage, name + ": larger than the 2 GiB an entry can hold");
+  return PutPrefix(block, stats->inputBytes);
+}
+
+class FileEntry final : public EntrySource {
+ public:
+  FileEntry(SourceFile file, std::string name, EncodeLevel level)
+      : file_(std::move(file)), name_(std::move(name)), level_(level) {}
+  const std::string& Name() const override { return name_; }
+  int64_t UnpackedBytes() const override { return file_.size; }
+  Status MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) override {
+    auto input = OpenPathForReading(file_.path, file_.name);
+    if (!input) return std::unexpected(input.error());
+    return EncodeIntoBlock(**input, level_, block, file_.name, progress);
+  }
+
+ private:
+  SourceFile file_;
+  std::string name_;
+  EncodeLevel level_;
+};
+
+// Decodes an -lh5- member with our decoder and compares size and CRC-16 with its header, so a
+// damaged archive is caught here rather than by the person who runs the installer.
+Status CheckLh5Member(MemoryStream& block, const LhaMember& member, const std::string& shown) {
+  block.SetPosition(0);
+  Crc16OutputStream contents;
+  if (auto decoded = LzhDecodeStream(block, contents); !decoded) return std::unexpected(WithContext(decoded.error(), shown));
+  if (contents.Written() != member.originalSize || contents.Crc() != member.crc)
+    return Fail(ErrorKind::Damaged, shown + ": the packed data does not give the contents its CRC-16 names");
+  return {};
+}
+
+class LhaEntry final : public EntrySource {
+ public:
+  LhaEntry(InputFile& archive, LhaMember member, std::string shown, EncodeLevel level)
+      : archive_(archive), member_(std::move(member)), shown_(std::move(shown)), level_(level) {}
+  const std::string& Name() const override { return member_.name; }
+  int64_t UnpackedBytes() const override { return member_.originalSize; }
+  Status MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) override {
+    auto data = ReadLhaMemberData(archive_, member_);
+    if (!data) return std::unexpected(WithContext(data.error(), shown_));
+    Status made = member_.method == lha::MethodLh5 ? CarryVerbatim(*data, block) : EncodeStored(*data, block, progress);
+    if (made && progress) progress(member_.originalSize);
+    return made;
+  }
+
+ private:
+  Status CarryVerbatim(const std::vector<uint8_t>& data, MemoryStream& block) {
+    if (auto prefix = PutPrefix(block, member_.originalSize); !prefix) return prefix;
+    if (auto put = block.Write(data.data(), static_cast<int32_t>(data.size())); !put) return put;
+    return CheckLh5Member(block, member_, shown_);
+  }
+  Status EncodeStored(const std::vector<uint8_t>& data, MemoryStream& block,
+                      const std::function<void(int64_t)>& progress) {
+    if (static_cast<int64_t>(data.size()) != member_.originalSize || Crc16(data) != member_.crc)
+      return Fail(ErrorKind::Damaged, shown_ + ": the stored data does not match its size and CRC-16");
+    MemoryInputFile input(data);
+    return EncodeIntoBlock(input, level_, block, shown_, progress);
+  }
+
+  InputFile& archive_;
+  LhaMember member_;
+  std::string shown_;
+  EncodeLevel level_;
+};
+
+Status CheckLhaMember(const LhaMember& member) {
+  const std::string& shown = member.name;
+  if (member.method != lha::MethodLh5 && member.method != lha::MethodLh0)
+    return Fail(ErrorKind::Usage, shown + ": method " + member.method + " is not carried (only -lh5- and -lh0-)");
+  if (member.originalSize > INT32_MAX || member.packedSize > INT32_MAX - PackedBlockPrefixSize)
+    return Fail(ErrorKind::Usage, shown + ": larger than the 2 GiB an entry can hold");
+  return CheckInstallerName(member.name);
+}
+
+std::vector<std::string> NamesOf(const EntryPlan& plan) {
+  std::vector<std::string> names;
+  for (const auto& entry : plan) names.push_back(entry->Name());
+  return names;
+}
+
+}  // namespace
+
+Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, EncodeLevel level) {
+  auto files = WalkFolder(folder);
+  if (!files) return std::unexpected(files.error());
+  EntryPlan plan;
+  for (SourceFile& file : *files) {
+    auto name = InstallerNameFromUtf8(file.name, codePage);
+    if (!name) return std::unexpected(name.error());
+    plan.push_back(std::make_unique<FileEntry>(std::move(file), std::move(*name), level));
+  }
+  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct) return std::unexpected(distinct.error());
+  return plan;
+}
+
+Result<EntryPlan> PlanLhaArchive(InputFile& archive, const std::string& archiveName,
+                                 const std::vector<LhaMember>& members, EncodeLevel level) {
+  EntryPlan plan;
+  for (const LhaMember& member : members) {
+    if (member.IsFolder()) continue;
+    std::string shown = archiveName + ": " + member.name;
+    if (auto ok = CheckLhaMember(member); !ok) return std::unexpected(WithContext(ok.error(), archiveName));
+    plan.push_back(std::make_unique<LhaEntry>(archive, member, shown, level));
+  }
+  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct)
+    return std::unexpected(WithContext(distinct.error(), archiveName));
+  return plan;
+}
+
+}  // namespace szybki

@@ -1,0 +1,31 @@
+// Builds an installer: the stub padded with zeros to the payload offset, then the archive (the
+// header with the file count, each entry's record and PackedBlock), written beside the target
+// and renamed into place only when complete.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "pack/entry_sources.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+
+namespace szybki {
+
+struct BuildCounters {
+  int filesDone = 0;
+  int filesTotal = 0;
+  int64_t bytesIn = 0;      // unpacked bytes taken so far
+  int64_t bytesTotal = 0;   // unpacked bytes planned
+  int64_t bytesOut = 0;     // packed bytes written so far (records excluded)
+  std::string current;      // the entry being made
+};
+
+// Any stub of at most PayloadOffset bytes. `progress` is called as the bytes go and after every
+// entry. Nothing is left at outPath unless the whole installer was written.
+Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
+                      const std::function<void(const BuildCounters&)>& progress);
+
+}  // namespace szybki

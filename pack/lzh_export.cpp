@@ -1,0 +1,50 @@
+#include "pack/lzh_export.h"
+
+#include "extract/archive_index.h"
+#include "extract/lzh_decoder.h"
+#include "extract/payload_format.h"
+#include "pack/crc16.h"
+#include "pack/lha_format.h"
+#include "pack/lha_writer.h"
+#include "platform/memory_stream.h"
+
+namespace szybki {
+
+namespace {
+
+// Installer names may use "/" between folders too; LHA's folder header wants one separator.
+std::string WithBackslashes(std::string name) {
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& writer) {
+  MemoryStream block;
+  if (auto read = ReadPackedBlock(installer, entry, block); !read) return read;
+  Crc16OutputStream contents;
+  if (auto decoded = LzhDecodeStream(block, contents); !decoded) return std::unexpected(WithContext(decoded.error(), entry.name));
+  LhaOutputMember member;
+  member.name = WithBackslashes(entry.name);
+  member.originalSize = static_cast<uint32_t>(contents.Written());
+  member.crc = contents.Crc();
+  // An empty file is stored: a -lh5- member of size 0 is unusual enough to trip LHA tools.
+  const bool empty = contents.Written() == 0;
+  member.method = empty ? lha::MethodLh0 : lha::MethodLh5;
+  if (!empty) member.packed = std::span(block.Bytes()).subspan(PackedBlockPrefixSize);
+  return writer.Add(member);
+}
+
+}  // namespace
+
+Status ExportToLzh(InputFile& installer, const std::string& installerName, OutputStream& out) {
+  auto index = ScanArchive(installer, PayloadOffset, "");
+  if (!index) return std::unexpected(WithContext(index.error(), installerName));
+  LhaWriter writer(out);
+  for (const ArchiveEntry& entry : index->entries) {
+    if (auto put = ExportEntry(installer, entry, writer); !put) return std::unexpected(WithContext(put.error(), installerName));
+  }
+  return writer.Finish();
+}
+
+}  // namespace szybki
