@@ -74,6 +74,7 @@ class Decoder {
   unsigned TakeBits(int n);
   void InitBitReader();
   bool StreamOverrun() const { return BytesPastEnd * 8 > 16u + PendingBits; }
+  Status StreamEnded() const;
 
   Status BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table);
   void PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s);
@@ -111,6 +112,7 @@ class Decoder {
   int16_t MatchLeft = 0;
 
   uint32_t BytesPastEnd = 0;  // zero bytes handed out after PackedLeft reached 0
+  int64_t Written = 0;        // bytes of the file handed to OutputFile
   Status BlockHeadStatus;     // why DecodeLiteral could not read a block head
 };
 
@@ -139,6 +141,7 @@ Status Decoder::AllocDecoderState() {
   std::memset(ShortLengths, 0, sizeof ShortLengths);
   BitBuffer = PendingByte = PendingBits = InputPos = BlockCodesLeft = CopyPos = 0;
   BytesPastEnd = 0;
+  Written = 0;
   return {};
 }
 
@@ -184,6 +187,11 @@ inline unsigned Decoder::TakeBits(int n) {
   unsigned value = n == 0 ? 0 : static_cast<unsigned>(BitBuffer) >> (16 - n);
   FillBits(n);
   return value;
+}
+
+Status Decoder::StreamEnded() const {
+  return Damaged("packed stream ends after " + std::to_string(Written) + " of " + std::to_string(UnpackedSize) +
+                 " bytes");
 }
 
 void Decoder::InitBitReader() {
@@ -337,7 +345,7 @@ Status Decoder::ReadLiteralLengths() {
 }
 
 Status Decoder::ReadBlockHead() {
-  if (StreamOverrun()) return Damaged("packed stream ends inside a block");
+  if (StreamOverrun()) return StreamEnded();
   BlockCodesLeft = static_cast<uint16_t>(TakeBits(16));
   auto codeLengths = ReadShortLengths(CodeLengthSymbols, CodeLengthCountBits, CodeLengthZeroRunIndex);
   if (!codeLengths) return codeLengths;
@@ -423,16 +431,12 @@ Status Decoder::DecodeToFile() {
   InitBitReader();
   BlockCodesLeft = 0;
   MatchLeft = 0;
-  int64_t written = 0;
   for (int32_t remaining = UnpackedSize; remaining > 0;) {
     int n = remaining < WindowSize ? remaining : WindowSize;
     if (auto chunk = DecodeChunk(n, SlideWindow.get()); !chunk) return chunk;
-    if (StreamOverrun()) {
-      return Damaged("packed stream ends after " + std::to_string(written) + " of " + std::to_string(UnpackedSize) +
-                     " bytes");
-    }
+    if (StreamOverrun()) return StreamEnded();
     if (auto write = OutputFile.Write(SlideWindow.get(), n); !write) return write;
-    written += n;
+    Written += n;
     remaining -= n;
   }
   return {};

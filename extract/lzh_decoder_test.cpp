@@ -72,18 +72,23 @@ void PutTestCodeLengthCode(BitWriter& out) {
 
 // The literal/length code of the tests: 'A' "00", 'x' "01", 256 (match of 3) "10",
 // 258 (match of 5) "110", 509 (match of 256) "111".
+void PutZeroRun(BitWriter& out, int zeros) {
+  out.Put(2, 1);                                  // "01": a run of 20..531 zero lengths
+  out.Put(9, static_cast<uint32_t>(zeros - 20));  // its length - 20
+}
+
 void PutTestLiteralCode(BitWriter& out) {
-  out.Put(9, 510);                      // all 510 lengths
-  out.Put(2, 1), out.Put(9, 65 - 20);   // 0..64 absent
-  out.Put(2, 2);                        // 'A' (65): 2
-  out.Put(2, 1), out.Put(9, 54 - 20);   // 66..119 absent
-  out.Put(2, 2);                        // 'x' (120): 2
-  out.Put(2, 1), out.Put(9, 135 - 20);  // 121..255 absent
-  out.Put(2, 2);                        // 256: 2
-  out.Put(2, 0);                        // 257 absent
-  out.Put(2, 3);                        // 258: 3
-  out.Put(2, 1), out.Put(9, 250 - 20);  // 259..508 absent
-  out.Put(2, 3);                        // 509: 3
+  out.Put(9, 510);       // all 510 lengths
+  PutZeroRun(out, 65);   // 0..64 absent
+  out.Put(2, 2);         // 'A' (65): 2
+  PutZeroRun(out, 54);   // 66..119 absent
+  out.Put(2, 2);         // 'x' (120): 2
+  PutZeroRun(out, 135);  // 121..255 absent
+  out.Put(2, 2);         // 256: 2
+  out.Put(2, 0);         // 257 absent
+  out.Put(2, 3);         // 258: 3
+  PutZeroRun(out, 250);  // 259..508 absent
+  out.Put(2, 3);         // 509: 3
 }
 
 // Writes codes of the test literal code and keeps the bytes they stand for. A match's position
@@ -334,21 +339,25 @@ const CorruptCase kCorruptCases[] = {
     {"zero run past 509",
      [](BitWriter& b) {
        PutTestCodeLengthCode(b);
-       b.Put(9, 510);              // count
-       b.Put(2, 1), b.Put(9, 0);   // 20 zeros
-       b.Put(2, 1), b.Put(9, 511); // 531 more
+       b.Put(9, 510);       // count
+       PutZeroRun(b, 20);   // 0..19 absent
+       PutZeroRun(b, 531);  // 531 more: past 509
      },
      "a run of zero code lengths passes symbol 509"},
     {"length 17",
      [](BitWriter& b) {
-       b.Put(5, 1);
-       b.Put(3, 7), b.Put(10, 0x3FF), b.Put(1, 0);  // 7 and ten 1-bits
+       b.Put(5, 1);       // one length:
+       b.Put(3, 7);       // 7,
+       b.Put(10, 0x3FF);  // ten more,
+       b.Put(1, 0);       // end of the run
      },
      "code length 17 above 16"},
     {"length 20, a run of thirteen 1-bits",
      [](BitWriter& b) {
-       b.Put(5, 1);
-       b.Put(3, 7), b.Put(13, 0x1FFF), b.Put(8, 0xFF);
+       b.Put(5, 1);        // one length:
+       b.Put(3, 7);        // 7,
+       b.Put(13, 0x1FFF);  // and 1-bits as far as the decoder looks
+       b.Put(8, 0xFF);
      },
      "code length 20 above 16"},
     {"single code-length symbol 19", [](BitWriter& b) { PutSingleCode(b, 5, 19); }, "single symbol 19"},
@@ -379,12 +388,16 @@ const CorruptCase kCorruptCases[] = {
      "single symbol 15"},
     {"code-length code overfull",
      [](BitWriter& b) {
-       b.Put(5, 3), PutLengths(b, {1, 1, 1}), b.Put(2, 0);
+       b.Put(5, 3);
+       PutLengths(b, {1, 1, 1});
+       b.Put(2, 0);  // zero run
      },
      "code lengths overfill the code space"},
     {"code-length code underfull",
      [](BitWriter& b) {
-       b.Put(5, 3), PutLengths(b, {1, 0, 2}), b.Put(2, 0);
+       b.Put(5, 3);
+       PutLengths(b, {1, 0, 2});
+       b.Put(2, 0);  // zero run
      },
      "code lengths leave part of the code space unused"},
     {"literal code overfull",
@@ -404,19 +417,22 @@ const CorruptCase kCorruptCases[] = {
     {"literal code with no length at all",
      [](BitWriter& b) {
        PutTestCodeLengthCode(b);
-       b.Put(9, 1), b.Put(2, 0);  // one zero length
+       b.Put(9, 1);
+       b.Put(2, 0);  // one zero length
      },
      "code lengths leave part of the code space unused"},
     {"position code overfull",
      [](BitWriter& b) {
        PutTestCodeLengthAndLiteralCodes(b);
-       b.Put(4, 4), PutLengths(b, {1, 1, 0, 1});  // no zero run in the position code
+       b.Put(4, 4);
+       PutLengths(b, {1, 1, 0, 1});  // no zero run in the position code
      },
      "code lengths overfill the code space"},
     {"position code underfull",
      [](BitWriter& b) {
        PutTestCodeLengthAndLiteralCodes(b);
-       b.Put(4, 1), PutLengths(b, {1});
+       b.Put(4, 1);
+       PutLengths(b, {1});
      },
      "code lengths leave part of the code space unused"},
 };
@@ -433,6 +449,19 @@ TEST(LzhDecoder, RejectsCorruptBlockHeads) {
     EXPECT_THAT(out.status.error().message, ::testing::HasSubstr(c.message)) << c.name;
     EXPECT_TRUE(out.writes.empty()) << c.name;
   }
+}
+
+TEST(LzhDecoder, DecodesFromTheStreamsPositionToItsEnd) {
+  BitWriter bits;
+  PutSingleCodesBlock(bits, 3, 'A', 0);
+  Bytes block = Packed(3, bits);
+  MemoryStream in;
+  ASSERT_TRUE(in.Write("junk", 4));
+  ASSERT_TRUE(in.Write(block.data(), static_cast<int32_t>(block.size())));
+  in.SetPosition(4);
+  RecordingOutput out;
+  ASSERT_TRUE(LzhDecodeStream(in, out));
+  EXPECT_EQ(out.Bytes(), Bytes(3, 'A'));
 }
 
 TEST(LzhDecoder, RejectsBlockShorterThanItsSizePrefix) {
