@@ -6,8 +6,10 @@
 
 namespace szybki::fuzz {
 
-// Writes of 8192 bytes an output takes before it refuses like a full disk: 2 MiB per input.
-inline constexpr int MaxOutputWrites = 256;
+// Writes of 8192 bytes an output takes before it refuses like a full disk: 128 KiB per input
+// (past several chunks and block heads), which keeps a bomb at a few milliseconds under the
+// sanitizers.
+inline constexpr int MaxOutputWrites = 16;
 inline constexpr size_t MaxOutputBytes = size_t{MaxOutputWrites} * 8192;
 
 // Inputs larger than this are skipped: they only slow the search down.
