@@ -82,15 +82,19 @@ std::optional<InstallerSession> InstallerSession::Attach() {
   if (process == nullptr) return std::nullopt;
   InstallerSession session(process, processId);
   session.dialog_ = dialog;
+  session.attached_ = true;
   return session;
 }
 
 InstallerSession::InstallerSession(InstallerSession&& other) noexcept
-    : process_(std::exchange(other.process_, nullptr)), processId_(other.processId_), dialog_(other.dialog_) {}
+    : process_(std::exchange(other.process_, nullptr)),
+      processId_(other.processId_),
+      dialog_(other.dialog_),
+      attached_(other.attached_) {}
 
 InstallerSession::~InstallerSession() {
   if (process_ == nullptr) return;
-  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+  if (!attached_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
     TerminateProcess(process_, 99);
     WaitForSingleObject(process_, 5000);
   }

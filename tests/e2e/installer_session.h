@@ -23,6 +23,7 @@ class InstallerSession {
   // Attaches to an installer whose dialog is already shown (the demo).
   static std::optional<InstallerSession> Attach();
   InstallerSession(InstallerSession&& other) noexcept;
+  // An attached session leaves the installer running when it ends.
   InstallerSession(const InstallerSession&) = delete;
   InstallerSession& operator=(const InstallerSession&) = delete;
   ~InstallerSession();
@@ -51,6 +52,7 @@ class InstallerSession {
   HANDLE process_ = nullptr;
   DWORD processId_ = 0;
   HWND dialog_ = nullptr;
+  bool attached_ = false;
 };
 
 std::wstring WindowText(HWND window);

@@ -1,9 +1,11 @@
 // e2e_press: the demo's hands when there is no one at the screen. It waits for a running
 // installer's dialog, presses Install, answers the box that follows, and tells where the files
-// and the links went. Its exit code is the installer's.
+// and the links went. Its exit code is the installer's. With --wait it only waits for the dialog
+// (so the demo knows when to take its screenshot).
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/control_ids.h"
 #include "tests/e2e/installer_session.h"
@@ -28,13 +30,14 @@ std::wstring Widen(const std::string& ansi) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace szybki;
   std::optional<e2e::InstallerSession> session = e2e::InstallerSession::Attach();
   if (!session) {
     std::fprintf(stderr, "e2e_press: no installer dialog came\n");
     return 2;
   }
+  if (argc > 1 && std::string(argv[1]) == "--wait") return 0;
   Print(L"folder:        ", session->Text(app::Edit1Id));
   session->Press(app::Button1Id);
   if (std::optional<e2e::MessageBoxSeen> box = session->WaitForBox(60000)) {
