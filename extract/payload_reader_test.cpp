@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "extract/payload_format.h"
@@ -328,6 +332,30 @@ TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess
     }
   }
 }
+
+#ifndef _WIN32
+// On the real disk: a folder below the target that is a symbolic link stops the whole run.
+TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
+  namespace stdfs = std::filesystem;
+  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-reader-" + std::to_string(::getpid()));
+  stdfs::remove_all(root);
+  stdfs::create_directories(root / "dest");
+  stdfs::create_directories(root / "elsewhere");
+  stdfs::create_directory_symlink(root / "elsewhere", root / "dest" / "data");
+  const std::string exe = (root / "setup.exe").string();
+  const auto installer = MakeInstaller({{"a.txt", "a"}, {"data\\b.txt", "b"}}, kStub);
+  std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
+
+  RecordingLabel label;
+  RecordingPump pump(label);
+  Result<bool> result = ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, kStub, (root / "dest").string(), "", label);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, ErrorKind::Unsafe) << result.error().message;
+  EXPECT_TRUE(stdfs::is_empty(root / "elsewhere"));
+  EXPECT_FALSE(stdfs::exists(root / "dest" / "a.txt"));
+  stdfs::remove_all(root);
+}
+#endif
 
 #ifdef _WIN32
 TEST_F(PayloadReaderTest, AUncTargetGetsItsFoldersBelowTheShare) {

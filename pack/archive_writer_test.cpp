@@ -1,0 +1,77 @@
+// The archive writer's bytes, field by field, and what it refuses to write.
+#include "pack/archive_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "extract/archive_index.h"
+#include "pack/memory_input_file.h"
+#include "platform/bytes.h"
+#include "platform/memory_stream.h"
+
+namespace szybki {
+namespace {
+
+TEST(ArchiveWriterTest, HeaderIsTheScrambledSignatureThenTheCount) {
+  auto header = EncodeArchiveHeader(12, "tajne");
+  const uint8_t key = static_cast<uint8_t>(PasswordKey("tajne"));
+  for (int p = 1; p <= SignatureSize; ++p) {
+    EXPECT_EQ(static_cast<uint8_t>(header[p - 1] - key * p), static_cast<uint8_t>(ArchiveSignature[p - 1])) << p;
+  }
+  EXPECT_EQ(GetLeI32(header.data() + SignatureSize), 12);
+  EXPECT_EQ(EncodeArchiveHeader(1)[0], static_cast<uint8_t>(ArchiveSignature[0] + DefaultScrambleKey));
+}
+
+TEST(ArchiveWriterTest, RecordCarriesMarkerNameWithZeroTailAndSize) {
+  auto record = EncodeEntryRecord("data\\a.txt", 1234);
+  EXPECT_EQ(record[0], 25);
+  EXPECT_EQ(std::string(record.begin() + 1, record.begin() + 26), EntryMarker);
+  EXPECT_EQ(record[RecordNameOffset], 10);
+  EXPECT_EQ(std::string(record.begin() + RecordNameOffset + 1, record.begin() + RecordNameOffset + 11), "data\\a.txt");
+  for (int i = RecordNameOffset + 11; i < RecordPackedSizeOffset; ++i) EXPECT_EQ(record[i], 0) << i;
+  EXPECT_EQ(GetLeI32(record.data() + RecordPackedSizeOffset), 1234);
+}
+
+TEST(ArchiveWriterTest, WhatItWritesTheReaderReadsBack) {
+  MemoryStream out;
+  ArchiveWriter writer(out);
+  const std::vector<uint8_t> block{5, 0, 0, 0, 0xAA, 0xBB};
+  ASSERT_TRUE(writer.WriteHeader(2).has_value());
+  ASSERT_TRUE(writer.WriteEntry("a.txt", block).has_value());
+  ASSERT_TRUE(writer.WriteEntry("b\\c.txt", block).has_value());
+  MemoryInputFile in(out.Bytes());
+  Result<ArchiveIndex> index = ScanArchive(in, 0, "");
+  ASSERT_TRUE(index.has_value()) << index.error().message;
+  ASSERT_EQ(index->entries.size(), 2u);
+  EXPECT_EQ(index->entries[1].name, "b\\c.txt");
+  EXPECT_EQ(index->entries[1].recordOffset, ArchiveHeaderSize + EntryRecordSize + 6);
+  EXPECT_EQ(index->entries[1].packedSize, 6);
+  EXPECT_EQ(index->entries[1].unpackedSize, 5);
+}
+
+TEST(ArchiveWriterTest, RefusesWhatTheReaderWouldRefuseNamingTheEntry) {
+  struct Case {
+    std::string name;
+    size_t blockSize;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"..\\evil.dll", 4, ErrorKind::Unsafe},
+      {"C:\\evil.dll", 4, ErrorKind::Unsafe},
+      {std::string(82, 'a'), 4, ErrorKind::Usage},
+      {"short.bin", 3, ErrorKind::Usage},
+  };
+  for (const Case& c : cases) {
+    MemoryStream out;
+    ArchiveWriter writer(out);
+    Status written = writer.WriteEntry(c.name, std::vector<uint8_t>(c.blockSize));
+    ASSERT_FALSE(written.has_value()) << c.name;
+    EXPECT_EQ(written.error().kind, c.kind) << written.error().message;
+    EXPECT_NE(written.error().message.find(c.name.substr(0, 5)), std::string::npos) << written.error().message;
+    EXPECT_EQ(out.Size(), 0) << c.name;
+  }
+  MemoryStream out;
+  EXPECT_TRUE(ArchiveWriter(out).WriteEntry(std::string(81, 'a'), std::vector<uint8_t>(4)).has_value());
+}
+
+}  // namespace
+}  // namespace szybki

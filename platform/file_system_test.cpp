@@ -1,0 +1,101 @@
+// The machine's own file system (the Win32 backend under Wine, the POSIX one natively) in a
+// scratch folder: each operation the reader and the builder rely on, with its failure.
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace szybki {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class NativeFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = stdfs::temp_directory_path() / ("szybki-fs-" + std::to_string(stdfs::hash_value(stdfs::current_path())) +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    stdfs::remove_all(root);
+    stdfs::create_directories(root);
+  }
+  void TearDown() override {
+    stdfs::current_path(stdfs::temp_directory_path());
+    stdfs::remove_all(root);
+  }
+  std::string At(const std::string& name) { return (root / name).string(); }
+
+  Status WriteFile(const std::string& path, const std::string& text) {
+    auto file = fs.CreateFile(path);
+    if (!file) return std::unexpected(file.error());
+    if (Status put = (*file)->Write(text.data(), static_cast<int32_t>(text.size())); !put) return put;
+    return (*file)->Close();
+  }
+  std::string ReadFile(const std::string& path) {
+    auto file = fs.OpenRead(path);
+    if (!file) return "<" + file.error().message + ">";
+    std::string text(static_cast<size_t>((*file)->Size()), '\0');
+    auto got = (*file)->Read(text.data(), static_cast<int32_t>(text.size()));
+    return got && *got == static_cast<int32_t>(text.size()) ? text : "<short read>";
+  }
+
+  FileSystem& fs = NativeFileSystem();
+  stdfs::path root;
+};
+
+TEST_F(NativeFileSystemTest, CreateTruncatesAndReadSeeksAndStopsAtTheEnd) {
+  ASSERT_TRUE(WriteFile(At("a.bin"), "0123456789").has_value());
+  ASSERT_TRUE(WriteFile(At("a.bin"), "abcdef").has_value());  // replaces, does not append
+  auto file = fs.OpenRead(At("a.bin"));
+  ASSERT_TRUE(file.has_value()) << file.error().message;
+  EXPECT_EQ((*file)->Size(), 6);
+  ASSERT_TRUE((*file)->Seek(4).has_value());
+  char buffer[8] = {};
+  auto got = (*file)->Read(buffer, 8);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, 2);
+  EXPECT_EQ(std::string(buffer, 2), "ef");
+  EXPECT_EQ((*file)->Position(), 6);
+}
+
+TEST_F(NativeFileSystemTest, FoldersAreCreatedOnceAndRelativeToTheCurrentFolder) {
+  EXPECT_TRUE(fs.CreateFolder(At("sub")));
+  EXPECT_FALSE(fs.CreateFolder(At("sub")));  // exists
+  EXPECT_TRUE(fs.FolderExists(At("sub")));
+  EXPECT_TRUE(fs.FolderExists(At("sub") + NativeSeparator));
+  ASSERT_TRUE(fs.SetCurrentFolder(At("sub")));
+  EXPECT_TRUE(fs.CreateFolder("inner"));
+  EXPECT_TRUE(stdfs::is_directory(root / "sub" / "inner"));
+  EXPECT_FALSE(fs.SetCurrentFolder(At("missing")));
+  EXPECT_FALSE(fs.CreateFolder(At("missing") + NativeSeparator + "x"));
+}
+
+TEST_F(NativeFileSystemTest, RenameReplacesAndRemoveDeletes) {
+  ASSERT_TRUE(WriteFile(At("new"), "new").has_value());
+  ASSERT_TRUE(WriteFile(At("old"), "old").has_value());
+  ASSERT_TRUE(fs.Rename(At("new"), At("old")).has_value());
+  EXPECT_EQ(ReadFile(At("old")), "new");
+  EXPECT_FALSE(stdfs::exists(root / "new"));
+  ASSERT_TRUE(fs.Remove(At("old")).has_value());
+  EXPECT_FALSE(stdfs::exists(root / "old"));
+  EXPECT_FALSE(fs.Remove(At("old")).has_value());
+}
+
+TEST_F(NativeFileSystemTest, FailuresAreIoErrorsNamingThePath) {
+  auto missing = fs.OpenRead(At("missing.exe"));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().kind, ErrorKind::Io);
+  EXPECT_NE(missing.error().message.find("missing.exe"), std::string::npos) << missing.error().message;
+  auto inMissingFolder = fs.CreateFile(At("no") + NativeSeparator + "a.txt");
+  ASSERT_FALSE(inMissingFolder.has_value());
+  EXPECT_EQ(inMissingFolder.error().kind, ErrorKind::Io);
+  EXPECT_FALSE(fs.IsLink(At("missing.exe")));
+  ASSERT_TRUE(WriteFile(At("plain"), "x").has_value());
+  EXPECT_FALSE(fs.IsLink(At("plain")));
+}
+
+TEST(FileOpenModeTest, StartsReadOnly) { EXPECT_EQ(CurrentFileOpenMode(), FileOpenMode::ReadOnly); }
+
+}  // namespace
+}  // namespace szybki

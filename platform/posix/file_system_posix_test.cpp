@@ -1,0 +1,37 @@
+// The POSIX backend never writes through a symbolic link: a link where the output file should
+// be is refused and the file it points to stays as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/file_system.h"
+
+namespace szybki {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+TEST(PosixFileSystemTest, CreateFileRefusesASymbolicLinkAndLeavesItsTargetAlone) {
+  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-link-" + std::to_string(::getpid()));
+  stdfs::remove_all(root);
+  stdfs::create_directories(root / "dir");
+  std::ofstream(root / "victim") << "keep";
+  stdfs::create_symlink(root / "victim", root / "link");
+  stdfs::create_directory_symlink(root / "dir", root / "dirlink");
+
+  auto created = NativeFileSystem().CreateFile((root / "link").string());
+  ASSERT_FALSE(created.has_value());
+  EXPECT_EQ(created.error().kind, ErrorKind::Unsafe) << created.error().message;
+  std::ifstream victim(root / "victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
+
+  EXPECT_TRUE(NativeFileSystem().IsLink((root / "link").string()));
+  EXPECT_TRUE(NativeFileSystem().IsLink((root / "dirlink").string() + "/"));  // a trailing slash does not follow it
+  EXPECT_FALSE(NativeFileSystem().IsLink((root / "dir").string()));
+  stdfs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace szybki
