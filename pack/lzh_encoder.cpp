@@ -43,7 +43,7 @@ LevelSettings SettingsFor(EncodeLevel level) {
       break;
   }
   // Past 256 nothing longer exists, so the chains end at the first full-length match.
-  return {256, lzh::MaxMatch, {1024, 8}, true, {}, {3, 2, 128}};
+  return {256, lzh::MaxMatch, {128, 64}, true, {}, {3, 2, 128}};
 }
 
 // Codes blocks into bits and hands the finished bytes to the output in large writes.

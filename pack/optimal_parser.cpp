@@ -53,7 +53,6 @@ void OptimalParser::CollectMatches(int64_t start, int64_t end) {
       const int room = static_cast<int>(std::min<int64_t>(lzh::MaxMatch, end - p));
       const int n = finder_.All(p, room, found, kMatchesPerPosition);
       for (int i = 0; i < n; ++i) {
-        if (found[i].length == lzh::MinMatch && found[i].distance > kShortMatchMaxDistance) continue;
         matches_.push_back(found[i]);
       }
       if (n > 0 && found[n - 1].length >= settings_.skipLength) skipUntil = p + found[n - 1].length;
@@ -129,27 +128,30 @@ std::vector<LzToken> OptimalParser::Refine(size_t from, size_t to, std::vector<L
   return tokens;
 }
 
-std::vector<std::vector<LzToken>> OptimalParser::ParseSegment(int64_t start, int64_t end,
-                                                              const SplitSettings& split) {
-  CollectMatches(start, end);
-  const size_t n = static_cast<size_t>(end - start);
-  const std::vector<LzToken> parse = Refine(0, n, GreedyParse(), settings_.segmentPasses);
+// Splits a parse into blocks by cost and parses each block again with its own codes.
+std::vector<std::vector<LzToken>> OptimalParser::SplitAndRefine(const std::vector<LzToken>& parse,
+                                                                const SplitSettings& split) {
   std::vector<std::vector<LzToken>> blocks;
   size_t offset = 0, token = 0;
   for (const uint32_t count : ChooseBlocks(parse, split)) {
-    std::vector<LzToken> block(parse.begin() + static_cast<ptrdiff_t>(token),
-                               parse.begin() + static_cast<ptrdiff_t>(token + count));
+    const auto first = parse.begin() + static_cast<ptrdiff_t>(token);
+    std::vector<LzToken> block(first, first + count);
     size_t bytes = 0;
     for (const LzToken t : block) bytes += std::max<size_t>(1, t.length);
     block = Refine(offset, offset + bytes, std::move(block), settings_.blockPasses);
-    if (block.size() > lzh::MaxBlockCodes) {
-      block.assign(parse.begin() + static_cast<ptrdiff_t>(token), parse.begin() + static_cast<ptrdiff_t>(token + count));
-    }
+    if (block.size() > lzh::MaxBlockCodes) block.assign(first, first + count);
     blocks.push_back(std::move(block));
     offset += bytes;
     token += count;
   }
   return blocks;
+}
+
+std::vector<std::vector<LzToken>> OptimalParser::ParseSegment(int64_t start, int64_t end,
+                                                              const SplitSettings& split) {
+  CollectMatches(start, end);
+  const size_t n = static_cast<size_t>(end - start);
+  return SplitAndRefine(Refine(0, n, GreedyParse(), settings_.segmentPasses), split);
 }
 
 }  // namespace szybki
