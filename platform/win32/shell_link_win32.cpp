@@ -6,8 +6,6 @@
 #include <objidl.h>
 #include <shlobj.h>
 
-#include <cstdio>
-
 #include "platform/shell_link.h"
 
 namespace szybki {
@@ -26,8 +24,9 @@ std::string SystemText(HRESULT result) {
 }
 
 std::unexpected<Error> ComFailure(const char* what, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  // By hand: snprintf would bring MinGW's whole printf (about 30 KB) into the size-bound stub.
+  char code[] = "0x00000000";
+  for (int i = 0; i < 8; ++i) code[9 - i] = "0123456789ABCDEF"[(static_cast<unsigned long>(result) >> (4 * i)) & 0xF];
   const ErrorKind kind = result == E_OUTOFMEMORY ? ErrorKind::OutOfMemory : ErrorKind::Io;
   return Fail(kind, std::string(what) + " (HRESULT " + code + ": " + SystemText(result) + ")");
 }
