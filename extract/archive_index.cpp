@@ -14,18 +14,19 @@ namespace {
 
 constexpr int32_t CopyBufferSize = 2048;
 
-// The marker field as it must be stored: length byte 25, then the characters.
-std::array<uint8_t, MarkerFieldSize> ExpectedMarkerField() {
+// The marker field as it must be stored: length byte 25, then the characters. Built at compile
+// time: a function-local static would pull the run time's thread-safe guard, and with it the
+// exception unwinder, into the stub.
+constexpr std::array<uint8_t, MarkerFieldSize> MarkerField = [] {
   std::array<uint8_t, MarkerFieldSize> field{};
   field[0] = static_cast<uint8_t>(EntryMarker.size());
-  std::memcpy(field.data() + 1, EntryMarker.data(), EntryMarker.size());
+  for (size_t i = 0; i < EntryMarker.size(); ++i) field[i + 1] = static_cast<uint8_t>(EntryMarker[i]);
   return field;
-}
+}();
 
 // True when the bytes read (possibly fewer than the field) agree with the start of the marker.
 bool BeginsWithMarker(const uint8_t* record, int32_t got) {
-  static const std::array<uint8_t, MarkerFieldSize> expected = ExpectedMarkerField();
-  return std::memcmp(record, expected.data(), static_cast<size_t>(std::min(got, MarkerFieldSize))) == 0;
+  return std::memcmp(record, MarkerField.data(), static_cast<size_t>(std::min(got, MarkerFieldSize))) == 0;
 }
 
 std::string EntryLabel(int number, int64_t offset) {

@@ -130,11 +130,12 @@ class PosixFileSystem final : public FileSystem {
   }
 };
 
+// At namespace scope rather than a function-local static: no initialisation guard, which would
+// bring the exception run time into the stub.
+PosixFileSystem nativeFileSystem;
+
 }  // namespace
 
-FileSystem& NativeFileSystem() {
-  static PosixFileSystem fs;
-  return fs;
-}
+FileSystem& NativeFileSystem() { return nativeFileSystem; }
 
 }  // namespace szybki

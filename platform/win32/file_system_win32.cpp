@@ -133,11 +133,12 @@ class Win32FileSystem final : public FileSystem {
   }
 };
 
+// At namespace scope rather than a function-local static: no initialisation guard, which would
+// bring the exception run time into the stub.
+Win32FileSystem nativeFileSystem;
+
 }  // namespace
 
-FileSystem& NativeFileSystem() {
-  static Win32FileSystem fs;
-  return fs;
-}
+FileSystem& NativeFileSystem() { return nativeFileSystem; }
 
 }  // namespace szybki
