@@ -34,6 +34,7 @@ Status WriteEntries(ArchiveWriter& writer, EntryPlan& plan, BuildCounters& count
     if (!made) return made;
     if (auto written = writer.WriteEntry(entry->Name(), block.Bytes()); !written) return written;
     counters.bytesIn = before + entry->UnpackedBytes();
+    counters.bytesDoneIn = counters.bytesIn;
     counters.bytesOut += block.Size();
     ++counters.filesDone;
     report();

@@ -19,7 +19,8 @@ struct BuildCounters {
   int filesTotal = 0;
   int64_t bytesIn = 0;      // unpacked bytes taken so far
   int64_t bytesTotal = 0;   // unpacked bytes planned
-  int64_t bytesOut = 0;     // packed bytes written so far (records excluded)
+  int64_t bytesDoneIn = 0;  // unpacked bytes of the entries finished so far
+  int64_t bytesOut = 0;     // their packed bytes (records excluded)
   std::string current;      // the entry being made
 };
 

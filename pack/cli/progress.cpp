@@ -29,9 +29,11 @@ std::string Printf(const char* format, double a, double b = 0) {
 std::string Mib(int64_t bytes) { return Printf("%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0)); }
 
 std::string Ratio(const BuildCounters& c) {
-  if (c.bytesIn == 0) return "-";
-  return Printf("%.1f%%", 100.0 * static_cast<double>(c.bytesOut) / static_cast<double>(c.bytesIn));
+  if (c.bytesDoneIn == 0) return "-";
+  return Printf("%.1f%%", 100.0 * static_cast<double>(c.bytesOut) / static_cast<double>(c.bytesDoneIn));
 }
+
+std::string Files(int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
 
 std::string Clock(double seconds) {
   long s = std::lround(std::max(seconds, 0.0));
@@ -54,13 +56,13 @@ ProgressMode ChooseProgressMode(bool quiet) {
 std::string FormatProgress(const BuildCounters& c, double seconds) {
   double speed = seconds > 0 ? static_cast<double>(c.bytesIn) / seconds : 0;
   std::string left = speed > 0 ? Clock(static_cast<double>(c.bytesTotal - c.bytesIn) / speed) : "-:--";
-  return std::to_string(c.filesDone) + "/" + std::to_string(c.filesTotal) + " files  " + Mib(c.bytesIn) + "/" +
+  return std::to_string(c.filesDone) + "/" + Files(c.filesTotal) + "  " + Mib(c.bytesIn) + "/" +
          Mib(c.bytesTotal) + " MiB  ratio " + Ratio(c) + "  " + Mib(static_cast<int64_t>(speed)) + " MiB/s  " + left +
          " left";
 }
 
 std::string FormatSummary(const std::string& outPath, const BuildCounters& c, double seconds) {
-  return outPath + ": " + std::to_string(c.filesDone) + " files, " + Mib(c.bytesIn) + " MiB in, " + Mib(c.bytesOut) +
+  return outPath + ": " + Files(c.filesDone) + ", " + Mib(c.bytesIn) + " MiB in, " + Mib(c.bytesOut) +
          " MiB out (" + Ratio(c) + "), " + Printf("%.1f s", seconds);
 }
 

@@ -1,0 +1,93 @@
+#include "pack/installer_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "extract/archive_index.h"
+#include "extract/lzh_decoder.h"
+#include "extract/payload_format.h"
+#include "pack/atomic_file.h"
+#include "pack/codepage.h"
+#include "pack/memory_input_file.h"
+#include "pack/test_support.h"
+#include "platform/fake/memory_file_system.h"
+
+namespace szybki {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+#ifdef _WIN32
+const std::string kOut = "C:\\out\\setup.exe";
+#else
+const std::string kOut = "/out/setup.exe";
+#endif
+
+class InstallerBuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::WriteWholeFile(scratch / "in/KESTRIX.EXE", testing::CorpusPrefix("notepad.exe", 50000));
+    testing::WriteWholeFile(scratch / "in/data/empty.dat", {});
+    fs.AddFolder(kOut.substr(0, kOut.size() - 10));
+  }
+  Status Build(std::span<const uint8_t> withStub) {
+    auto plan = PlanFolder(scratch / "in", DefaultCodePage, EncodeLevel::Fast);
+    if (!plan) return std::unexpected(plan.error());
+    return BuildInstaller(fs, kOut, withStub, *plan, {});
+  }
+
+  testing::ScratchFolder scratch;
+  testing::MemoryFileSystem fs;
+  const Bytes stub = Bytes(700, 'S');
+};
+
+TEST_F(InstallerBuilderTest, WritesWhatTheReaderReadsBack) {
+  ASSERT_TRUE(Build(stub));
+  const Bytes& setup = *fs.File(kOut);
+  EXPECT_EQ(Bytes(setup.begin(), setup.begin() + 700), stub);
+  EXPECT_EQ(Bytes(setup.begin() + 700, setup.begin() + PayloadOffset), Bytes(PayloadOffset - 700, 0));
+  MemoryInputFile file(setup);
+  auto index = ScanArchive(file, PayloadOffset, "");
+  ASSERT_TRUE(index) << index.error().message;
+  ASSERT_EQ(index->fileCount, 2);
+  const std::pair<std::string, Bytes> expected[] = {{"KESTRIX.EXE", testing::CorpusPrefix("notepad.exe", 50000)},
+                                                    {"data\\empty.dat", {}}};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(index->entries[i].name, expected[i].first);
+    MemoryStream block, contents;
+    ASSERT_TRUE(ReadPackedBlock(file, index->entries[i], block));
+    ASSERT_TRUE(LzhDecodeStream(block, contents));
+    EXPECT_TRUE(contents.Bytes() == expected[i].second) << expected[i].first;
+  }
+}
+
+// Whichever file-system call fails, neither the installer nor its temporary file is left.
+TEST_F(InstallerBuilderTest, LeavesNothingWhenAnyCallFails) {
+  ASSERT_TRUE(Build(stub));
+  const int calls = fs.Calls();
+  ASSERT_TRUE(fs.Remove(kOut));
+  int failed = 0;
+  for (int k = 1; k <= calls; ++k) {
+    fs.FailAtCall(k);
+    Status built = Build(stub);
+    fs.FailAtCall(0);
+    if (built) {
+      ASSERT_TRUE(fs.Remove(kOut));  // the failed call was one whose failure the build may ignore
+      continue;
+    }
+    ++failed;
+    EXPECT_FALSE(fs.HasFile(kOut)) << "call " << k;
+    EXPECT_FALSE(fs.HasFile(TemporaryPathFor(kOut))) << "call " << k;
+  }
+  EXPECT_GT(failed, calls / 2);
+}
+
+TEST_F(InstallerBuilderTest, RefusesAStubThatDoesNotFitBeforeThePayload) {
+  Status built = Build(Bytes(PayloadOffset + 1, 'S'));
+  ASSERT_FALSE(built);
+  EXPECT_NE(built.error().message.find("151961"), std::string::npos) << built.error().message;
+  EXPECT_FALSE(fs.HasFile(kOut));
+  EXPECT_TRUE(Build(Bytes(PayloadOffset, 'S')));
+}
+
+}  // namespace
+}  // namespace szybki
