@@ -260,12 +260,19 @@ std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& fol
   return nullptr;
 }
 
+bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
 TEST_P(Scenarios, EndsAsExpected) {
   const Scenario& s = GetParam();
-  const auto arranged = Arrange(s.setup, folder_);
+  // Wine's IShellLink::SetPath resolves the target through the desktop folder, which writes the
+  // Desktop value back into Shell Folders before the installer looks for it.
+  if (s.setup == Setup::NoDesktop && UnderWine()) GTEST_SKIP() << "Wine restores the Desktop shell folder";
   InstallerSession session(installer_);
   ASSERT_TRUE(session.Started()) << installer_;
   ASSERT_NE(session.WaitForDialog(), nullptr) << "no dialog";
+  // Arranged once the dialog is up: Wine's shell puts missing shell folders back while a new
+  // program starts.
+  const auto arranged = Arrange(s.setup, folder_);
   CheckInitialDialog(session);
   session.SetText(Edit1Id, Ansi(Target()));
   session.SetChecked(CheckBox1Id, s.startMenu);

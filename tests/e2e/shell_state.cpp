@@ -31,12 +31,17 @@ std::string ShellFolder(const std::string& valueName) {
   return data;
 }
 
-ShellFoldersRemoved::ShellFoldersRemoved(std::vector<std::string> valueNames) {
+ShellFoldersRemoved::ShellFoldersRemoved(std::vector<std::string> valueNames, bool keepAsExpandString) {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, ShellFoldersKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
   for (const std::string& name : valueNames) {
-    saved_.emplace_back(name, ShellFolder(name));
-    RegDeleteValueA(key, name.c_str());
+    const std::string value = ShellFolder(name);
+    saved_.emplace_back(name, value);
+    if (keepAsExpandString)
+      RegSetValueExA(key, name.c_str(), 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1));
+    else
+      RegDeleteValueA(key, name.c_str());
   }
   RegCloseKey(key);
 }

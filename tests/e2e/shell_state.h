@@ -12,10 +12,11 @@ namespace szybki::e2e {
 // A value of HKCU\...\Explorer\Shell Folders ("Programs", "Start Menu", "Desktop"); empty if absent.
 std::string ShellFolder(const std::string& valueName);
 
-// Removes shell folder values for one scenario and puts them back afterwards.
+// Removes shell folder values for one scenario and puts them back afterwards. With
+// keepAsExpandString the values stay, as REG_EXPAND_SZ, which the installer must take for absent.
 class ShellFoldersRemoved {
  public:
-  explicit ShellFoldersRemoved(std::vector<std::string> valueNames);
+  explicit ShellFoldersRemoved(std::vector<std::string> valueNames, bool keepAsExpandString = false);
   ~ShellFoldersRemoved();
   ShellFoldersRemoved(const ShellFoldersRemoved&) = delete;
   ShellFoldersRemoved& operator=(const ShellFoldersRemoved&) = delete;
