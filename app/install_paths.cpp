@@ -1,5 +1,7 @@
-// Drive and folder text rules of the dialog.
+// Drive rules of the dialog.
 #include "app/install_paths.h"
+
+#include "shell/folder_path.h"
 
 namespace szybki::app {
 namespace {
@@ -13,11 +15,6 @@ std::string NetworkDrivePartOf(const std::string& path) {
 }
 
 }  // namespace
-
-std::string WithTrailingBackslash(const std::string& folder) {
-  if (folder.empty() || folder.back() == '\\') return folder;
-  return folder + '\\';
-}
 
 std::string DrivePartOf(const std::string& path) {
   if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);

@@ -1,13 +1,9 @@
-// The dialog's path rules: folder texts end with a backslash, and the drive of a target folder
-// is its drive letter and colon or, on a network, its server and share.
+// The drive of a target folder: its drive letter and colon or, on a network, its server and share.
 #pragma once
 
 #include <string>
 
 namespace szybki::app {
-
-// The folder with one "\" appended unless it already ends with one (an empty text stays empty).
-std::string WithTrailingBackslash(const std::string& folder);
 
 // "C:" of "C:\dir\", "\\srv\pub" of "\\srv\pub\dir\", an empty text for anything else.
 std::string DrivePartOf(const std::string& path);

@@ -29,11 +29,5 @@ TEST(InstallPaths, DriveOfEveryKindOfPath) {
   }
 }
 
-TEST(InstallPaths, TrailingBackslashAddedOnce) {
-  EXPECT_EQ(WithTrailingBackslash("C:\\Test"), "C:\\Test\\");
-  EXPECT_EQ(WithTrailingBackslash("C:\\Test\\"), "C:\\Test\\");
-  EXPECT_EQ(WithTrailingBackslash(""), "");
-}
-
 }  // namespace
 }  // namespace szybki::app

@@ -3,6 +3,7 @@
 
 #include "app/texts.h"
 #include "app/wide_text.h"
+#include "platform/message_box.h"
 
 namespace szybki::app {
 namespace {
@@ -14,12 +15,12 @@ void Show(HWND owner, const std::wstring& text, const char* caption, UINT icon) 
 }  // namespace
 
 void ShowInstalledBox(const std::string& text) {
-  Show(nullptr, WidenUtf8(text), texts::InstalledCaption, MB_ICONINFORMATION);
+  ShowMessageBox(text, texts::InstalledCaption, MessageIcon::Information);
 }
 
 void ShowFailureAndExit(const std::string& text) {
-  Show(nullptr, WidenUtf8(text), texts::FailureCaption, MB_ICONERROR);
-  ExitProcess(0);
+  ShowMessageBox(text, texts::FailureCaption, MessageIcon::Error);
+  ExitProcessAtOnce(0);
 }
 
 void ShowErrorBox(HWND owner, const std::string& text) {

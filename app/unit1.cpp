@@ -12,6 +12,7 @@
 #include "extract/payload_reader.h"
 #include "platform/file_system.h"
 #include "shell/fatal_error.h"
+#include "shell/folder_path.h"
 #include "shell/shell_folders.h"
 #include "shell/shortcut.h"
 
