@@ -10,6 +10,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+void AppendUtf8(char32_t cp, std::string& out) {
+  int extra = cp < 0x80 ? 0 : cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+  static constexpr uint8_t kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
+  out.push_back(static_cast<char>(kLead[extra] | (cp >> (6 * extra))));
+  for (int k = extra - 1; k >= 0; --k) out.push_back(static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F)));
+}
+
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+#endif
+
 // UTF-16 on Windows, bytes on POSIX. Our own conversion: a lone surrogate is a refusal here,
 // where the library's conversion would throw.
 std::optional<std::string> NameToUtf8(const fs::path& name) {
@@ -18,14 +30,11 @@ std::optional<std::string> NameToUtf8(const fs::path& name) {
   std::string out;
   for (size_t i = 0; i < wide.size(); ++i) {
     char32_t cp = wide[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+    if (IsHighSurrogate(cp) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1]))
       cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    else if (cp >= 0xD800 && cp <= 0xDFFF)
+    else if (IsHighSurrogate(cp) || IsLowSurrogate(cp))
       return std::nullopt;
-    int extra = cp < 0x80 ? 0 : cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
-    static constexpr uint8_t kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
-    out.push_back(static_cast<char>(kLead[extra] | (cp >> (6 * extra))));
-    for (int k = extra - 1; k >= 0; --k) out.push_back(static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F)));
+    AppendUtf8(cp, out);
   }
   return out;
 #else

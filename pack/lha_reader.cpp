@@ -135,7 +135,29 @@ Status FinishMember(const Bytes& header, const ExtendedFields& fields, LhaMember
   return {};
 }
 
-// Levels 0 and 1: a one-byte header size and a checksum; level 1 adds extended headers behind.
+// The name and CRC of a level-0 or level-1 header, after the fixed fields.
+Status TakeOldName(const Bytes& header, LhaMember& member) {
+  size_t nameLength = header[lha::OldNameLengthOffset];
+  size_t needed = lha::OldNameOffset + nameLength + 2 + (member.headerLevel == 1 ? 3 : 0);
+  if (header.size() < needed) return Damaged("name runs past the header");
+  member.name = NormaliseName(std::span(header).subspan(lha::OldNameOffset, nameLength), false);
+  member.crc = GetLe16(&header[lha::OldNameOffset + nameLength]);
+  return {};
+}
+
+// Level 1 counts its extended headers in the packed size; reads them and takes them out of it.
+Status TakeLevel1Extensions(InputFile& file, int64_t position, Bytes& header, LhaMember& member,
+                            ExtendedFields& fields) {
+  size_t basic = header.size();
+  auto chain = AppendLevel1Chain(file, position, header, std::min(member.packedSize, kMaxExtendedHeaders));
+  if (!chain) return std::unexpected(chain.error());
+  auto parsed = ParseExtendedHeaders(header, basic, GetLe16(&header[basic - 2]), fields);
+  if (!parsed) return std::unexpected(parsed.error());
+  member.packedSize -= static_cast<int64_t>(*chain);
+  return {};
+}
+
+// Levels 0 and 1: a one-byte header size and a checksum over it.
 Result<LhaMember> ReadOldHeader(InputFile& file, int64_t position, const Bytes& start) {
   auto header = ReadAt(file, position, start[0] + 2);
   if (!header) return std::unexpected(header.error());
@@ -143,19 +165,10 @@ Result<LhaMember> ReadOldHeader(InputFile& file, int64_t position, const Bytes& 
   if (auto sum = CheckChecksum(*header); !sum) return std::unexpected(sum.error());
   LhaMember member;
   TakeCommonFields(*header, member);
-  size_t nameLength = (*header)[lha::OldNameLengthOffset];
-  size_t needed = lha::OldNameOffset + nameLength + 2 + (member.headerLevel == 1 ? 3 : 0);
-  if (header->size() < needed) return Damaged("name runs past the header");
-  member.name = NormaliseName(std::span(*header).subspan(lha::OldNameOffset, nameLength), false);
-  member.crc = GetLe16(&(*header)[lha::OldNameOffset + nameLength]);
-  int64_t basic = static_cast<int64_t>(header->size());
+  if (auto named = TakeOldName(*header, member); !named) return std::unexpected(named.error());
   ExtendedFields fields;
   if (member.headerLevel == 1) {
-    auto chain = AppendLevel1Chain(file, position, *header, std::min(member.packedSize, kMaxExtendedHeaders));
-    if (!chain) return std::unexpected(chain.error());
-    auto parsed = ParseExtendedHeaders(*header, basic, GetLe16(&(*header)[basic - 2]), fields);
-    if (!parsed) return std::unexpected(parsed.error());
-    member.packedSize -= static_cast<int64_t>(*chain);
+    if (auto ext = TakeLevel1Extensions(file, position, *header, member, fields); !ext) return std::unexpected(ext.error());
   }
   member.dataOffset = position + static_cast<int64_t>(header->size());
   if (auto done = FinishMember(*header, fields, member); !done) return std::unexpected(done.error());
