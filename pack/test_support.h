@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -52,8 +54,12 @@ inline void WriteWholeFile(const std::filesystem::path& path, const std::vector<
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The first n bytes of a file of shared/corpus (beside the work tree); a test fails loudly
+// rather than pass on nothing when the corpus is not there.
 inline std::vector<uint8_t> CorpusPrefix(const std::string& name, size_t n) {
-  std::vector<uint8_t> bytes = ReadWholeFile(std::filesystem::path(SZYBKI_SOURCE_DIR) / "../shared/corpus" / name);
+  const auto path = std::filesystem::path(SZYBKI_SOURCE_DIR) / "../shared/corpus" / name;
+  std::vector<uint8_t> bytes = ReadWholeFile(path);
+  if (bytes.empty()) ADD_FAILURE() << "corpus file missing: " << path.string();
   if (bytes.size() > n) bytes.resize(n);
   return bytes;
 }
