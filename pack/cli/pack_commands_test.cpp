@@ -66,8 +66,8 @@ bool Contains(const Bytes& haystack, const Bytes& needle) {
 TEST_F(PackCommandsTest, FromLzhCarriesJlhaMembersVerbatimAndExtractsBitExact) {
   std::vector<SampleFile> files = Samples();
   WriteSamples("in", files);
-  ASSERT_EQ(testing::Run("cd " + Path("in") + " && jlha ao5 ../j.lzh GPL-3 bin/notepad.exe bin/lib/user32.dll "
-                         "docs/copyrights.txt docs/empty.txt one"), 0);
+  // Folders given whole: jlha adds a -lhd- member for each, which the installer does not need.
+  ASSERT_EQ(testing::Run("cd " + Path("in") + " && jlha ao5 ../j.lzh GPL-3 bin docs one"), 0);
   Outcome packed = Szybki("pack " + Pack("--from-lzh " + Path("j.lzh"), "setup.exe"));
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   EXPECT_EQ(testing::Run(std::string(SZYBKI_CLI) + " verify " + Path("setup.exe")), 0);
@@ -80,11 +80,11 @@ TEST_F(PackCommandsTest, FromLzhCarriesJlhaMembersVerbatimAndExtractsBitExact) {
   Bytes archive = testing::ReadWholeFile(scratch / "j.lzh");
   Bytes setup = testing::ReadWholeFile(scratch / "setup.exe");
   MemoryInputFile archiveFile(archive);
-  int verbatim = 0, stored = 0;
+  int verbatim = 0, stored = 0, folders = 0;
   const std::vector<LhaMember> members = ReadLhaArchive(archiveFile, "j.lzh").value();
   for (const LhaMember& member : members) {
     bool lh5 = member.method == "-lh5-";
-    (lh5 ? verbatim : stored)++;
+    (member.IsFolder() ? folders : lh5 ? verbatim : stored)++;
     if (lh5) {
       Bytes stream = ReadLhaMemberData(archiveFile, member).value();
       EXPECT_TRUE(Contains(setup, stream)) << member.name;
@@ -92,18 +92,27 @@ TEST_F(PackCommandsTest, FromLzhCarriesJlhaMembersVerbatimAndExtractsBitExact) {
   }
   EXPECT_EQ(verbatim, 4);
   EXPECT_EQ(stored, 2);
+  EXPECT_GE(folders, 3);
   EXPECT_EQ(Bytes(setup.begin(), setup.begin() + 1000), Bytes(1000, 'S'));
   EXPECT_EQ(Bytes(setup.begin() + 1000, setup.begin() + PayloadOffset), Bytes(PayloadOffset - 1000, 0));
 }
 
-TEST_F(PackCommandsTest, FromLzhRefusesOtherMethodsNamingTheMember) {
+// Another method, or -lh5- data that does not give what the member's CRC-16 says: refused,
+// naming the member, and nothing written.
+TEST_F(PackCommandsTest, FromLzhRefusesMembersItCannotCarryNamingThem) {
   WriteSamples("in", {{"big.txt", testing::CorpusPrefix("GPL-3", 20000)}});
-  ASSERT_EQ(testing::Run("cd " + Path("in") + " && jlha ao6 ../six.lzh big.txt"), 0);
-  Outcome packed = Szybki("pack " + Pack("--from-lzh " + Path("six.lzh"), "setup.exe"));
-  EXPECT_EQ(packed.exitCode, 1);
-  EXPECT_NE(packed.err.find("big.txt"), std::string::npos) << packed.err;
-  EXPECT_NE(packed.err.find("-lh6-"), std::string::npos) << packed.err;
-  EXPECT_FALSE(fs::exists(scratch / "setup.exe"));
+  ASSERT_EQ(testing::Run("cd " + Path("in") + " && jlha ao6 ../six.lzh big.txt && jlha ao5 ../five.lzh big.txt"), 0);
+  Bytes damaged = testing::ReadWholeFile(scratch / "five.lzh");
+  damaged[damaged.size() / 2] ^= 0x10;
+  testing::WriteWholeFile(scratch / "damaged.lzh", damaged);
+  struct Case { const char* archive; const char* message; };
+  for (const Case& c : {Case{"six.lzh", "-lh6-"}, Case{"damaged.lzh", "big.txt"}}) {
+    Outcome packed = Szybki("pack " + Pack("--from-lzh " + Path(c.archive), "setup.exe"));
+    EXPECT_EQ(packed.exitCode, 1) << c.archive;
+    EXPECT_NE(packed.err.find("big.txt"), std::string::npos) << packed.err;
+    EXPECT_NE(packed.err.find(c.message), std::string::npos) << packed.err;
+    EXPECT_FALSE(fs::exists(scratch / "setup.exe"));
+  }
 }
 
 TEST_F(PackCommandsTest, FolderGivesTheSameBytesEveryTime) {
