@@ -34,20 +34,6 @@ MatchFinder::MatchFinder(const InputWindow& window, int maxChain, int niceLength
     : window_(window), maxChain_(maxChain), niceLength_(niceLength),
       head_(size_t{1} << kHashBits, -1), prev_(lzh::WindowSize, -1) {}
 
-uint32_t MatchFinder::Hash(int64_t position) const {
-  const uint8_t* p = window_.At(position);
-  const uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-  return (v * 2654435761u) >> (32 - kHashBits);
-}
-
-void MatchFinder::Insert(int64_t position) {
-  if (position + lzh::MinMatch > window_.End()) return;
-  const uint32_t h = Hash(position);
-  prev_[position & lzh::WindowMask] = head_[h];
-  head_[h] = Relative(position);
-  insertedEnd_ = position + 1;
-}
-
 void MatchFinder::InsertUpTo(int64_t end) {
   for (int64_t p = std::max(insertedEnd_, window_.Base()); p < end; ++p) Insert(p);
   insertedEnd_ = std::max(insertedEnd_, end);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "extract/lzh_format.h"
 #include "pack/input_window.h"
 
 namespace szybki {
@@ -19,8 +20,15 @@ class MatchFinder {
  public:
   MatchFinder(const InputWindow& window, int maxChain, int niceLength);
 
-  // Adds position to the chains (it needs 3 bytes before the end of the input).
-  void Insert(int64_t position);
+  // Adds position to the chains (it needs 3 bytes before the end of the input). Inline: it runs
+  // once per input byte.
+  void Insert(int64_t position) {
+    if (position + lzh::MinMatch > window_.End()) return;
+    const uint32_t h = Hash(position);
+    prev_[position & lzh::WindowMask] = head_[h];
+    head_[h] = Relative(position);
+    insertedEnd_ = position + 1;
+  }
   // Adds every position below `end` not yet added.
   void InsertUpTo(int64_t end);
   // The longest match at position (not yet inserted), at most maxLength bytes; the nearest of
@@ -35,7 +43,11 @@ class MatchFinder {
 
  private:
   static constexpr int kHashBits = 15;
-  uint32_t Hash(int64_t position) const;
+  uint32_t Hash(int64_t position) const {
+    const uint8_t* p = window_.At(position);
+    const uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    return (v * 2654435761u) >> (32 - kHashBits);
+  }
   int32_t Relative(int64_t position) const { return static_cast<int32_t>(position - window_.Base()); }
 
   const InputWindow& window_;
