@@ -1,6 +1,7 @@
 // pack, to-lzh: building an installer from a folder or an LHA archive, and turning an installer's
 // payload back into an LHA archive.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,22 @@ Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub)
   return Build(options, *plan, stub);
 }
 
+// An installer written into the folder it packs would carry the previous build of itself.
+bool IsInside(const std::string& path, const std::string& folder) {
+  std::error_code fileError, rootError;
+  std::filesystem::path file = std::filesystem::weakly_canonical(path, fileError);
+  std::filesystem::path root = std::filesystem::weakly_canonical(folder, rootError);
+  if (fileError || rootError) return false;
+  for (std::filesystem::path at = file.parent_path(); !at.empty(); at = at.parent_path()) {
+    if (at == root) return true;
+    if (at == at.parent_path()) break;
+  }
+  return false;
+}
+
 Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub) {
+  if (IsInside(options.out, options.folder))
+    return Fail(ErrorKind::Usage, options.out + ": the installer would be inside the folder it packs");
   auto plan = PlanFolder(options.folder, options.codePage, LevelOf(options));
   if (!plan) return std::unexpected(plan.error());
   return Build(options, *plan, stub);

@@ -185,6 +185,10 @@ TEST_F(PackCommandsTest, WrongUsageEndsWithTwo) {
     EXPECT_EQ(Szybki("pack " + arguments).exitCode, 2) << arguments;
   }
   EXPECT_FALSE(fs::exists(scratch / "x.exe"));
+  // Not usage but a refusal: an installer inside the folder it packs would carry its last build.
+  Outcome inside = Szybki("pack " + Pack(Path("in"), "in/sub/x.exe"));
+  EXPECT_EQ(inside.exitCode, 1);
+  EXPECT_NE(inside.err.find("inside the folder"), std::string::npos) << inside.err;
 }
 
 }  // namespace
