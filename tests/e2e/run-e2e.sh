@@ -13,6 +13,11 @@ fi
 driver=$2
 shift 2
 
+# Wine links the user's Desktop and Documents to the Linux home; links written there would leave
+# the throw-away prefix. Real folders inside the prefix instead.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+done
 if [ ! -f "$WINEPREFIX/.szybki-cdrom" ]; then
   mkdir -p "$WINEPREFIX/cdrom-q"
   ln -sfn "$WINEPREFIX/cdrom-q" "$WINEPREFIX/dosdevices/q:"
