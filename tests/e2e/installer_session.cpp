@@ -120,6 +120,11 @@ void InstallerSession::SetChecked(int id, bool checked) {
 
 void InstallerSession::Press(int id) { PostMessageW(Control(id), BM_CLICK, 0, 0); }
 
+void InstallerSession::PressEnter(int id) {
+  PostMessageW(Control(id), WM_KEYDOWN, VK_RETURN, 1);
+  PostMessageW(Control(id), WM_KEYUP, VK_RETURN, 0xC0000001);
+}
+
 void InstallerSession::CloseWindow() { PostMessageW(dialog_, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 std::optional<MessageBoxSeen> InstallerSession::WaitForBox(DWORD timeoutMs) {

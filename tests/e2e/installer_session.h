@@ -38,6 +38,8 @@ class InstallerSession {
   void SetChecked(int id, bool checked);
   // Posts BM_CLICK: the installer may open a modal box in answer, which must not block us.
   void Press(int id);
+  // Enter with the keyboard focus in that control, through the installer's message loop.
+  void PressEnter(int id);
   // The system-menu close, as the title bar's button gives it.
   void CloseWindow();
 

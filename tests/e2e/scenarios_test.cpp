@@ -29,7 +29,7 @@ constexpr const char* WorkRoot = "C:\\Szybki E2E\\";
 constexpr const char* LinkName = "Vantorel.pif";
 
 enum class Setup { None, NoProgramsNoStartMenu, NoDesktop, BlockedFolder };
-enum class Action { Install, Cancel, CloseWindow, BrowseCancelThenClose, InstallThenClose };
+enum class Action { Install, EnterKey, Cancel, CloseWindow, BrowseCancelThenClose, InstallThenClose };
 enum class Files { All, EarlierOnly, None };
 
 struct Scenario {
@@ -59,7 +59,8 @@ const Scenario Table[] = {
   {"BothLinks",        Forgery::None, Setup::None, "@\\", true, true, Action::Install, Installed, InstalledText, 0, Files::All, true, true},
   {"StartMenuOnly",    Forgery::None, Setup::None, "@\\", true, false, Action::Install, Installed, InstalledText, 0, Files::All, true, false},
   {"DesktopOnly",      Forgery::None, Setup::None, "@\\", false, true, Action::Install, Installed, InstalledText, 0, Files::All, false, true},
-  {"NoLinks",          Forgery::None, Setup::None, "@\\", false, false, Action::Install, Installed, InstalledText, 0, Files::All, false, false},
+  // Enter in the folder box presses Install.
+  {"NoLinks",          Forgery::None, Setup::None, "@\\", false, false, Action::EnterKey, Installed, InstalledText, 0, Files::All, false, false},
   {"TypedNoBackslash", Forgery::None, Setup::None, "@", true, true, Action::Install, Installed, InstalledText, 0, Files::All, true, true},
   {"Cancel",           Forgery::None, Setup::None, "@\\", true, true, Action::Cancel, nullptr, nullptr, 1, Files::None, false, false},
   {"CloseWindow",      Forgery::None, Setup::None, "@\\", true, true, Action::CloseWindow, nullptr, nullptr, 0, Files::None, false, false},
@@ -161,6 +162,8 @@ class Scenarios : public ::testing::TestWithParam<Scenario> {
       case Action::Install:
       case Action::InstallThenClose:
         return session.Press(Button1Id);
+      case Action::EnterKey:
+        return session.PressEnter(Edit1Id);
       case Action::Cancel:
         return session.Press(Button2Id);
       case Action::CloseWindow:
