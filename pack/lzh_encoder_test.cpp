@@ -109,6 +109,16 @@ TEST(LzhEncoder, RoundTripsEdgeInputsAtEveryLevel) {
   }
 }
 
+// Regression: incompressible data filled blocks to 65536 codes, whose block size field of 0 lhasa
+// and 7-Zip misread. The first block's field (the stream's first 16 bits) must not be 0.
+TEST(LzhEncoder, BlockSizeFieldIsNeverZero) {
+  const std::vector<uint8_t> data = Random(300000, 6);
+  for (const EncodeLevel level : kLevels) {
+    const std::vector<uint8_t> packed = *LzhEncodeBytes(data, level);
+    EXPECT_NE(GetLe16(packed.data()), 0) << "level " << static_cast<int>(level);
+  }
+}
+
 std::filesystem::path CorpusFolder() {
   const char* source = std::getenv("SZYBKI_SOURCE_DIR");
   const std::filesystem::path beside = std::filesystem::path(source ? source : "") / ".." / "shared" / "corpus";

@@ -114,6 +114,7 @@ std::vector<LzToken> OptimalParser::ShortestPath(size_t from, size_t to, const P
 
 // Parses [from, to) again with the codes of the best parse so far, keeping whichever costs least.
 std::vector<LzToken> OptimalParser::Refine(size_t from, size_t to, std::vector<LzToken> tokens, int passes) {
+  if (passes == 0) return tokens;
   BlockStats stats = StatsOf(tokens);
   int64_t bits = BlockBits(stats);
   for (int pass = 0; pass < passes; ++pass) {
@@ -139,7 +140,7 @@ std::vector<std::vector<LzToken>> OptimalParser::SplitAndRefine(const std::vecto
     size_t bytes = 0;
     for (const LzToken t : block) bytes += std::max<size_t>(1, t.length);
     block = Refine(offset, offset + bytes, std::move(block), settings_.blockPasses);
-    if (block.size() > lzh::MaxBlockCodes) block.assign(first, first + count);
+    if (block.size() > kMaxBlockTokens) block.assign(first, first + count);
     blocks.push_back(std::move(block));
     offset += bytes;
     token += count;
