@@ -2,6 +2,7 @@
 // system. Beyond not crashing, nothing may be written outside the target folder and the
 // installer itself must stay as it was. The payload starts at offset 0 here: the stub's bytes
 // before it are never read, so leaving them out only makes every input 151961 bytes cheaper.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
