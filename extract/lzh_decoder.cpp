@@ -39,22 +39,80 @@ constexpr int ZeroRunLong = 2;   // 9 more bits: 20..531 zeros
 
 Status Damaged(const std::string& what) { return Fail(ErrorKind::Damaged, "damaged data: " + what); }
 
+// The bit reader. The format describes a 16-bit BitBuffer fed one byte at a time; here the bits
+// wait in a machine word instead, so that a refill takes up to a word of bytes at once and a
+// code costs a shift:
+//   BitBuffer  the next BitCount bits of the stream, the next bit in the top bit. Its top 16 bits
+//              are the format's BitBuffer (View); the bits below them are the format's
+//              PendingByte and PendingBits. Below the BitCount bits lie zeros or the stream's own
+//              following bits (a word refill brings in a byte it does not count), so OR-ing the
+//              next byte in at BitCount never changes a bit already there.
+//   Refill guarantee: BitCount is at least 16 whenever a code is looked up, the view then being
+//   exactly the next 16 bits.
+//   Pieces: InputBuffer holds the current piece of the stream, InputEnd bytes of it, InputPos
+//   the next to take. Bytes are taken freely within a piece, but the next piece is read only
+//   when fewer than 16 bits are left: exactly when a 16-bit reader fed byte by byte would need
+//   the piece's first byte, so the memory stream is read in the same pieces at the same points
+//   and left at the same position.
+//   Accounting: (bytes taken, past-end zeros included) * 8 == bits consumed + BitCount.
+//   Past the end, zero bytes come in and are counted in BytesPastEnd, so the stream has been
+//   overrun exactly when BytesPastEnd * 8 > BitCount. That costs nothing per bit; the test runs
+//   at every block head and before every chunk is written, so no byte decoded from bits past the
+//   end reaches the output.
+// The decoding loop copies the cursor into locals (the window's byte stores could otherwise
+// alias it) and hands it back before every slow path.
+using BitWord = uintptr_t;  // the widest word one shift handles: 64 bits natively, 32 on i686
+constexpr unsigned WordBits = sizeof(BitWord) * 8;
+constexpr unsigned ViewBits = 16;
+
+struct BitCursor {
+  BitWord BitBuffer = 0;
+  unsigned BitCount = 0;
+  const uint8_t* Input = nullptr;
+  unsigned InputPos = 0;
+  unsigned InputEnd = 0;
+
+  unsigned View() const { return static_cast<unsigned>(BitBuffer >> (WordBits - ViewBits)); }
+  // The next n bits (1 to 16) as a number.
+  unsigned Top(unsigned n) const { return static_cast<unsigned>(BitBuffer >> (WordBits - n)); }
+  void Drop(unsigned n) {
+    BitBuffer <<= n;
+    BitCount -= n;
+  }
+  void AddByte(uint8_t byte) {
+    BitBuffer |= static_cast<BitWord>(byte) << (WordBits - 8 - BitCount);
+    BitCount += 8;
+  }
+  // A word of the piece at once: as many whole bytes as fit are counted, and the part of the
+  // next byte that fits is let in uncounted (see the bit reader's invariant). False when the
+  // piece has less than a word left.
+  bool RefillFromPiece() {
+    if (InputEnd - InputPos < sizeof(BitWord)) return false;
+    BitWord word;
+    std::memcpy(&word, Input + InputPos, sizeof word);
+    BitBuffer |= BigEndian(word) >> BitCount;
+    unsigned taken = (WordBits - 1 - BitCount) / 8;
+    InputPos += taken;
+    BitCount += taken * 8;
+    return true;
+  }
+  static BitWord BigEndian(BitWord word) {
+    if constexpr (sizeof(BitWord) == 8) return static_cast<BitWord>(__builtin_bswap64(word));
+    return static_cast<BitWord>(__builtin_bswap32(static_cast<uint32_t>(word)));
+  }
+};
+
+// Decode-table entries (of LiteralTable and ShortTable) carry the code's length beside the
+// symbol, so that one lookup gives both: the low bits hold a symbol (below the code's symbol
+// count) or a tree node (from it on), the bits from EntryLengthShift on the length of a code the
+// table resolves. Node entries and the entries of a single-symbol code have length 0.
+constexpr int EntryLengthShift = 11;
+constexpr unsigned EntrySymbolMask = (1u << EntryLengthShift) - 1;
+static_assert(TreeNodes <= static_cast<int>(EntrySymbolMask), "node numbers fit below the length");
+static_assert((LiteralTableBits << EntryLengthShift) <= 0xFFFF, "table entries stay 16-bit");
+
 // One call's decoder state. Field names and the order of the routines follow the -lh5- method's
 // description; the state lives on the caller's stack, so nothing is shared between calls.
-//
-// Bit reader state and invariants:
-//   BitBuffer    the next 16 unconsumed bits of the stream, the next bit in bit 15. Codes are
-//                looked up in its top bits without consuming them; FillBits(n) then drops n bits.
-//   PendingByte  the byte last taken from the input. Its high 8 - PendingBits bits are already
-//                the low bits of BitBuffer; its low PendingBits bits have not entered it yet.
-//   PendingBits  0..8.
-//   Refill guarantee: after every FillBits, BitBuffer again holds 16 bits, taking bytes as needed.
-//   Accounting: bytes taken * 8 == bits consumed + 16 + PendingBits (InitBitReader's FillBits(16)
-//   is the prefetch, not a consumption). Past the end, ReadPackedByte yields zero bytes and
-//   counts them in BytesPastEnd, so the stream has been overrun exactly when
-//   BytesPastEnd * 8 > 16 + PendingBits. That costs nothing per bit; the test runs at every
-//   block head and before every chunk is written, so no byte decoded from bits past the end
-//   reaches the output.
 class Decoder {
  public:
   Decoder(MemoryStream& packed, OutputStream& output) : PackedStream(packed), OutputFile(output) {}
@@ -68,16 +126,20 @@ class Decoder {
   Status AllocDecoderState();
   void FreeDecoderState();
 
-  uint8_t ReadPackedByte();
-  void RefillInput();
-  void FillBits(int n);
-  unsigned TakeBits(int n);
+  uint8_t ReadPackedByte(BitCursor& bits);
+  void RefillInput(BitCursor& bits);
+  void Refill(BitCursor& bits);
+  void RefillSlowly(BitCursor& bits);
+  void FillBits(BitCursor& bits, unsigned n);
+  unsigned TakeBits(unsigned n);
   void InitBitReader();
-  bool StreamOverrun() const { return BytesPastEnd * 8 > 16u + PendingBits; }
+  bool StreamOverrun() const { return BytesPastEnd * 8 > Reader.BitCount; }
   Status StreamEnded() const;
 
   Status BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table);
   void PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s);
+  unsigned LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
+                  const uint8_t* lengths) const;
   Status ReadShortLengths(int symbolCount, int countBits, int zeroRunIndex);
   Status ReadSingleShortValue(int symbolCount, int countBits);
   int ReadShortLength();
@@ -86,21 +148,18 @@ class Decoder {
   unsigned DecodeCodeLengthSymbol();
   int ReadZeroRun(unsigned c);
   Status ReadBlockHead();
-  int DecodeLiteral();
-  unsigned DecodePosition();
+  int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
+  unsigned DecodePosition(BitCursor& bits);
   int CopyMatch(uint8_t* window, int r, int count);
   Status DecodeChunk(int count, uint8_t* window);
   Status DecodeToFile();
 
   int32_t UnpackedSize = 0;
-  int32_t PackedLeft = 0;
+  int32_t PackedLeft = 0;  // bytes of the bit stream not yet read into InputBuffer
   MemoryStream& PackedStream;
   OutputStream& OutputFile;
-  uint16_t BitBuffer = 0;
-  uint16_t PendingByte = 0;
-  uint16_t PendingBits = 0;
+  BitCursor Reader;  // BitBuffer, PendingByte, PendingBits and InputPos of the format
   uint8_t* InputBuffer = nullptr;
-  uint16_t InputPos = 0;
   uint16_t* LeftChild = nullptr;
   uint16_t* RightChild = nullptr;
   uint16_t ShortTable[ShortTableSize] = {};
@@ -111,7 +170,7 @@ class Decoder {
   uint16_t CopyPos = 0;
   int16_t MatchLeft = 0;
 
-  uint32_t BytesPastEnd = 0;  // zero bytes handed out after PackedLeft reached 0
+  uint32_t BytesPastEnd = 0;  // zero bytes handed out after the stream's last byte
   int64_t Written = 0;        // bytes of the file handed to OutputFile
   Status BlockHeadStatus;     // why DecodeLiteral could not read a block head
 };
@@ -139,7 +198,9 @@ Status Decoder::AllocDecoderState() {
   }
   std::memset(ShortTable, 0, sizeof ShortTable);
   std::memset(ShortLengths, 0, sizeof ShortLengths);
-  BitBuffer = PendingByte = PendingBits = InputPos = BlockCodesLeft = CopyPos = 0;
+  Reader = BitCursor{};
+  Reader.Input = InputBuffer;
+  BlockCodesLeft = CopyPos = 0;
   BytesPastEnd = 0;
   Written = 0;
   return {};
@@ -155,37 +216,49 @@ void Decoder::FreeDecoderState() {
 
 // ---- bit reader --------------------------------------------------------------------------
 
-inline uint8_t Decoder::ReadPackedByte() {
-  if (PackedLeft == 0) {
-    ++BytesPastEnd;
-    return 0;
+// The next byte of the stream, reading the next piece when the current one is used up; 0 past
+// the stream's end.
+uint8_t Decoder::ReadPackedByte(BitCursor& bits) {
+  if (bits.InputPos == bits.InputEnd) {
+    if (PackedLeft == 0) {
+      ++BytesPastEnd;
+      return 0;
+    }
+    RefillInput(bits);
   }
-  --PackedLeft;
-  if (InputPos == 0) RefillInput();
-  uint8_t byte = InputBuffer[InputPos];
-  InputPos = static_cast<uint16_t>((InputPos + 1) & (InputSize - 1));
-  return byte;
+  return bits.Input[bits.InputPos++];
 }
 
-// Out of line: once per 8192 bytes. A short read cannot happen (PackedLeft was taken from the
-// stream's size), and the bytes it would leave are never taken.
-__attribute__((noinline)) void Decoder::RefillInput() { PackedStream.Read(InputBuffer, InputSize); }
-
-inline void Decoder::FillBits(int n) {
-  unsigned buffer = (static_cast<unsigned>(BitBuffer) << n) & 0xFFFF;
-  while (n > PendingBits) {
-    n -= PendingBits;
-    buffer |= (static_cast<unsigned>(PendingByte) << n) & 0xFFFF;
-    PendingByte = ReadPackedByte();
-    PendingBits = 8;
-  }
-  PendingBits = static_cast<uint16_t>(PendingBits - n);
-  BitBuffer = static_cast<uint16_t>(buffer | (PendingByte >> PendingBits));
+// A short read cannot happen (PackedLeft was taken from the stream's size), and the bytes it
+// would leave are never taken.
+void Decoder::RefillInput(BitCursor& bits) {
+  int32_t piece = PackedLeft < InputSize ? PackedLeft : InputSize;
+  PackedStream.Read(InputBuffer, InputSize);
+  PackedLeft -= piece;
+  bits.InputPos = 0;
+  bits.InputEnd = static_cast<unsigned>(piece);
 }
 
-inline unsigned Decoder::TakeBits(int n) {
-  unsigned value = n == 0 ? 0 : static_cast<unsigned>(BitBuffer) >> (16 - n);
-  FillBits(n);
+// Called with fewer than 16 bits left; afterwards there are at least 16.
+inline void Decoder::Refill(BitCursor& bits) {
+  if (!bits.RefillFromPiece()) RefillSlowly(bits);
+}
+
+// Out of line: the last bytes of a piece, one at a time, then the next piece or the zeros past
+// the end, only as far as the 16 bits in view need them.
+__attribute__((noinline)) void Decoder::RefillSlowly(BitCursor& bits) {
+  while (bits.BitCount <= WordBits - 8 && bits.InputPos < bits.InputEnd) bits.AddByte(bits.Input[bits.InputPos++]);
+  while (bits.BitCount < ViewBits) bits.AddByte(ReadPackedByte(bits));
+}
+
+inline void Decoder::FillBits(BitCursor& bits, unsigned n) {
+  bits.Drop(n);
+  if (bits.BitCount < ViewBits) Refill(bits);
+}
+
+inline unsigned Decoder::TakeBits(unsigned n) {
+  unsigned value = n == 0 ? 0 : Reader.Top(n);
+  FillBits(Reader, n);
   return value;
 }
 
@@ -195,8 +268,9 @@ Status Decoder::StreamEnded() const {
 }
 
 void Decoder::InitBitReader() {
-  BitBuffer = PendingByte = PendingBits = 0;
-  FillBits(16);
+  Reader.BitBuffer = 0;
+  Reader.BitCount = 0;
+  Refill(Reader);
 }
 
 // ---- code tables -------------------------------------------------------------------------
@@ -246,7 +320,8 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
     int len = lengths[s];
     if (len == 0) continue;
     if (len <= tableBits) {
-      std::fill(table + start[len], table + start[len] + weight[len], static_cast<uint16_t>(s));
+      auto entry = static_cast<uint16_t>(s | len << EntryLengthShift);
+      std::fill(table + start[len], table + start[len] + weight[len], entry);
     } else {
       uint16_t* slot = &table[start[len] >> (16 - tableBits)];
       PlaceLongCode(slot, start[len], len - tableBits, 1u << (15 - tableBits), nextNode, s);
@@ -256,9 +331,27 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
   return {};
 }
 
+// One symbol of a code: its table entry, then for codes longer than the table one bit of the
+// view per tree node; the code's bits are dropped, not refilled.
+inline unsigned Decoder::LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
+                                const uint8_t* lengths) const {
+  unsigned entry = table[bits.Top(static_cast<unsigned>(tableBits))];
+  unsigned s = entry & EntrySymbolMask;
+  unsigned len = entry >> EntryLengthShift;
+  if (s >= symbolCount) [[unlikely]] {
+    unsigned view = bits.View();
+    for (unsigned bit = 1u << (15 - tableBits); s >= symbolCount; bit >>= 1) {
+      s = (view & bit) ? RightChild[s] : LeftChild[s];
+    }
+    len = lengths[s];
+  }
+  bits.Drop(len);
+  return s;
+}
+
 // A code sent with count 0: the only symbol follows in the count's width; it takes no bits.
 Status Decoder::ReadSingleShortValue(int symbolCount, int countBits) {
-  unsigned v = TakeBits(countBits);
+  unsigned v = TakeBits(static_cast<unsigned>(countBits));
   if (v >= static_cast<unsigned>(symbolCount)) {
     return Damaged("single symbol " + std::to_string(v) + " of a " + std::to_string(symbolCount) + "-symbol code");
   }
@@ -268,18 +361,19 @@ Status Decoder::ReadSingleShortValue(int symbolCount, int countBits) {
 }
 
 // 0..6 in three bits; 7 and up as 111, then one 1-bit per step above 7 and a closing 0-bit.
-// BitBuffer shows 13 bits after the 111, so the run can claim up to 20: the caller rejects > 16.
+// The view shows 13 bits after the 111, so the run can claim up to 20: the caller rejects > 16.
 int Decoder::ReadShortLength() {
-  int c = BitBuffer >> 13;
+  unsigned view = Reader.View();
+  int c = static_cast<int>(view >> 13);
   if (c == 7) {
-    for (unsigned bit = 1u << 12; bit != 0 && (BitBuffer & bit) != 0; bit >>= 1) ++c;
+    for (unsigned bit = 1u << 12; bit != 0 && (view & bit) != 0; bit >>= 1) ++c;
   }
-  FillBits(c < 7 ? 3 : c - 3);
+  FillBits(Reader, static_cast<unsigned>(c < 7 ? 3 : c - 3));
   return c;
 }
 
 Status Decoder::ReadShortLengths(int symbolCount, int countBits, int zeroRunIndex) {
-  int n = static_cast<int>(TakeBits(countBits));
+  int n = static_cast<int>(TakeBits(static_cast<unsigned>(countBits)));
   if (n == 0) return ReadSingleShortValue(symbolCount, countBits);
   if (n > symbolCount) {
     return Damaged(std::to_string(n) + " code lengths for a code of " + std::to_string(symbolCount) + " symbols");
@@ -308,13 +402,9 @@ Status Decoder::ReadSingleLiteralValue() {
   return {};
 }
 
-// Codes longer than 8 bits continue in the tree, one bit of BitBuffer's low byte per node.
 unsigned Decoder::DecodeCodeLengthSymbol() {
-  unsigned c = ShortTable[BitBuffer >> 8];
-  for (unsigned bit = 1u << 7; c >= static_cast<unsigned>(CodeLengthSymbols); bit >>= 1) {
-    c = (BitBuffer & bit) ? RightChild[c] : LeftChild[c];
-  }
-  FillBits(ShortLengths[c]);
+  unsigned c = LookUp(Reader, ShortTable, ShortTableBits, CodeLengthSymbols, ShortLengths);
+  FillBits(Reader, 0);
   return c;
 }
 
@@ -356,34 +446,33 @@ Status Decoder::ReadBlockHead() {
 // ---- symbols and chunks ------------------------------------------------------------------
 
 // Returns a literal/length symbol, or -1 when a block head was damaged (in BlockHeadStatus).
-inline int Decoder::DecodeLiteral() {
-  if (BlockCodesLeft == 0) {
+// codesLeft is the loop's copy of BlockCodesLeft; a block head is read through Reader.
+[[gnu::always_inline]] inline int Decoder::DecodeLiteral(BitCursor& bits, uint16_t& codesLeft) {
+  if (codesLeft == 0) [[unlikely]] {
+    Reader = bits;
     BlockHeadStatus = ReadBlockHead();
     if (!BlockHeadStatus) return -1;
+    bits = Reader;
+    codesLeft = BlockCodesLeft;
   }
-  BlockCodesLeft = static_cast<uint16_t>(BlockCodesLeft - 1);
-  unsigned j = LiteralTable[BitBuffer >> 4];
-  for (unsigned bit = 1u << 3; j >= static_cast<unsigned>(LiteralSymbols); bit >>= 1) {
-    j = (BitBuffer & bit) ? RightChild[j] : LeftChild[j];
-  }
-  FillBits(LiteralLengths[j]);
-  return static_cast<int>(j);
+  codesLeft = static_cast<uint16_t>(codesLeft - 1);
+  return static_cast<int>(LookUp(bits, LiteralTable, LiteralTableBits, LiteralSymbols, LiteralLengths));
 }
 
 // The match distance minus 1.
-inline unsigned Decoder::DecodePosition() {
-  unsigned j = ShortTable[BitBuffer >> 8];
-  for (unsigned bit = 1u << 7; j >= static_cast<unsigned>(PositionSymbols); bit >>= 1) {
-    j = (BitBuffer & bit) ? RightChild[j] : LeftChild[j];
-  }
-  FillBits(ShortLengths[j]);
-  if (j == 0) return 0;
-  return (1u << (j - 1)) + TakeBits(static_cast<int>(j - 1));
+[[gnu::always_inline]] inline unsigned Decoder::DecodePosition(BitCursor& bits) {
+  if (bits.BitCount < ViewBits) Refill(bits);
+  unsigned j = LookUp(bits, ShortTable, ShortTableBits, PositionSymbols, ShortLengths);
+  if (j <= 1) return j;
+  if (bits.BitCount < ViewBits) Refill(bits);
+  unsigned extra = bits.Top(j - 1);
+  bits.Drop(j - 1);
+  return (1u << (j - 1)) + extra;
 }
 
 // Copies the match under way, byte by byte and forwards (a distance shorter than the length
 // repeats what it has just written), until it ends or the chunk is full. Returns the new r.
-inline int Decoder::CopyMatch(uint8_t* window, int r, int count) {
+int Decoder::CopyMatch(uint8_t* window, int r, int count) {
   int n = count - r < MatchLeft ? count - r : MatchLeft;
   int pos = CopyPos;
   if (pos + n <= WindowSize) {
@@ -402,25 +491,63 @@ inline int Decoder::CopyMatch(uint8_t* window, int r, int count) {
   return r + n;
 }
 
+// A whole match, 8 bytes at a time, where that gives the same bytes as the byte-by-byte copy:
+// the source lies at least 8 bytes behind the destination, or anywhere ahead of it (a match that
+// reaches into the previous chunk), so every word is read before any of its bytes is rewritten.
+// The last word may run up to 7 bytes past the match; those bytes still hold the window's
+// history (a later match of distance 8185 to 8192 may read them), so they are saved and put back.
+// The caller keeps the source and the destination, and 8 bytes past each, inside the window.
+inline void CopyWords(uint8_t* to, const uint8_t* from, int n) {
+  uint64_t saved;
+  std::memcpy(&saved, to + n, sizeof saved);
+  for (int i = 0; i < n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, from + i, sizeof word);
+    std::memcpy(to + i, &word, sizeof word);
+  }
+  std::memcpy(to + n, &saved, sizeof saved);
+}
+
+// Whether a match of n bytes from window index from to index r can go by CopyWords.
+inline bool FitsWordCopy(int from, int r, int n, int count) {
+  int last = from > r ? from : r;
+  return r + n <= count && last + n + 8 <= WindowSize && (r - from >= 8 || from >= r);
+}
+
 Status Decoder::DecodeChunk(int count, uint8_t* window) {
   int r = 0;
   if (MatchLeft > 0) {
     r = CopyMatch(window, r, count);
     if (r == count) return {};
   }
+  BitCursor bits = Reader;
+  uint16_t codesLeft = BlockCodesLeft;
   for (;;) {
-    int c = DecodeLiteral();
+    if (bits.BitCount < ViewBits) Refill(bits);
+    int c = DecodeLiteral(bits, codesLeft);
     if (c < 0) return BlockHeadStatus;
     if (c <= 255) {
       window[r++] = static_cast<uint8_t>(c);
-      if (r == count) return {};
+      if (r == count) break;
       continue;
     }
-    MatchLeft = static_cast<int16_t>(c - (256 - MinMatch));  // symbols 256..509: lengths 3..256
-    CopyPos = static_cast<uint16_t>((r - static_cast<int>(DecodePosition()) - 1) & WindowMask);
+    int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
+    int from = (r - static_cast<int>(DecodePosition(bits)) - 1) & WindowMask;
+    if (FitsWordCopy(from, r, length, count)) {
+      CopyWords(window + r, window + from, length);
+      r += length;
+      if (r == count) break;
+      continue;
+    }
+    MatchLeft = static_cast<int16_t>(length);
+    CopyPos = static_cast<uint16_t>(from);
     r = CopyMatch(window, r, count);
-    if (r == count) return {};
+    if (r == count) break;
   }
+  if (bits.BitCount < ViewBits) Refill(bits);
+  Reader = bits;
+  BlockCodesLeft = codesLeft;
+  return {};
 }
 
 // A match that reaches before the file's first byte copies zeros: the window starts zeroed, so

@@ -1,7 +1,9 @@
 // The real decoder against the reference decoder on random valid streams and on random damage
-// to them: same bytes, same writes, same success or damage.
+// to them: same bytes, same writes, same success or damage, and the memory stream left where the
+// decoder's read-ahead stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -20,6 +22,8 @@ using Bytes = std::vector<uint8_t>;
 struct Outcome {
   Status status;
   RecordingOutput output;
+  int64_t streamPosition = 0;  // the real decoder's: where it left the memory stream
+  int64_t bitsRead = 0;        // the reference decoder's: bits of the stream the file took
 };
 
 Outcome DecodeReal(const Bytes& block) {
@@ -28,13 +32,24 @@ Outcome DecodeReal(const Bytes& block) {
   in.SetPosition(0);
   Outcome outcome;
   outcome.status = LzhDecodeStream(in, outcome.output);
+  outcome.streamPosition = in.Position();
   return outcome;
 }
 
 Outcome DecodeReference(const Bytes& block) {
   Outcome outcome;
-  outcome.status = ReferenceLzhDecode(block, outcome.output);
+  outcome.status = ReferenceLzhDecode(block, outcome.output, &outcome.bitsRead);
   return outcome;
+}
+
+// Where a decoder that reads the stream in pieces of 8192 bytes leaves it: it keeps the next 16
+// bits in view, so it has taken the bytes that hold the bits read plus 16 more, and it reads a
+// piece when it first needs one of its bytes.
+int64_t ReadAheadEnd(size_t blockSize, int64_t bitsRead) {
+  int64_t streamBytes = static_cast<int64_t>(blockSize) - 4;
+  int64_t taken = std::min(streamBytes, (bitsRead + 16 + 7) / 8);
+  int64_t pieces = (taken + 8191) / 8192;
+  return 4 + std::min(streamBytes, pieces * 8192);
 }
 
 // Returns whether both decoders succeeded.
@@ -49,6 +64,9 @@ bool ExpectSameOutcome(const Bytes& block, const std::string& label) {
   }
   EXPECT_EQ(real.output.Writes(), reference.output.Writes()) << label;
   EXPECT_TRUE(real.output.Bytes() == reference.output.Bytes()) << label;
+  if (real.status && reference.status) {
+    EXPECT_EQ(real.streamPosition, ReadAheadEnd(block.size(), reference.bitsRead)) << label;
+  }
   return real.status.has_value() && reference.status.has_value();
 }
 

@@ -34,6 +34,7 @@ class BitSource {
     for (int i = 0; i < n; ++i) value = value << 1 | Bit();
     return value;
   }
+  size_t Position() const { return position_; }
 
  private:
   std::span<const uint8_t> bytes_;
@@ -219,17 +220,19 @@ Status Decode(BitSource& bits, size_t size, OutputStream& output) {
 
 }  // namespace
 
-Status ReferenceLzhDecode(std::span<const uint8_t> packedBlock, OutputStream& output) {
+Status ReferenceLzhDecode(std::span<const uint8_t> packedBlock, OutputStream& output, int64_t* bitsRead) {
   if (packedBlock.size() < 4) return Fail(ErrorKind::Damaged, "packed block shorter than its size prefix");
   int32_t unpacked = static_cast<int32_t>(packedBlock[0] | packedBlock[1] << 8 | packedBlock[2] << 16 |
                                           static_cast<uint32_t>(packedBlock[3]) << 24);
-  if (unpacked <= 0) return {};
   BitSource bits(packedBlock.subspan(4));
+  Status status;
   try {
-    return Decode(bits, static_cast<size_t>(unpacked), output);
+    if (unpacked > 0) status = Decode(bits, static_cast<size_t>(unpacked), output);
   } catch (const DamagedStream& damage) {
     return Fail(ErrorKind::Damaged, damage.why);
   }
+  if (status && bitsRead) *bitsRead = static_cast<int64_t>(bits.Position());
+  return status;
 }
 
 }  // namespace szybki::testing
