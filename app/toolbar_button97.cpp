@@ -138,7 +138,10 @@ void TToolbarButton97::DrawGlyph(HDC dc, const RECT& client) {
   const int shift = pressed_ && mouseInControl_ ? 1 : 0;
   const int x = (client.right - info.bmWidth) / 2 + shift;
   const int y = (client.bottom - info.bmHeight) / 2 + shift;
-  BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+  // As Toolbar97 does: the glyph's bottom-left pixel is its transparent colour, so the white
+  // around the folder takes the button's own background.
+  const COLORREF transparent = GetPixel(source, 0, info.bmHeight - 1);
+  GdiTransparentBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, info.bmWidth, info.bmHeight, transparent);
   SelectObject(source, old);
   DeleteDC(source);
 }
