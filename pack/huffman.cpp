@@ -75,19 +75,8 @@ bool HuffmanLengths(const std::vector<Leaf>& leaves, int maxLength, std::vector<
   return true;
 }
 
-}  // namespace
-
-std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> frequencies, int maxLength) {
-  std::vector<uint8_t> lengths(frequencies.size(), 0);
-  const std::vector<Leaf> leaves = SortedLeaves(frequencies);
-  const size_t n = leaves.size();
-  if (n == 0) return lengths;
-  if (n == 1) {
-    lengths[leaves[0].symbol] = 1;
-    return lengths;
-  }
-  assert(n <= (size_t{1} << maxLength));
-  if (HuffmanLengths(leaves, maxLength, lengths)) return lengths;
+// Package-merge proper, for the rare alphabets whose plain Huffman code is too deep.
+void PackageMergeLengths(const std::vector<Leaf>& leaves, int maxLength, std::vector<uint8_t>& lengths) {
   std::vector<Level> levels(maxLength);
   for (const Leaf& leaf : leaves) {
     levels[0].weights.push_back(leaf.weight);
@@ -97,7 +86,7 @@ std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> frequencies, i
   // Walk down from the top list: the selected prefix of each level credits its leaves (in
   // weight order, since leaves enter every list in that order) and selects twice its packages
   // from the level below.
-  size_t selected = 2 * n - 2;
+  size_t selected = 2 * leaves.size() - 2;
   for (int i = maxLength - 1; i >= 0 && selected > 0; --i) {
     size_t packages = 0, leafIndex = 0;
     for (size_t k = 0; k < selected; ++k) {
@@ -109,6 +98,17 @@ std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> frequencies, i
     }
     selected = 2 * packages;
   }
+}
+
+}  // namespace
+
+std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> frequencies, int maxLength) {
+  std::vector<uint8_t> lengths(frequencies.size(), 0);
+  const std::vector<Leaf> leaves = SortedLeaves(frequencies);
+  if (leaves.size() == 1) lengths[leaves[0].symbol] = 1;
+  if (leaves.size() <= 1) return lengths;
+  assert(leaves.size() <= (size_t{1} << maxLength));
+  if (!HuffmanLengths(leaves, maxLength, lengths)) PackageMergeLengths(leaves, maxLength, lengths);
   return lengths;
 }
 

@@ -79,33 +79,42 @@ std::vector<LzToken> OptimalParser::GreedyParse() const {
   return tokens;
 }
 
+// Relaxes the path costs of every match length that starts at position i; cost and step are
+// indexed from the start of the parsed range.
+void OptimalParser::RelaxMatches(size_t i, size_t to, uint32_t* cost, LzToken* step, const Prices& prices) const {
+  const uint32_t here = cost[0];
+  int shorter = lzh::MinMatch - 1;
+  for (uint32_t k = firstMatch_[i]; k < firstMatch_[i + 1]; ++k) {
+    const MatchCandidate m = matches_[k];
+    const int longest = static_cast<int>(std::min<size_t>(m.length, to - i));
+    const uint32_t distance = here + prices.position[PositionSymbol(m.distance - 1u)];
+    for (int length = shorter + 1; length <= longest; ++length) {
+      const uint32_t total = distance + prices.literal[MatchSymbol(length)];
+      if (total < cost[length]) {
+        cost[length] = total;
+        step[length] = Match(length, m.distance);
+      }
+    }
+    shorter = std::max(shorter, longest);
+  }
+}
+
 std::vector<LzToken> OptimalParser::ShortestPath(size_t from, size_t to, const Prices& prices) {
   constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
   cost_.assign(to - from + 1, kUnreached);
   step_.resize(to - from + 1);
   cost_[0] = 0;
   for (size_t i = from; i < to; ++i) {
-    const uint32_t here = cost_[i - from];
+    uint32_t* cost = cost_.data() + (i - from);
+    LzToken* step = step_.data() + (i - from);
     const uint8_t byte = *window_.At(start_ + static_cast<int64_t>(i));
-    if (here + prices.literal[byte] < cost_[i - from + 1]) {
-      cost_[i - from + 1] = here + prices.literal[byte];
-      step_[i - from + 1] = Literal(byte);
+    if (cost[0] + prices.literal[byte] < cost[1]) {
+      cost[1] = cost[0] + prices.literal[byte];
+      step[1] = Literal(byte);
     }
-    int shorter = lzh::MinMatch - 1;
-    for (uint32_t k = firstMatch_[i]; k < firstMatch_[i + 1]; ++k) {
-      const MatchCandidate m = matches_[k];
-      const int longest = static_cast<int>(std::min<size_t>(m.length, to - i));
-      const uint32_t distance = here + prices.position[PositionSymbol(m.distance - 1u)];
-      for (int length = shorter + 1; length <= longest; ++length) {
-        const uint32_t total = distance + prices.literal[MatchSymbol(length)];
-        if (total < cost_[i - from + length]) {
-          cost_[i - from + length] = total;
-          step_[i - from + length] = Match(length, m.distance);
-        }
-      }
-      shorter = std::max(shorter, longest);
-    }
+    RelaxMatches(i, to, cost, step, prices);
   }
+  // Walk back from the end along the steps taken.
   std::vector<LzToken> tokens;
   for (size_t i = to - from; i > 0; i -= std::max<size_t>(1, step_[i].length)) tokens.push_back(step_[i]);
   std::reverse(tokens.begin(), tokens.end());

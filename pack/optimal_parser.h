@@ -39,6 +39,7 @@ class OptimalParser {
   void CollectMatches(int64_t start, int64_t end);
   std::vector<LzToken> GreedyParse() const;
   std::vector<LzToken> ShortestPath(size_t from, size_t to, const Prices& prices);
+  void RelaxMatches(size_t i, size_t to, uint32_t* cost, LzToken* step, const Prices& prices) const;
   std::vector<std::vector<LzToken>> SplitAndRefine(const std::vector<LzToken>& parse, const SplitSettings& split);
   std::vector<LzToken> Refine(size_t from, size_t to, std::vector<LzToken> tokens, int passes);
   static Prices PricesFor(const BlockCodes& codes);
