@@ -38,8 +38,11 @@ if(SZYBKI_TESTS AND NOT TARGET gtest)
   enable_testing()
 endif()
 
-# -Wrestrict misfires on std::string concatenation in GCC 12 at -O2 and above (a known false positive).
-add_compile_options(-Wall -Wextra -Wshadow -Wno-missing-field-initializers -Wno-restrict)
+add_compile_options(-Wall -Wextra -Wshadow -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # -Wrestrict misfires on std::string concatenation in GCC 12 at -O2 and above (a known false positive).
+  add_compile_options(-Wno-restrict)
+endif()
 if(SZYBKI_WERROR)
   add_compile_options(-Werror)
 endif()
