@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/control_ids.h"
 #include "tests/e2e/installer_builder.h"
 #include "tests/e2e/installer_session.h"
@@ -114,6 +116,7 @@ std::string ProgramFilesDir() {
 class Scenarios : public ::testing::TestWithParam<Scenario> {
  protected:
   static void SetUpTestSuite() {
+    std::printf("e2e: ANSI code page %u\n", GetACP());
     CoInitialize(nullptr);
     CreateDirectoryA(WorkRoot, nullptr);
     sources_ = new std::vector<PayloadFile>(ReadPayloadFolder(WinePath(SZYBKI_E2E_PAYLOAD)));
