@@ -129,7 +129,7 @@ class Decoder {
   uint8_t ReadPackedByte(BitCursor& bits);
   void RefillInput(BitCursor& bits);
   void Refill(BitCursor& bits);
-  void RefillSlowly(BitCursor& bits);
+  BitCursor RefillSlowly(BitCursor bits);
   void FillBits(BitCursor& bits, unsigned n);
   unsigned TakeBits(unsigned n);
   void InitBitReader();
@@ -151,7 +151,7 @@ class Decoder {
   int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
   unsigned DecodePosition(BitCursor& bits);
   int CopyMatch(uint8_t* window, int r, int count);
-  Status DecodeChunk(int count, uint8_t* window);
+  Status DecodeChunk(int count, uint8_t* __restrict window);
   Status DecodeToFile();
 
   int32_t UnpackedSize = 0;
@@ -241,14 +241,16 @@ void Decoder::RefillInput(BitCursor& bits) {
 
 // Called with fewer than 16 bits left; afterwards there are at least 16.
 inline void Decoder::Refill(BitCursor& bits) {
-  if (!bits.RefillFromPiece()) RefillSlowly(bits);
+  if (!bits.RefillFromPiece()) bits = RefillSlowly(bits);
 }
 
 // Out of line: the last bytes of a piece, one at a time, then the next piece or the zeros past
-// the end, only as far as the 16 bits in view need them.
-__attribute__((noinline)) void Decoder::RefillSlowly(BitCursor& bits) {
+// the end, only as far as the 16 bits in view need them. The cursor goes by value, so that the
+// decoding loop's copy of it can stay in registers.
+__attribute__((noinline)) BitCursor Decoder::RefillSlowly(BitCursor bits) {
   while (bits.BitCount <= WordBits - 8 && bits.InputPos < bits.InputEnd) bits.AddByte(bits.Input[bits.InputPos++]);
   while (bits.BitCount < ViewBits) bits.AddByte(ReadPackedByte(bits));
+  return bits;
 }
 
 inline void Decoder::FillBits(BitCursor& bits, unsigned n) {
@@ -514,7 +516,9 @@ inline bool FitsWordCopy(int from, int r, int n, int count) {
   return r + n <= count && last + n + 8 <= WindowSize && (r - from >= 8 || from >= r);
 }
 
-Status Decoder::DecodeChunk(int count, uint8_t* window) {
+// The window is only reached through `window` here; saying so (restrict) lets the compiler keep
+// the tables' addresses in registers across the byte stores.
+Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
   int r = 0;
   if (MatchLeft > 0) {
     r = CopyMatch(window, r, count);
