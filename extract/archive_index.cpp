@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "extract/entry_name.h"
+#include "extract/lzh_format.h"
 #include "extract/payload_format.h"
 #include "platform/bytes.h"
 
@@ -13,6 +14,7 @@ namespace szybki {
 namespace {
 
 constexpr int32_t CopyBufferSize = 2048;
+constexpr int64_t MinBlockHeadBytes = 5;  // 16 + 5 + 3 + 9 + 4 + 3 bits: the fewest a block head can take
 
 // The marker field as it must be stored: length byte 25, then the characters. Built at compile
 // time: a function-local static would pull the run time's thread-safe guard, and with it the
@@ -44,6 +46,15 @@ Status ReadExactly(InputFile& file, void* buffer, int32_t n, const std::string& 
   return {};
 }
 
+// A tag counts only where the name leaves its bytes free; a longer name's characters are no tag.
+void ReadIntegrityTag(const uint8_t* record, ArchiveEntry& entry) {
+  if (entry.name.size() > static_cast<size_t>(MaxTaggedNameLength)) return;
+  if (std::memcmp(record + RecordTagOffset, IntegrityTagMagic.data(), IntegrityTagMagic.size()) != 0) return;
+  entry.tagged = true;
+  entry.packedCrc = GetLe32(record + RecordPackedCrcOffset);
+  entry.unpackedCrc = GetLe32(record + RecordUnpackedCrcOffset);
+}
+
 // Name and size fields of a record whose marker matched.
 Result<ArchiveEntry> ParseRecord(const uint8_t* record, int number, int64_t offset, int64_t left) {
   int nameLength = record[RecordNameOffset];
@@ -55,6 +66,7 @@ Result<ArchiveEntry> ParseRecord(const uint8_t* record, int number, int64_t offs
                                  static_cast<size_t>(nameLength)),
                      offset, GetLeI32(record + RecordPackedSizeOffset), 0};
   if (Status name = CheckEntryName(entry.name); !name) return std::unexpected(WithContext(name.error(), EntryLabel(number, offset)));
+  ReadIntegrityTag(record, entry);
   if (entry.packedSize < PackedBlockPrefixSize) {
     return Fail(ErrorKind::Damaged, EntryLabel(number, entry.name) + ": packed size " +
                                         std::to_string(entry.packedSize) + " is below 4");
@@ -66,7 +78,84 @@ Result<ArchiveEntry> ParseRecord(const uint8_t* record, int number, int64_t offs
   return entry;
 }
 
+Status ReadBlockPrefix(InputFile& file, ArchiveEntry& entry) {
+  std::array<uint8_t, PackedBlockPrefixSize> prefix{};
+  if (Status read = ReadExactly(file, prefix.data(), PackedBlockPrefixSize, "the packed block"); !read) return read;
+  entry.unpackedSize = GetLeI32(prefix.data());
+  return {};
+}
+
+Status PackedCrcMismatch() {
+  return Fail(ErrorKind::Damaged, "the packed data does not match its integrity tag (a damaged copy of the installer?)");
+}
+
+// The whole block through the copy buffer, folded into the tag's CRC; its prefix on the way.
+Status ReadTaggedBlock(InputFile& file, ArchiveEntry& entry) {
+  Crc32 crc = TagCrcStart(entry.name, entry.unpackedCrc);
+  std::array<uint8_t, CopyBufferSize> buffer;
+  for (int32_t done = 0; done < entry.packedSize;) {
+    const int32_t n = std::min(entry.packedSize - done, CopyBufferSize);
+    if (Status read = ReadExactly(file, buffer.data(), n, "the packed block"); !read) return read;
+    if (done == 0) entry.unpackedSize = GetLeI32(buffer.data());
+    crc.Update(buffer.data(), static_cast<size_t>(n));
+    done += n;
+  }
+  return crc.Value() == entry.packedCrc ? Status{} : PackedCrcMismatch();
+}
+
+// A size no stream of this length can give would only show up once decoding ran dry, after
+// writing; refused here, before anything is written.
+Status CheckUnpackedSizeFits(const ArchiveEntry& entry) {
+  const int64_t most = MaxUnpackedBytes(entry.packedSize - PackedBlockPrefixSize);
+  if (entry.unpackedSize <= most) return {};
+  return Fail(ErrorKind::Damaged, "declares " + std::to_string(entry.unpackedSize) + " bytes, more than its " +
+                                      std::to_string(entry.packedSize - PackedBlockPrefixSize) +
+                                      " bytes of packed data can hold (at most " + std::to_string(most) + ")");
+}
+
+// In a tagged archive an entry without its tag has lost it: damaged, unless its name is too long
+// to leave room for one.
+Status CheckEveryEntryTagged(const std::vector<ArchiveEntry>& entries) {
+  auto tagged = std::find_if(entries.begin(), entries.end(), [](const ArchiveEntry& e) { return e.tagged; });
+  if (tagged == entries.end()) return {};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ArchiveEntry& entry = entries[i];
+    if (entry.tagged || entry.name.size() > static_cast<size_t>(MaxTaggedNameLength)) continue;
+    return Fail(ErrorKind::Damaged, EntryLabel(static_cast<int>(i) + 1, entry.name) + ": carries no integrity tag while " +
+                                        EntryLabel(static_cast<int>(tagged - entries.begin()) + 1, tagged->name) +
+                                        " does (a damaged copy of the installer?)");
+  }
+  return {};
+}
+
+Status CheckWholeIndex(const ArchiveIndex& index) {
+  if (static_cast<int64_t>(index.entries.size()) < index.fileCount) {
+    return Fail(ErrorKind::Damaged, "the archive declares " + std::to_string(index.fileCount) +
+                                        " files but holds only " + std::to_string(index.entries.size()) + " (cut short?)");
+  }
+  if (Status tags = CheckEveryEntryTagged(index.entries); !tags) return tags;
+  std::vector<std::string> names;
+  for (const ArchiveEntry& entry : index.entries) names.push_back(entry.name);
+  return CheckEntryNamesApart(names);
+}
+
 }  // namespace
+
+Crc32 TagCrcStart(std::string_view name, uint32_t unpackedCrc) {
+  const auto length = static_cast<uint8_t>(name.size());
+  uint8_t stored[4];
+  PutLe32(stored, unpackedCrc);
+  Crc32 crc;
+  crc.Update(&length, 1);
+  crc.Update(name.data(), name.size());
+  crc.Update(stored, sizeof stored);
+  return crc;
+}
+
+int64_t MaxUnpackedBytes(int64_t streamBytes) {
+  const int64_t blocks = std::max<int64_t>(streamBytes, 0) / MinBlockHeadBytes + 1;
+  return blocks * lzh::MaxBlockCodes * lzh::MaxMatch;
+}
 
 int64_t ArchiveEntry::BlockOffset() const { return recordOffset + EntryRecordSize; }
 
@@ -100,11 +189,11 @@ Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNu
   }
   Result<ArchiveEntry> entry = ParseRecord(record.data(), entryNumber, offset, left - EntryRecordSize);
   if (!entry) return std::unexpected(entry.error());
-  std::array<uint8_t, PackedBlockPrefixSize> prefix{};
-  if (Status read = ReadExactly(file, prefix.data(), PackedBlockPrefixSize, "the packed block"); !read) {
-    return std::unexpected(WithContext(read.error(), EntryLabel(entryNumber, entry->name)));
+  Status block = entry->tagged ? ReadTaggedBlock(file, *entry) : ReadBlockPrefix(file, *entry);
+  if (!block) return std::unexpected(WithContext(block.error(), EntryLabel(entryNumber, entry->name)));
+  if (Status size = CheckUnpackedSizeFits(*entry); !size) {
+    return std::unexpected(WithContext(size.error(), EntryLabel(entryNumber, entry->name)));
   }
-  entry->unpackedSize = GetLeI32(prefix.data());
   if (Status skip = file.Seek(entry->BlockOffset() + entry->packedSize); !skip) return std::unexpected(skip.error());
   return *entry;
 }
@@ -122,10 +211,7 @@ Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t of
     if (!*entry) break;
     index.entries.push_back(std::move(**entry));
   }
-  if (static_cast<int64_t>(index.entries.size()) < index.fileCount) {
-    return Fail(ErrorKind::Damaged, "the archive declares " + std::to_string(index.fileCount) +
-                                        " files but holds only " + std::to_string(index.entries.size()) + " (cut short?)");
-  }
+  if (Status whole = CheckWholeIndex(index); !whole) return std::unexpected(whole.error());
   return index;
 }
 
@@ -152,6 +238,10 @@ Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream&
     left -= n;
   }
   block.SetPosition(0);
+  if (!entry.tagged) return {};
+  Crc32 crc = TagCrcStart(entry.name, entry.unpackedCrc);
+  crc.Update(block.Data(), static_cast<size_t>(block.Size()));
+  if (crc.Value() != entry.packedCrc) return std::unexpected(WithContext(PackedCrcMismatch().error(), "\"" + entry.name + "\""));
   return {};
 }
 

@@ -5,11 +5,29 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
+
+#include "platform/atomic_file.h"
 
 namespace szybki {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Windows folds ASCII letter case in names, and both separators mean the same.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == '/') c = '\\';
+  }
+  return folded;
+}
+
+bool EndsInTemporarySuffix(std::string_view component) {
+  constexpr std::string_view suffix = TemporarySuffix;
+  return component.size() >= suffix.size() && FoldedName(component.substr(component.size() - suffix.size())) == suffix;
+}
 
 // Windows maps these names to devices whatever the extension or trailing spaces.
 bool IsReservedDeviceName(std::string_view component) {
@@ -36,6 +54,7 @@ const char* ComponentProblem(std::string_view component) {
   }
   if (component.back() == '.' || component.back() == ' ') return "has a component ending in a dot or a space";
   if (IsReservedDeviceName(component)) return "names a reserved device (CON, NUL, COM1...)";
+  if (EndsInTemporarySuffix(component)) return "ends in \".szybki-part\", kept for files being written";
   return nullptr;
 }
 
@@ -63,7 +82,39 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
+std::string Quoted(const std::string& name) { return "\"" + Printable(name) + "\""; }
+
+// Every folder a name needs, folded: "a\b\c.txt" needs "a" and "a\b".
+std::vector<std::string> FoldedFolders(const std::string& folded) {
+  std::vector<std::string> folders;
+  for (size_t cut = folded.find('\\'); cut != std::string::npos; cut = folded.find('\\', cut + 1)) {
+    folders.push_back(folded.substr(0, cut));
+  }
+  return folders;
+}
+
+Status Collision(const std::string& a, const std::string& b, const char* why) {
+  return Fail(ErrorKind::Unsafe, "entries " + Quoted(a) + " and " + Quoted(b) + " " + why);
+}
+
 }  // namespace
+
+Status CheckEntryNamesApart(const std::vector<std::string>& names) {
+  std::map<std::string, const std::string*> files;    // folded name -> first entry of that name
+  std::map<std::string, const std::string*> folders;  // folded folder -> first entry inside it
+  for (const std::string& name : names) {
+    const std::string folded = FoldedName(name);
+    auto [file, fresh] = files.emplace(folded, &name);
+    if (!fresh && *file->second != name) return Collision(*file->second, name, "are one file on Windows (they differ only in letter case)");
+    for (const std::string& folder : FoldedFolders(folded)) folders.emplace(folder, &name);
+  }
+  for (const auto& [folded, name] : files) {
+    if (auto inside = folders.find(folded); inside != folders.end()) {
+      return Collision(*name, *inside->second, "cannot both be written: the first is a file, the second needs a folder of that name");
+    }
+  }
+  return {};
+}
 
 Status CheckEntryName(std::string_view name) {
   if (const char* problem = NameProblem(name)) {

@@ -45,6 +45,9 @@ const NameCase kNames[] = {
     {std::string("a\0b", 3), "control character"},
     {"tab\there", "control character"},
     {"del\x7F", "control character"},
+    {"a.txt.szybki-part", "kept for files being written"},  // it would meet "a.txt" being written
+    {"data\\A.TXT.Szybki-Part", "kept for files being written"},
+    {"a.szybki-part.txt", nullptr},
 };
 
 TEST(EntryNameTest, AcceptsPlainRelativeNamesAndRefusesTheRestWithAReason) {
@@ -64,6 +67,33 @@ TEST(EntryNameTest, MessageShowsControlCharactersEscaped) {
   Status status = CheckEntryName("bad\x01name");
   ASSERT_FALSE(status.has_value());
   EXPECT_NE(status.error().message.find("bad\\x01name"), std::string::npos) << status.error().message;
+}
+
+struct ApartCase {
+  std::vector<std::string> names;
+  const char* problem;  // nullptr: accepted; otherwise a piece of the message, which names both
+};
+
+TEST(EntryNameTest, NamesThatWouldMeetOnOneFileAreRefusedNamingBoth) {
+  const ApartCase cases[] = {
+      {{"a.txt", "b.txt", "data\a.txt"}, nullptr},
+      {{"a.txt", "a.txt"}, nullptr},  // a repeat replaces, as an existing file is replaced
+      {{"Data\\x.txt", "data\\y.txt"}, nullptr},  // one folder on Windows, which is fine
+      {{"README.TXT", "readme.txt"}, "\"README.TXT\" and \"readme.txt\" are one file"},
+      {{"data\\A.txt", "data/a.txt"}, "\"data\\A.txt\" and \"data/a.txt\" are one file"},
+      {{"lib", "lib\\x.dll"}, "\"lib\" and \"lib\\x.dll\" cannot both be written"},
+      {{"LIB\\x.dll", "lib"}, "\"lib\" and \"LIB\\x.dll\" cannot both be written"},
+  };
+  for (const ApartCase& c : cases) {
+    Status status = CheckEntryNamesApart(c.names);
+    if (c.problem == nullptr) {
+      EXPECT_TRUE(status.has_value()) << c.names[0] << ": " << status.error().message;
+      continue;
+    }
+    ASSERT_FALSE(status.has_value()) << c.names[0];
+    EXPECT_EQ(status.error().kind, ErrorKind::Unsafe);
+    EXPECT_NE(status.error().message.find(c.problem), std::string::npos) << status.error().message;
+  }
 }
 
 TEST(EntryNameTest, SplitsOnBothSeparators) {

@@ -6,13 +6,26 @@
 //   File offset PayloadOffset (151961): the archive
 //     +0   9 bytes   signature, scrambled: stored[p-1] = plain[p-1] + key * p  (mod 256), p = 1..9
 //     +9   4 bytes   file count (signed); shown in progress texts only, never bounds the loop
-//     +13  entries: EntryRecord, then its PackedBlock, repeated; no end marker, no checksum
+//     +13  entries: EntryRecord, then its PackedBlock, repeated; no end marker, no checksum in the
+//          format itself (see the integrity tag below)
 //
 //   EntryRecord, 112 bytes:
 //     +0   26 bytes  Marker: length byte 25, then the 25 marker characters
 //     +26  82 bytes  Name: length byte (0..81), then the path relative to the target folder in the
 //                    installer's ANSI code page, "\" between folders; the bytes after it are ignored
 //     +108 4 bytes   PackedSize: bytes of the PackedBlock that follows
+//
+//   Integrity tag (our builder's, optional): the last 12 bytes of the Name field, which the format
+//   ignores whenever the name leaves them free (a name of at most 69 bytes). At the field's end it
+//   stays put whatever the length byte says, so a changed length byte cannot move it.
+//     +96  4 bytes   IntegrityTagMagic
+//     +100 4 bytes   packed CRC-32: of the Name field's first 1 + length bytes, the 4 bytes at +104,
+//                    then the whole PackedBlock; so every byte that matters is checked before
+//                    anything is unpacked
+//     +104 4 bytes   CRC-32 of the unpacked file, checked after decoding
+//   An archive is tagged when any record carries the tag; then every record whose name leaves
+//   room for one must carry it (names of 70 to 81 bytes go untagged). Readers that do not know the
+//   tag skip it with the rest of the field.
 //
 //   PackedBlock, PackedSize bytes:
 //     +0   4 bytes   UnpackedSize (0 or negative: an empty file)
@@ -60,9 +73,18 @@ inline constexpr int RecordNameOffset = 26;
 inline constexpr int RecordPackedSizeOffset = 108;
 inline constexpr int PackedBlockPrefixSize = 4;  // UnpackedSize
 
+inline constexpr std::array<uint8_t, 4> IntegrityTagMagic{0xA7, 'S', 'z', 0x01};
+inline constexpr int IntegrityTagSize = 12;  // magic, packed CRC-32, unpacked CRC-32
+inline constexpr int RecordTagOffset = RecordNameOffset + NameFieldSize - IntegrityTagSize;
+inline constexpr int RecordPackedCrcOffset = RecordTagOffset + 4;
+inline constexpr int RecordUnpackedCrcOffset = RecordTagOffset + 8;
+inline constexpr int MaxTaggedNameLength = NameFieldSize - 1 - IntegrityTagSize;  // 69
+
 static_assert(ArchiveSignature.size() == SignatureSize, "the signature has 9 characters");
 static_assert(EntryMarker.size() == 25, "the marker has 25 characters");
 static_assert(MarkerFieldSize + NameFieldSize + 4 == EntryRecordSize);
+static_assert(RecordUnpackedCrcOffset + 4 == RecordPackedSizeOffset, "the tag ends the Name field");
+static_assert(RecordNameOffset + 1 + MaxTaggedNameLength == RecordTagOffset);
 
 // The sum of each character's code times its weight, the first weight PasswordKeyStartWeight and
 // each next one more. 32-bit wrap-around arithmetic; callers keep the low 8 bits.

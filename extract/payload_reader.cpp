@@ -5,9 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include <algorithm>
+
 #include "extract/archive_index.h"
+#include "extract/crc32.h"
 #include "extract/entry_name.h"
 #include "extract/lzh_decoder.h"
+#include "platform/atomic_file.h"
 #include "platform/memory_stream.h"
 
 namespace szybki {
@@ -128,13 +132,8 @@ struct Extraction {
   InputFile& executable;
 };
 
-Status WriteEntryFile(FileSystem& fs, const std::string& path, MemoryStream& block) {
-  Result<std::unique_ptr<OutputFile>> output = fs.CreateFile(path);
-  if (!output) return std::unexpected(output.error());
-  Status decoded = LzhDecodeStream(block, **output);
-  Status closed = (*output)->Close();
-  if (!decoded) return decoded;
-  return closed;
+Status WriteEntryFile(FileSystem& fs, const std::string& path, const ArchiveEntry& entry, MemoryStream& block) {
+  return WriteFileAtomically(fs, path, [&](OutputStream& out) { return DecodeEntry(entry, block, out); });
 }
 
 // One entry: its block into memory, its folders, its file.
@@ -146,7 +145,7 @@ Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
   const std::string path = x.target + JoinNative(components);
   const std::string folder = FolderOf(path);
   if (!x.env.fs.FolderExists(folder)) ForceDirectoryPath(x.env, folder);
-  return WriteEntryFile(x.env.fs, path, block);
+  return WriteEntryFile(x.env.fs, path, entry, block);
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {
@@ -191,6 +190,19 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   }
   statusLabel.SetCaption(std::string(DoneText));
   return true;
+}
+
+Status DecodeEntry(const ArchiveEntry& entry, MemoryStream& block, OutputStream& out) {
+  Crc32OutputStream checked(&out);
+  if (Status decoded = LzhDecodeStream(block, checked); !decoded) return decoded;
+  if (checked.Written() != std::max(entry.unpackedSize, 0)) {
+    return Fail(ErrorKind::Damaged, "decoded " + std::to_string(checked.Written()) + " bytes, not " +
+                                        std::to_string(entry.unpackedSize));
+  }
+  if (entry.tagged && checked.Crc() != entry.unpackedCrc) {
+    return Fail(ErrorKind::Damaged, "the unpacked contents do not match the integrity tag (a damaged copy of the installer?)");
+  }
+  return {};
 }
 
 void ForceDirectoryPath(const ExtractEnvironment& env, const std::string& folder) {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "extract/archive_index.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
+#include "platform/output_stream.h"
 #include "platform/status_label.h"
 
 namespace szybki {
@@ -21,8 +23,15 @@ struct ExtractEnvironment {
 // True when the header was recognised and every entry was written; false when the header was not
 // recognised (the label then shows the failure text and nothing is written). Damaged or unsafe
 // archives, and file-system failures, are errors whose message names the entry or the file.
+// Each file is written under a temporary name beside it and renamed over its own name only once
+// complete and checked, so a failure never leaves half a file nor spoils an existing one.
 Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
                             const std::string& password, StatusLabel& statusLabel);
+
+// Decodes an entry's PackedBlock (from the block's position) into `out` and checks what came out:
+// exactly its UnpackedSize (nothing for 0 or less) and, for a tagged entry, the CRC-32 its tag
+// names. The reader, `szybki verify` and `to-lzh` all decode through it.
+Status DecodeEntry(const ArchiveEntry& entry, MemoryStream& block, OutputStream& out);
 
 // Creates every missing folder along an absolute folder path (a drive root "C:\", a UNC root
 // "\\server\share\" or, on POSIX, "/").

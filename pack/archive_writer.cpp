@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "extract/archive_index.h"
 #include "extract/entry_name.h"
 #include "platform/bytes.h"
 
@@ -31,12 +32,24 @@ std::array<uint8_t, EntryRecordSize> EncodeEntryRecord(std::string_view name, in
   return record;
 }
 
+bool PutIntegrityTag(std::array<uint8_t, EntryRecordSize>& record, std::string_view name,
+                     std::span<const uint8_t> packedBlock, uint32_t unpackedCrc) {
+  if (name.size() > static_cast<size_t>(MaxTaggedNameLength)) return false;
+  Crc32 packed = TagCrcStart(name, unpackedCrc);
+  packed.Update(packedBlock);
+  std::copy(IntegrityTagMagic.begin(), IntegrityTagMagic.end(), record.begin() + RecordTagOffset);
+  PutLe32(record.data() + RecordPackedCrcOffset, packed.Value());
+  PutLe32(record.data() + RecordUnpackedCrcOffset, unpackedCrc);
+  return true;
+}
+
 Status ArchiveWriter::WriteHeader(int32_t fileCount, std::string_view password) {
   const std::array<uint8_t, ArchiveHeaderSize> header = EncodeArchiveHeader(fileCount, password);
   return out_.Write(header.data(), ArchiveHeaderSize);
 }
 
-Status ArchiveWriter::WriteEntry(std::string_view name, std::span<const uint8_t> packedBlock) {
+Status ArchiveWriter::WriteEntry(std::string_view name, std::span<const uint8_t> packedBlock,
+                                 std::optional<uint32_t> unpackedCrc) {
   const std::string entry = "entry \"" + std::string(name) + "\"";
   if (name.size() > MaxNameLength) {
     return Fail(ErrorKind::Usage, entry + ": the name has " + std::to_string(name.size()) + " bytes, at most 81 fit");
@@ -47,7 +60,8 @@ Status ArchiveWriter::WriteEntry(std::string_view name, std::span<const uint8_t>
     return Fail(ErrorKind::Usage, entry + ": a packed block needs 4 to 2^31-1 bytes, not " + std::to_string(packedBlock.size()));
   }
   const auto size = static_cast<int32_t>(packedBlock.size());
-  const std::array<uint8_t, EntryRecordSize> record = EncodeEntryRecord(name, size);
+  std::array<uint8_t, EntryRecordSize> record = EncodeEntryRecord(name, size);
+  if (unpackedCrc) PutIntegrityTag(record, name, packedBlock, *unpackedCrc);
   if (Status put = out_.Write(record.data(), EntryRecordSize); !put) return put;
   return out_.Write(packedBlock.data(), size);
 }

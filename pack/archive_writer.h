@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,11 @@ std::array<uint8_t, ArchiveHeaderSize> EncodeArchiveHeader(int32_t fileCount, st
 // archives from this). The name's unused bytes are zero.
 std::array<uint8_t, EntryRecordSize> EncodeEntryRecord(std::string_view name, int32_t packedSize);
 
+// Writes the integrity tag (extract/payload_format.h) into a record made by EncodeEntryRecord for
+// this name and block. False, and the record unchanged, when the name leaves no room for it.
+bool PutIntegrityTag(std::array<uint8_t, EntryRecordSize>& record, std::string_view name,
+                     std::span<const uint8_t> packedBlock, uint32_t unpackedCrc);
+
 class ArchiveWriter {
  public:
   explicit ArchiveWriter(OutputStream& out) : out_(out) {}
@@ -28,8 +34,11 @@ class ArchiveWriter {
   Status WriteHeader(int32_t fileCount, std::string_view password = {});
   // One entry: `packedBlock` is the whole PackedBlock (4-byte UnpackedSize, then the -lh5- bit
   // stream). Refuses a name the reader would refuse (entry_name.h, at most 81 bytes) and a
-  // block shorter than its prefix, naming the entry.
-  Status WriteEntry(std::string_view name, std::span<const uint8_t> packedBlock);
+  // block shorter than its prefix, naming the entry. With the CRC-32 of the unpacked contents the
+  // record carries an integrity tag if its name leaves room; without it, none (a caller that
+  // forges archives, or carries blocks it cannot vouch for).
+  Status WriteEntry(std::string_view name, std::span<const uint8_t> packedBlock,
+                    std::optional<uint32_t> unpackedCrc = std::nullopt);
 
  private:
   OutputStream& out_;

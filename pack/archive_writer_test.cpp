@@ -31,6 +31,28 @@ TEST(ArchiveWriterTest, RecordCarriesMarkerNameWithZeroTailAndSize) {
   EXPECT_EQ(GetLeI32(record.data() + RecordPackedSizeOffset), 1234);
 }
 
+// The tag sits at the end of the Name field: magic, the CRC over name, unpacked CRC and block,
+// then the unpacked CRC; a name of 70 bytes or more leaves no room and goes untagged.
+TEST(ArchiveWriterTest, TagFillsTheNameFieldsLastTwelveBytesWhereTheNameLeavesRoom) {
+  const std::vector<uint8_t> block{3, 0, 0, 0, 0x12, 0x34};
+  for (size_t length : {1, 69, 70, 81}) {
+    MemoryStream out;
+    const std::string name(length, 'n');
+    ASSERT_TRUE(ArchiveWriter(out).WriteEntry(name, block, 0xCAFEF00Du).has_value());
+    const std::vector<uint8_t>& record = out.Bytes();
+    const bool room = length <= 69;
+    EXPECT_EQ(std::equal(IntegrityTagMagic.begin(), IntegrityTagMagic.end(), record.begin() + 96), room) << length;
+    if (!room) continue;
+    std::vector<uint8_t> covered{static_cast<uint8_t>(length)};
+    covered.insert(covered.end(), name.begin(), name.end());
+    covered.insert(covered.end(), {0x0D, 0xF0, 0xFE, 0xCA});
+    covered.insert(covered.end(), block.begin(), block.end());
+    EXPECT_EQ(GetLe32(record.data() + 100), Crc32Of(covered));
+    EXPECT_EQ(GetLe32(record.data() + 104), 0xCAFEF00Du);
+    for (size_t i = RecordNameOffset + 1 + length; i < 96; ++i) EXPECT_EQ(record[i], 0) << i;
+  }
+}
+
 TEST(ArchiveWriterTest, WhatItWritesTheReaderReadsBack) {
   MemoryStream out;
   ArchiveWriter writer(out);

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "extract/crc32.h"
 #include "extract/lzh_decoder.h"
 #include "extract/payload_format.h"
 #include "pack/crc16.h"
@@ -24,15 +25,45 @@ Status PutPrefix(MemoryStream& block, int64_t unpacked) {
   return block.Write(prefix, PackedBlockPrefixSize);
 }
 
+// Passes an input file through, folding each byte into a CRC-32 the first time it is read: the
+// CRC of exactly the bytes the encoder took, in one pass.
+class Crc32InputFile final : public InputFile {
+ public:
+  explicit Crc32InputFile(InputFile& input) : input_(input) {}
+  int64_t Size() const override { return input_.Size(); }
+  int64_t Position() const override { return input_.Position(); }
+  Status Seek(int64_t position) override { return input_.Seek(position); }
+  Result<int32_t> Read(void* buffer, int32_t n) override {
+    const int64_t at = input_.Position();
+    Result<int32_t> got = input_.Read(buffer, n);
+    if (got && at <= covered_ && at + *got > covered_) {
+      const int64_t skip = covered_ - at;
+      crc_.Update(static_cast<const uint8_t*>(buffer) + skip, static_cast<size_t>(*got - skip));
+      covered_ = at + *got;
+    }
+    return got;
+  }
+  int64_t Covered() const { return covered_; }
+  uint32_t Crc() const { return crc_.Value(); }
+
+ private:
+  InputFile& input_;
+  Crc32 crc_;
+  int64_t covered_ = 0;
+};
+
 // Encodes all of `input` into `block` behind the prefix, which is written last with the byte
 // count the encoder actually took (a file may change between the walk and now).
-Status EncodeIntoBlock(InputFile& input, EncodeLevel level, MemoryStream& block, const std::string& name,
-                       const std::function<void(int64_t)>& progress) {
-  if (auto room = PutPrefix(block, 0); !room) return room;
-  auto stats = LzhEncode(input, level, block, progress);
+Result<uint32_t> EncodeIntoBlock(InputFile& input, EncodeLevel level, MemoryStream& block, const std::string& name,
+                                 const std::function<void(int64_t)>& progress) {
+  if (auto room = PutPrefix(block, 0); !room) return std::unexpected(room.error());
+  Crc32InputFile counted(input);
+  auto stats = LzhEncode(counted, level, block, progress);
   if (!stats) return std::unexpected(WithContext(stats.error(), name));
   if (stats->inputBytes > INT32_MAX) return Fail(ErrorKind::Usage, name + ": larger than the 2 GiB an entry can hold");
-  return PutPrefix(block, stats->inputBytes);
+  if (counted.Covered() != stats->inputBytes) return Fail(ErrorKind::Io, name + ": not read from start to end in one pass");
+  if (auto prefix = PutPrefix(block, stats->inputBytes); !prefix) return std::unexpected(prefix.error());
+  return counted.Crc();
 }
 
 class FileEntry final : public EntrySource {
@@ -41,7 +72,7 @@ class FileEntry final : public EntrySource {
       : file_(std::move(file)), name_(std::move(name)), level_(level) {}
   const std::string& Name() const override { return name_; }
   int64_t UnpackedBytes() const override { return file_.size; }
-  Status MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) override {
+  Result<uint32_t> MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) override {
     auto input = OpenPathForReading(file_.path, file_.name);
     if (!input) return std::unexpected(input.error());
     return EncodeIntoBlock(**input, level_, block, file_.name, progress);
@@ -54,14 +85,16 @@ class FileEntry final : public EntrySource {
 };
 
 // Decodes an -lh5- member with our decoder and compares size and CRC-16 with its header, so a
-// damaged archive is caught here rather than by the person who runs the installer.
-Status CheckLh5Member(MemoryStream& block, const LhaMember& member, const std::string& shown) {
+// damaged archive is caught here rather than by the person who runs the installer. The CRC-32 of
+// the contents comes out of the same pass.
+Result<uint32_t> CheckLh5Member(MemoryStream& block, const LhaMember& member, const std::string& shown) {
   block.SetPosition(0);
   Crc16OutputStream contents;
-  if (auto decoded = LzhDecodeStream(block, contents); !decoded) return std::unexpected(WithContext(decoded.error(), shown));
+  Crc32OutputStream crc32(&contents);
+  if (auto decoded = LzhDecodeStream(block, crc32); !decoded) return std::unexpected(WithContext(decoded.error(), shown));
   if (contents.Written() != member.originalSize || contents.Crc() != member.crc)
     return Fail(ErrorKind::Damaged, shown + ": the packed data does not give the contents its CRC-16 names");
-  return {};
+  return crc32.Crc();
 }
 
 class LhaEntry final : public EntrySource {
@@ -70,22 +103,22 @@ class LhaEntry final : public EntrySource {
       : archive_(archive), member_(std::move(member)), shown_(std::move(shown)), level_(level) {}
   const std::string& Name() const override { return member_.name; }
   int64_t UnpackedBytes() const override { return member_.originalSize; }
-  Status MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) override {
+  Result<uint32_t> MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) override {
     auto data = ReadLhaMemberData(archive_, member_);
     if (!data) return std::unexpected(WithContext(data.error(), shown_));
-    Status made = member_.method == lha::MethodLh5 ? CarryVerbatim(*data, block) : EncodeStored(*data, block, progress);
+    Result<uint32_t> made = member_.method == lha::MethodLh5 ? CarryVerbatim(*data, block) : EncodeStored(*data, block, progress);
     if (made && progress) progress(member_.originalSize);
     return made;
   }
 
  private:
-  Status CarryVerbatim(const std::vector<uint8_t>& data, MemoryStream& block) {
-    if (auto prefix = PutPrefix(block, member_.originalSize); !prefix) return prefix;
-    if (auto put = block.Write(data.data(), static_cast<int32_t>(data.size())); !put) return put;
+  Result<uint32_t> CarryVerbatim(const std::vector<uint8_t>& data, MemoryStream& block) {
+    if (auto prefix = PutPrefix(block, member_.originalSize); !prefix) return std::unexpected(prefix.error());
+    if (auto put = block.Write(data.data(), static_cast<int32_t>(data.size())); !put) return std::unexpected(put.error());
     return CheckLh5Member(block, member_, shown_);
   }
-  Status EncodeStored(const std::vector<uint8_t>& data, MemoryStream& block,
-                      const std::function<void(int64_t)>& progress) {
+  Result<uint32_t> EncodeStored(const std::vector<uint8_t>& data, MemoryStream& block,
+                                const std::function<void(int64_t)>& progress) {
     if (static_cast<int64_t>(data.size()) != member_.originalSize || Crc16(data) != member_.crc)
       return Fail(ErrorKind::Damaged, shown_ + ": the stored data does not match its size and CRC-16");
     MemoryInputFile input(data);

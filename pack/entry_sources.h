@@ -1,6 +1,7 @@
 // What an installer is built from: one EntrySource per entry, which knows the entry's name and
-// makes its PackedBlock. A folder's files are encoded with our encoder; an LHA archive's -lh5-
-// members are carried verbatim and its stored (-lh0-) members encoded. Planning checks every
+// makes its PackedBlock and the CRC-32 of its contents. A folder's files are encoded with our
+// encoder; an LHA archive's -lh5- members are carried verbatim (decoded once to check them
+// against their CRC-16 and to learn their CRC-32) and its stored (-lh0-) members encoded. Planning checks every
 // name before any block is made, so a refused name fails the build before it writes anything.
 #pragma once
 
@@ -25,8 +26,9 @@ class EntrySource {
   virtual const std::string& Name() const = 0;  // in the installer's code page
   virtual int64_t UnpackedBytes() const = 0;    // as planned, for progress
   // Makes the whole PackedBlock (UnpackedSize prefix and -lh5- stream) in `block`, which starts
-  // empty. `progress` gets the entry's input bytes consumed so far.
-  virtual Status MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) = 0;
+  // empty, and returns the CRC-32 of the contents it holds, for the entry's integrity tag.
+  // `progress` gets the entry's input bytes consumed so far.
+  virtual Result<uint32_t> MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) = 0;
 };
 
 using EntryPlan = std::vector<std::unique_ptr<EntrySource>>;

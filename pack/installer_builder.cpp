@@ -1,10 +1,12 @@
+// The installer, written in one pass: stub, padding, header, then each entry as it is made,
+// tagged for integrity wherever its name leaves room.
 #include "pack/installer_builder.h"
 
 #include <vector>
 
 #include "extract/payload_format.h"
 #include "pack/archive_writer.h"
-#include "pack/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace szybki {
 
@@ -30,9 +32,9 @@ Status WriteEntries(ArchiveWriter& writer, EntryPlan& plan, BuildCounters& count
     const int64_t before = counters.bytesIn;
     counters.current = entry->Name();
     MemoryStream block;
-    Status made = entry->MakeBlock(block, [&](int64_t taken) { counters.bytesIn = before + taken; report(); });
-    if (!made) return made;
-    if (auto written = writer.WriteEntry(entry->Name(), block.Bytes()); !written) return written;
+    Result<uint32_t> crc = entry->MakeBlock(block, [&](int64_t taken) { counters.bytesIn = before + taken; report(); });
+    if (!crc) return std::unexpected(crc.error());
+    if (auto written = writer.WriteEntry(entry->Name(), block.Bytes(), *crc); !written) return written;
     counters.bytesIn = before + entry->UnpackedBytes();
     counters.bytesDoneIn = counters.bytesIn;
     counters.bytesOut += block.Size();

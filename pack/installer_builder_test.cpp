@@ -5,7 +5,7 @@
 #include "extract/archive_index.h"
 #include "extract/lzh_decoder.h"
 #include "extract/payload_format.h"
-#include "pack/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "pack/codepage.h"
 #include "pack/memory_input_file.h"
 #include "pack/test_support.h"

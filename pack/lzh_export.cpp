@@ -1,7 +1,9 @@
+// to-lzh: each entry decoded once (checked against its size and integrity tag, and for the CRC-16
+// its LHA header needs), its packed stream carried over as it is.
 #include "pack/lzh_export.h"
 
 #include "extract/archive_index.h"
-#include "extract/lzh_decoder.h"
+#include "extract/payload_reader.h"
 #include "extract/payload_format.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
@@ -23,7 +25,7 @@ Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& w
   MemoryStream block;
   if (auto read = ReadPackedBlock(installer, entry, block); !read) return read;
   Crc16OutputStream contents;
-  if (auto decoded = LzhDecodeStream(block, contents); !decoded) return std::unexpected(WithContext(decoded.error(), entry.name));
+  if (auto decoded = DecodeEntry(entry, block, contents); !decoded) return std::unexpected(WithContext(decoded.error(), entry.name));
   LhaOutputMember member;
   member.name = WithBackslashes(entry.name);
   member.originalSize = static_cast<uint32_t>(contents.Written());

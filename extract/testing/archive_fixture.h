@@ -1,15 +1,19 @@
 // Installers for tests, built with the one archive writer (pack/archive_writer.h): a stub of
-// chosen length, then the archive. Packed blocks come from RunLengthBlock, valid -lh5- made only
-// of single-value codes, so the fixtures need no encoder. Link szybki_pack to use it.
+// chosen length, then the archive, with or without integrity tags. Packed blocks come from
+// RunLengthBlock, valid -lh5- made only of single-value codes, so the fixtures need no encoder.
+// Link szybki_pack to use it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "extract/crc32.h"
 #include "pack/archive_writer.h"
 #include "pack/bit_writer.h"
+#include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
 
@@ -46,26 +50,60 @@ struct FixtureEntry {
   size_t padTo = 0;  // see RunLengthBlock
 };
 
+inline uint32_t ContentCrc(std::string_view content) {
+  return Crc32Of({reinterpret_cast<const uint8_t*>(content.data()), content.size()});
+}
+
+enum class Tags { None, Every };  // Every: as `szybki pack` writes them, where names leave room
+
 // stubSize bytes of stub, then a header declaring fileCount (-1: the number of entries) and the
 // entries. The archive therefore starts at offset stubSize.
 inline std::vector<uint8_t> MakeInstaller(const std::vector<FixtureEntry>& entries, int32_t stubSize,
-                                          int32_t fileCount = -1, std::string_view password = {}) {
+                                          int32_t fileCount = -1, std::string_view password = {},
+                                          Tags tags = Tags::None) {
   MemoryStream out;
   std::vector<uint8_t> stub(static_cast<size_t>(stubSize), 'M');
   (void)out.Write(stub.data(), stubSize);
   ArchiveWriter writer(out);
   (void)writer.WriteHeader(fileCount < 0 ? static_cast<int32_t>(entries.size()) : fileCount, password);
   for (const FixtureEntry& entry : entries) {
-    Status written = writer.WriteEntry(entry.name, RunLengthBlock(entry.content, entry.padTo));
+    std::optional<uint32_t> crc;
+    if (tags == Tags::Every) crc = ContentCrc(entry.content);
+    Status written = writer.WriteEntry(entry.name, RunLengthBlock(entry.content, entry.padTo), crc);
     if (!written) return {};  // a fixture with an unsafe name is built by hand, not here
   }
   return out.Bytes();
 }
 
+inline std::vector<uint8_t> MakeTaggedInstaller(const std::vector<FixtureEntry>& entries, int32_t stubSize) {
+  return MakeInstaller(entries, stubSize, -1, {}, Tags::Every);
+}
+
+// A small installer as `szybki pack` makes one: every entry encoded by our encoder and tagged.
+inline std::vector<uint8_t> MakeEncodedInstaller(const std::vector<FixtureEntry>& entries, int32_t stubSize) {
+  MemoryStream out;
+  std::vector<uint8_t> stub(static_cast<size_t>(stubSize), 'M');
+  (void)out.Write(stub.data(), stubSize);
+  ArchiveWriter writer(out);
+  (void)writer.WriteHeader(static_cast<int32_t>(entries.size()));
+  for (const FixtureEntry& entry : entries) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.content.data());
+    Result<std::vector<uint8_t>> stream = LzhEncodeBytes({bytes, entry.content.size()}, EncodeLevel::Default);
+    if (!stream) return {};
+    std::vector<uint8_t> block(PackedBlockPrefixSize);
+    PutLe32(block.data(), static_cast<uint32_t>(entry.content.size()));
+    block.insert(block.end(), stream->begin(), stream->end());
+    if (!writer.WriteEntry(entry.name, block, ContentCrc(entry.content))) return {};
+  }
+  return out.Bytes();
+}
+
 // Appends a hand-made record (no checks) and its block: the way tests forge damaged archives.
+// With unpackedCrc, the record carries a tag made for exactly these bytes.
 inline void AppendRawEntry(std::vector<uint8_t>& installer, std::string_view name, int32_t packedSize,
-                           const std::vector<uint8_t>& block) {
+                           const std::vector<uint8_t>& block, std::optional<uint32_t> unpackedCrc = std::nullopt) {
   auto record = EncodeEntryRecord(name, packedSize);
+  if (unpackedCrc) PutIntegrityTag(record, name, block, *unpackedCrc);
   installer.insert(installer.end(), record.begin(), record.end());
   installer.insert(installer.end(), block.begin(), block.end());
 }

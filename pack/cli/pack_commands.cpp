@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "extract/payload_format.h"
-#include "pack/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "pack/cli/commands.h"
 #include "pack/cli/embedded_stub.h"
 #include "pack/cli/progress.h"

@@ -46,39 +46,47 @@ std::string Ratio(int64_t packed, int64_t unpacked) {
   return text;
 }
 
-void PrintRow(const std::string& packed, const std::string& unpacked, const std::string& ratio, const std::string& name) {
-  std::printf("%12s %12s %7s  %s\n", packed.c_str(), unpacked.c_str(), ratio.c_str(), name.c_str());
+void PrintRow(const std::string& packed, const std::string& unpacked, const std::string& ratio, const std::string& tag,
+              const std::string& name) {
+  std::printf("%12s %12s %7s %4s  %s\n", packed.c_str(), unpacked.c_str(), ratio.c_str(), tag.c_str(), name.c_str());
+}
+
+const char* TagMark(const ArchiveEntry& entry) { return entry.tagged ? "yes" : "-"; }
+
+int TaggedCount(const ArchiveIndex& index) {
+  return static_cast<int>(std::count_if(index.entries.begin(), index.entries.end(), [](const ArchiveEntry& e) { return e.tagged; }));
+}
+
+std::string TaggedSummary(const ArchiveIndex& index) {
+  return std::to_string(TaggedCount(index)) + " of " + std::to_string(index.entries.size()) + " with an integrity tag";
 }
 
 int List(const std::string& path) {
   Result<OpenedInstaller> installer = OpenInstaller(path);
   if (!installer) return Failed(installer.error());
-  PrintRow("packed", "unpacked", "ratio", "name");
+  PrintRow("packed", "unpacked", "ratio", "tag", "name");
   int64_t packed = 0;
   int64_t unpacked = 0;
   for (const ArchiveEntry& entry : installer->index.entries) {
     const int64_t size = std::max(entry.unpackedSize, 0);
-    PrintRow(std::to_string(entry.packedSize), std::to_string(size), Ratio(entry.packedSize, size), entry.name);
+    PrintRow(std::to_string(entry.packedSize), std::to_string(size), Ratio(entry.packedSize, size), TagMark(entry),
+             entry.name);
     packed += entry.packedSize;
     unpacked += size;
   }
   const size_t count = installer->index.entries.size();
-  PrintRow(std::to_string(packed), std::to_string(unpacked), Ratio(packed, unpacked),
-           std::to_string(count) + (count == 1 ? " file" : " files"));
+  PrintRow(std::to_string(packed), std::to_string(unpacked), Ratio(packed, unpacked), "",
+           std::to_string(count) + (count == 1 ? " file, " : " files, ") + TaggedSummary(installer->index));
   return 0;
 }
 
-// Decodes one entry into nothing, checking that it yields exactly its UnpackedSize.
+// Decodes one entry into nothing, checking that it yields exactly its UnpackedSize and, if it is
+// tagged, the CRC-32 its tag names.
 Status VerifyEntry(InputFile& file, const ArchiveEntry& entry) {
   MemoryStream block;
   if (Status read = ReadPackedBlock(file, entry, block); !read) return read;
   NullOutputStream sink;
-  if (Status decoded = LzhDecodeStream(block, sink); !decoded) return decoded;
-  if (sink.Written() != std::max(entry.unpackedSize, 0)) {
-    return Fail(ErrorKind::Damaged, "decoded " + std::to_string(sink.Written()) + " bytes, not " +
-                                        std::to_string(entry.unpackedSize));
-  }
-  return {};
+  return DecodeEntry(entry, block, sink);
 }
 
 int Verify(const std::string& path) {
@@ -90,9 +98,10 @@ int Verify(const std::string& path) {
     if (Status ok = VerifyEntry(*installer->file, entry); !ok) {
       return Failed(WithContext(ok.error(), path + ": entry " + std::to_string(number) + " \"" + entry.name + "\""));
     }
-    std::printf("OK  %s\n", entry.name.c_str());
+    std::printf("OK  %s%s\n", entry.name.c_str(), entry.tagged ? "  (integrity tag checked)" : "");
   }
-  std::printf("%s: %d %s verified, all OK\n", path.c_str(), number, number == 1 ? "file" : "files");
+  std::printf("%s: %d %s verified, all OK; %s\n", path.c_str(), number, number == 1 ? "file" : "files",
+              TaggedSummary(installer->index).c_str());
   return 0;
 }
 
@@ -152,12 +161,14 @@ struct ReadArguments {
 void AddReadCommands(CLI::App& app, int& exitCode) {
   static ReadArguments args;
   CLI::App* list = app.add_subcommand("list", "Lists the entries of an installer: name, packed and unpacked size, "
-                                              "ratio, and the totals. Exits 1 if the archive is damaged.");
+                                              "ratio, whether it carries an integrity tag, and the totals. Exits 1 "
+                                              "if the archive is damaged.");
   list->add_option("FILE", args.file, "the installer (.exe)")->required();
   list->callback([&exitCode] { exitCode = List(args.file); });
 
-  CLI::App* verify = app.add_subcommand("verify", "Reads and decodes every entry of an installer, writing nothing; "
-                                                  "prints OK per entry. Exits 1 at the first damaged entry.");
+  CLI::App* verify = app.add_subcommand("verify", "Reads and decodes every entry of an installer, writing nothing, "
+                                                  "checking integrity tags where entries carry them; prints OK per "
+                                                  "entry. Exits 1 at the first damaged entry.");
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
   verify->callback([&exitCode] { exitCode = Verify(args.file); });
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace szybki::testing {
@@ -95,7 +96,9 @@ class MemoryOutput final : public OutputFile {
     std::vector<uint8_t>* file = fs_.MutableFile(path_);
     if (!fs_.Call("Write " + std::to_string(n)) || file == nullptr) return std::unexpected(Refused(path_));
     const auto* bytes = static_cast<const uint8_t*>(data);
-    file->insert(file->end(), bytes, bytes + n);
+    const int64_t fits = std::min<int64_t>(n, fs_.SpaceLeft());
+    file->insert(file->end(), bytes, bytes + fits);
+    if (fits < n) return Fail(ErrorKind::Io, path_ + ": cannot write: the disk is full");
     return {};
   }
   Status Close() override {
@@ -156,6 +159,23 @@ void MemoryFileSystem::AddFolder(const std::string& path) {
 
 void MemoryFileSystem::AddLink(const std::string& path) { links_.insert(Normalize(path)); }
 void MemoryFileSystem::SetReadOnly(const std::string& path) { readOnly_.insert(Normalize(path)); }
+void MemoryFileSystem::SetInUse(const std::string& path) { inUse_.insert(Normalize(path)); }
+
+int64_t MemoryFileSystem::SpaceLeft() const {
+  if (space_ < 0) return std::numeric_limits<int64_t>::max();
+  int64_t used = 0;
+  for (const auto& [name, bytes] : files_) used += static_cast<int64_t>(bytes.size());
+  return std::max<int64_t>(space_ - used, 0);
+}
+
+std::string MemoryFileSystem::Blocked(const std::string& normalized) const {
+  if (inUse_.contains(normalized)) return normalized + ": in use by another program";
+  if (readOnly_.contains(normalized)) return normalized + ": access denied (read-only)";
+  size_t cut = normalized.find_last_of(NativeSeparator);
+  std::string parent = cut == std::string::npos ? "" : normalized.substr(0, std::max(cut, RootLength(normalized)));
+  if (readOnly_.contains(parent)) return normalized + ": access denied (read-only folder)";
+  return "";
+}
 
 bool MemoryFileSystem::HasFile(const std::string& path) const { return files_.contains(Normalize(path)); }
 
@@ -204,6 +224,7 @@ Result<std::unique_ptr<InputFile>> MemoryFileSystem::OpenRead(const std::string&
   if (!Call("OpenRead " + key)) return std::unexpected(Refused(key));
   auto it = files_.find(key);
   if (it == files_.end()) return Fail(ErrorKind::Io, key + ": cannot open: no such file");
+  if (inUse_.contains(key)) return Fail(ErrorKind::Io, key + ": cannot open: in use by another program");
   FileOpenMode mode = CurrentFileOpenMode();
   if (mode != FileOpenMode::ReadOnly && readOnly_.contains(key)) {
     return Fail(ErrorKind::Io, key + ": cannot open: access denied");
@@ -216,9 +237,8 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::CreateFile(const std::stri
   std::string key = Normalize(path);
   if (!Call("CreateFile " + key)) return std::unexpected(Refused(key));
   if (links_.contains(key)) return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, not written");
-  if (folders_.contains(key) || roots_.contains(key) || !ParentExists(key) || readOnly_.contains(key)) {
-    return Fail(ErrorKind::Io, key + ": cannot create");
-  }
+  if (folders_.contains(key) || roots_.contains(key) || !ParentExists(key)) return Fail(ErrorKind::Io, key + ": cannot create");
+  if (std::string blocked = Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot create");
   files_[key].clear();
   ++opens_;
   return std::make_unique<MemoryOutput>(*this, key);
@@ -234,7 +254,7 @@ bool MemoryFileSystem::CreateFolder(const std::string& path) {
   std::string key = Normalize(path);
   if (!Call("CreateFolder " + key)) return false;
   if (folders_.contains(key) || roots_.contains(key) || files_.contains(key) || links_.contains(key)) return false;
-  if (!ParentExists(key)) return false;
+  if (!ParentExists(key) || !Blocked(key).empty()) return false;
   folders_.insert(key);
   return true;
 }
@@ -255,6 +275,9 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
   if (it == files_.end() || !ParentExists(target) || folders_.contains(target)) {
     return Fail(ErrorKind::Io, target + ": cannot rename " + source + " to it");
   }
+  for (const std::string& path : {source, target}) {
+    if (std::string blocked = Blocked(path); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot rename " + source + " to " + target);
+  }
   std::vector<uint8_t> bytes = std::move(it->second);
   files_.erase(it);
   files_[target] = std::move(bytes);
@@ -264,6 +287,7 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
 Status MemoryFileSystem::Remove(const std::string& path) {
   std::string key = Normalize(path);
   if (!Call("Remove " + key)) return std::unexpected(Refused(key));
+  if (std::string blocked = Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot remove");
   if (files_.erase(key) == 0) return Fail(ErrorKind::Io, key + ": cannot remove: no such file");
   return {};
 }

@@ -27,7 +27,16 @@ class MemoryFileSystem final : public FileSystem {
   void AddFolder(const std::string& path);  // with every missing parent
   // A symbolic link (or reparse point) at path; FolderExists follows it, CreateFile refuses it.
   void AddLink(const std::string& path);
-  void SetReadOnly(const std::string& path);  // OpenRead then needs FileOpenMode::ReadOnly
+  // A read-only file: OpenRead then needs FileOpenMode::ReadOnly, and it cannot be created over,
+  // renamed onto or removed (as on Windows). A read-only folder: nothing can be created, renamed
+  // or removed in it.
+  void SetReadOnly(const std::string& path);
+  // A file another program holds open without sharing: it cannot be opened, created over,
+  // renamed onto or removed.
+  void SetInUse(const std::string& path);
+  // At most `bytes` in all files together; a write that does not fit stores what fits and fails
+  // (a full disk). Negative: no limit.
+  void LimitSpace(int64_t bytes) { space_ = bytes; }
 
   // Inspecting.
   bool HasFile(const std::string& path) const;
@@ -67,15 +76,20 @@ class MemoryFileSystem final : public FileSystem {
   bool Call(const std::string& line);  // logs, counts; false when this call is to fail
   void Closed() { ++closes_; }
   std::vector<uint8_t>* MutableFile(const std::string& path);
+  int64_t SpaceLeft() const;  // bytes a write may still add; INT64_MAX without a limit
 
  private:
   bool ParentExists(const std::string& normalized) const;
+  // The reason a file cannot be written, replaced or removed at `normalized`, or "".
+  std::string Blocked(const std::string& normalized) const;
 
   std::map<std::string, std::vector<uint8_t>> files_;
   std::set<std::string> folders_;
   std::set<std::string> roots_;
   std::set<std::string> links_;
   std::set<std::string> readOnly_;
+  std::set<std::string> inUse_;
+  int64_t space_ = -1;
   std::string current_;
   std::vector<std::string> log_;
   std::vector<FileOpenMode> openReadModes_;

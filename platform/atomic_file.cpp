@@ -1,8 +1,9 @@
-#include "pack/atomic_file.h"
+// Temporary file, close, rename; the temporary file removed on every failure.
+#include "platform/atomic_file.h"
 
 namespace szybki {
 
-std::string TemporaryPathFor(const std::string& path) { return path + ".szybki-part"; }
+std::string TemporaryPathFor(const std::string& path) { return path + TemporarySuffix; }
 
 namespace {
 

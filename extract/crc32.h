@@ -1,0 +1,45 @@
+// CRC-32 (the zlib / PNG one: polynomial 0x04C11DB7 reflected, 0xEDB88320, initial value and final
+// xor 0xFFFFFFFF) for the archive's integrity tags: the builder computes it, the reader checks it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/output_stream.h"
+
+namespace szybki {
+
+// A running CRC-32: Update as the bytes go, Value at any point.
+class Crc32 {
+ public:
+  void Update(const void* data, size_t n);
+  void Update(std::span<const uint8_t> data) { Update(data.data(), data.size()); }
+  uint32_t Value() const { return ~state_; }
+
+ private:
+  uint32_t state_ = 0xFFFFFFFFu;
+};
+
+inline uint32_t Crc32Of(std::span<const uint8_t> data) {
+  Crc32 crc;
+  crc.Update(data);
+  return crc.Value();
+}
+
+// Folds what is written into a CRC-32 and counts it, then passes it on to `next` (if any): the
+// reader checks a decoded entry on its way to the file without a second pass.
+class Crc32OutputStream final : public OutputStream {
+ public:
+  explicit Crc32OutputStream(OutputStream* next = nullptr) : next_(next) {}
+  Status Write(const void* data, int32_t n) override;
+  uint32_t Crc() const { return crc_.Value(); }
+  int64_t Written() const { return written_; }
+
+ private:
+  OutputStream* next_;
+  Crc32 crc_;
+  int64_t written_ = 0;
+};
+
+}  // namespace szybki
