@@ -27,11 +27,13 @@ struct EncodeStats {
 // Compresses everything `input` delivers from its position to its end into an -lh5- bit stream
 // (no 4-byte size prefix: the caller writes UnpackedSize) and writes it to `output` as it goes.
 // Memory stays bounded whatever the input size. `progress`, when set, is called with the input
-// bytes consumed so far (for progress bars).
+// bytes consumed so far (for progress bars). The default and best levels parse segments of the
+// input on up to `threads` threads (0: as many as the machine has, up to 8); the bytes written
+// are the same for every thread count.
 Result<EncodeStats> LzhEncode(InputFile& input, EncodeLevel level, OutputStream& output,
-                              const std::function<void(int64_t)>& progress = {});
+                              const std::function<void(int64_t)>& progress = {}, int threads = 0);
 
 // Convenience for tests and small data.
-Result<std::vector<uint8_t>> LzhEncodeBytes(std::span<const uint8_t> data, EncodeLevel level);
+Result<std::vector<uint8_t>> LzhEncodeBytes(std::span<const uint8_t> data, EncodeLevel level, int threads = 0);
 
 }  // namespace szybki

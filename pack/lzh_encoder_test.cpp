@@ -146,6 +146,16 @@ TEST(LzhEncoder, SameInputGivesSameBytes) {
   for (const EncodeLevel level : kLevels) EXPECT_EQ(*LzhEncodeBytes(data, level), *LzhEncodeBytes(data, level));
 }
 
+// Segments are parsed in parallel and in batches; neither may show in the bytes. 600000 bytes are
+// five segments, so two threads take two batches and history crosses a batch boundary.
+TEST(LzhEncoder, ThreadCountDoesNotChangeTheBytes) {
+  const std::vector<uint8_t> data = Repetitive(600000);
+  for (const EncodeLevel level : kLevels) {
+    EXPECT_EQ(*LzhEncodeBytes(data, level, 1), *LzhEncodeBytes(data, level, 2)) << "level " << static_cast<int>(level);
+    EXPECT_EQ(*LzhEncodeBytes(data, level, 1), *LzhEncodeBytes(data, level, 5)) << "level " << static_cast<int>(level);
+  }
+}
+
 // Output that arrives before the input is used up shows the encoder streams; the progress
 // callback reaches the input's size.
 class CountingOutput final : public OutputStream {
