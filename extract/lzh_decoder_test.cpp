@@ -464,6 +464,39 @@ TEST(LzhDecoder, DecodesFromTheStreamsPositionToItsEnd) {
   EXPECT_EQ(out.Bytes(), Bytes(3, 'A'));
 }
 
+// The stream is read in pieces of 8192 bytes, each when its first byte is needed, with the next
+// 16 bits always in view: the memory stream is left at the end of the last piece read.
+TEST(LzhDecoder, LeavesTheStreamWhereItsReadAheadStopped) {
+  BitWriter bits;
+  bits.Put(16, 0);  // block size: 65536
+  PutTestCodeLengthCode(bits);
+  PutTestLiteralCode(bits);
+  PutSingleCode(bits, 4, 0);  // position code
+  const int64_t head = bits.BitCount();
+  for (int i = 0; i < 40000; ++i) bits.Put(2, 0);  // 'A': about 10000 bytes, two pieces
+  Bytes block = Packed(0, bits);
+  // The most literals whose bits and the 16 after them lie in the first piece.
+  const auto lastInFirstPiece = static_cast<int32_t>((8192 * 8 - 16 - head) / 2);
+  const struct {
+    int32_t unpackedSize;
+    int64_t position;
+  } cases[] = {
+      {0, 4 + 8192},  // the first 16 bits are loaded even for an empty file
+      {lastInFirstPiece, 4 + 8192},
+      {lastInFirstPiece + 1, static_cast<int64_t>(block.size())},
+  };
+  for (const auto& c : cases) {
+    PutLe32(block.data(), static_cast<uint32_t>(c.unpackedSize));
+    MemoryStream in;
+    ASSERT_TRUE(in.Write(block.data(), static_cast<int32_t>(block.size())));
+    in.SetPosition(0);
+    RecordingOutput out;
+    ASSERT_TRUE(LzhDecodeStream(in, out)) << c.unpackedSize;
+    EXPECT_EQ(out.Bytes(), Bytes(static_cast<size_t>(c.unpackedSize), 'A')) << c.unpackedSize;
+    EXPECT_EQ(in.Position(), c.position) << c.unpackedSize;
+  }
+}
+
 TEST(LzhDecoder, RejectsBlockShorterThanItsSizePrefix) {
   for (size_t size = 0; size < 4; ++size) {
     Decoded out = Decode(Bytes(size, 0));

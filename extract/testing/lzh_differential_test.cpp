@@ -23,7 +23,7 @@ struct Outcome {
   Status status;
   RecordingOutput output;
   int64_t streamPosition = 0;  // the real decoder's: where it left the memory stream
-  int64_t bitsRead = 0;        // the reference decoder's: bits of the stream the file took
+  std::vector<int64_t> bitsReadBy;  // the reference decoder's: bits read by each byte of the file
 };
 
 Outcome DecodeReal(const Bytes& block) {
@@ -38,7 +38,7 @@ Outcome DecodeReal(const Bytes& block) {
 
 Outcome DecodeReference(const Bytes& block) {
   Outcome outcome;
-  outcome.status = ReferenceLzhDecode(block, outcome.output, &outcome.bitsRead);
+  outcome.status = ReferenceLzhDecode(block, outcome.output, &outcome.bitsReadBy);
   return outcome;
 }
 
@@ -65,7 +65,8 @@ bool ExpectSameOutcome(const Bytes& block, const std::string& label) {
   EXPECT_EQ(real.output.Writes(), reference.output.Writes()) << label;
   EXPECT_TRUE(real.output.Bytes() == reference.output.Bytes()) << label;
   if (real.status && reference.status) {
-    EXPECT_EQ(real.streamPosition, ReadAheadEnd(block.size(), reference.bitsRead)) << label;
+    int64_t bitsRead = reference.bitsReadBy.empty() ? 0 : reference.bitsReadBy.back();
+    EXPECT_EQ(real.streamPosition, ReadAheadEnd(block.size(), bitsRead)) << label;
   }
   return real.status.has_value() && reference.status.has_value();
 }
@@ -75,6 +76,33 @@ TEST(LzhDifferential, RandomValidStreamsDecodeAlike) {
     Bytes block = RandomLzhBlock(seed, 30000);
     EXPECT_TRUE(ExpectSameOutcome(block, "seed " + std::to_string(seed))) << "a valid stream failed";
   }
+}
+
+// A random file size rarely ends its stream next to the end of a read-ahead piece, where reading
+// a word ahead could take the next piece too early. These sizes end within 64 bits of it; the
+// real decoder must give the reference's first bytes and leave the stream where it should.
+TEST(LzhDifferential, ReadAheadStopsAlikeAtThePieceBoundary) {
+  constexpr int64_t PieceBits = 8192 * 8;
+  int boundaries = 0;
+  for (uint32_t seed = 1; seed <= 80 && boundaries < 12; ++seed) {
+    Bytes block = RandomLzhBlock(seed, 30000);
+    RecordingOutput whole;
+    std::vector<int64_t> bitsReadBy;
+    ASSERT_TRUE(ReferenceLzhDecode(block, whole, &bitsReadBy)) << seed;
+    if (bitsReadBy.empty() || bitsReadBy.back() + 16 <= PieceBits) continue;
+    ++boundaries;
+    for (size_t size = 1; size <= bitsReadBy.size(); ++size) {
+      int64_t end = bitsReadBy[size - 1] + 16;  // the bits in view once the size's bytes are out
+      if (end <= PieceBits - 64 || end > PieceBits + 64) continue;
+      PutLe32(block.data(), static_cast<uint32_t>(size));
+      Outcome real = DecodeReal(block);
+      ASSERT_TRUE(real.status) << seed << ", " << size;
+      EXPECT_TRUE(std::equal(real.output.Bytes().begin(), real.output.Bytes().end(), whole.Bytes().begin()));
+      EXPECT_EQ(real.output.Bytes().size(), size);
+      EXPECT_EQ(real.streamPosition, ReadAheadEnd(block.size(), bitsReadBy[size - 1])) << seed << ", " << size;
+    }
+  }
+  EXPECT_EQ(boundaries, 12);
 }
 
 // Flips bits, cuts the stream or asks for more bytes than it holds.

@@ -34,7 +34,7 @@ class BitSource {
     for (int i = 0; i < n; ++i) value = value << 1 | Bit();
     return value;
   }
-  size_t Position() const { return position_; }
+  size_t Position() const { return position_; }  // bits read so far
 
  private:
   std::span<const uint8_t> bytes_;
@@ -191,7 +191,7 @@ class PieceWriter {
   size_t written_ = 0;
 };
 
-Status Decode(BitSource& bits, size_t size, OutputStream& output) {
+Status Decode(BitSource& bits, size_t size, OutputStream& output, std::vector<int64_t>* bitsReadBy) {
   std::vector<uint8_t> history;
   PieceWriter writer(history, output);
   std::unique_ptr<Block> block;
@@ -213,6 +213,7 @@ Status Decode(BitSource& bits, size_t size, OutputStream& output) {
         history.push_back(from < 0 ? 0 : history[static_cast<size_t>(from)]);
       }
     }
+    if (bitsReadBy) bitsReadBy->resize(history.size(), static_cast<int64_t>(bits.Position()));
     if (auto status = writer.Flush(history.size() == size); !status) return status;
   }
   return {};
@@ -220,19 +221,18 @@ Status Decode(BitSource& bits, size_t size, OutputStream& output) {
 
 }  // namespace
 
-Status ReferenceLzhDecode(std::span<const uint8_t> packedBlock, OutputStream& output, int64_t* bitsRead) {
+Status ReferenceLzhDecode(std::span<const uint8_t> packedBlock, OutputStream& output,
+                          std::vector<int64_t>* bitsReadBy) {
   if (packedBlock.size() < 4) return Fail(ErrorKind::Damaged, "packed block shorter than its size prefix");
   int32_t unpacked = static_cast<int32_t>(packedBlock[0] | packedBlock[1] << 8 | packedBlock[2] << 16 |
                                           static_cast<uint32_t>(packedBlock[3]) << 24);
+  if (unpacked <= 0) return {};
   BitSource bits(packedBlock.subspan(4));
-  Status status;
   try {
-    if (unpacked > 0) status = Decode(bits, static_cast<size_t>(unpacked), output);
+    return Decode(bits, static_cast<size_t>(unpacked), output, bitsReadBy);
   } catch (const DamagedStream& damage) {
     return Fail(ErrorKind::Damaged, damage.why);
   }
-  if (status && bitsRead) *bitsRead = static_cast<int64_t>(bits.Position());
-  return status;
 }
 
 }  // namespace szybki::testing

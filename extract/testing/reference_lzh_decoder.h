@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/output_stream.h"
@@ -13,8 +14,10 @@ namespace szybki::testing {
 // Decodes a whole PackedBlock (4-byte UnpackedSize, then the bit stream) and writes the file in
 // pieces of 8192 bytes, the last one shorter, as the real decoder does. Damaged when the block
 // needs a bit past its end or breaks a rule of the format; a piece in which the damage shows is
-// not written. Matches that reach before the file's first byte copy zeros. On success, bitsRead
-// (when given) receives the number of bits of the stream that the file took.
-Status ReferenceLzhDecode(std::span<const uint8_t> packedBlock, OutputStream& output, int64_t* bitsRead = nullptr);
+// not written. Matches that reach before the file's first byte copy zeros. bitsReadBy (when
+// given) receives, for each byte of the file, how many bits of the stream had been read when it
+// was produced: the bits that the file's first k bytes take are bitsReadBy[k - 1].
+Status ReferenceLzhDecode(std::span<const uint8_t> packedBlock, OutputStream& output,
+                          std::vector<int64_t>* bitsReadBy = nullptr);
 
 }  // namespace szybki::testing
