@@ -14,7 +14,7 @@ namespace szybki {
 namespace {
 
 constexpr int32_t CopyBufferSize = 2048;
-constexpr int64_t MinBlockHeadBytes = 5;  // 16 + 5 + 3 + 9 + 4 + 3 bits: the fewest a block head can take
+constexpr int32_t MinBlockHeadBytes = 5;  // 16 + 5 + 3 + 9 + 4 + 3 bits: the fewest a block head can take
 
 // The marker field as it must be stored: length byte 25, then the characters. Built at compile
 // time: a function-local static would pull the run time's thread-safe guard, and with it the
@@ -86,44 +86,46 @@ Status ReadBlockPrefix(InputFile& file, ArchiveEntry& entry) {
 }
 
 Status PackedCrcMismatch() {
-  return Fail(ErrorKind::Damaged, "the packed data does not match its integrity tag (a damaged copy of the installer?)");
+  return Fail(ErrorKind::Damaged, "the packed data does not match its integrity tag");
 }
 
-// The whole block through the copy buffer, folded into the tag's CRC; its prefix on the way.
-Status ReadTaggedBlock(InputFile& file, ArchiveEntry& entry) {
-  Crc32 crc = TagCrcStart(entry.name, entry.unpackedCrc);
+// n bytes from the file's position through the 2048-byte copy buffer into `to`.
+Status CopyThroughBuffer(InputFile& file, int32_t n, OutputStream& to, const std::string& what) {
   std::array<uint8_t, CopyBufferSize> buffer;
-  for (int32_t done = 0; done < entry.packedSize;) {
-    const int32_t n = std::min(entry.packedSize - done, CopyBufferSize);
-    if (Status read = ReadExactly(file, buffer.data(), n, "the packed block"); !read) return read;
-    if (done == 0) entry.unpackedSize = GetLeI32(buffer.data());
-    crc.Update(buffer.data(), static_cast<size_t>(n));
-    done += n;
+  for (int32_t left = n; left > 0;) {
+    const int32_t chunk = std::min(left, CopyBufferSize);
+    if (Status read = ReadExactly(file, buffer.data(), chunk, what); !read) return read;
+    if (Status put = to.Write(buffer.data(), chunk); !put) return put;
+    left -= chunk;
   }
-  return crc.Value() == entry.packedCrc ? Status{} : PackedCrcMismatch();
+  return {};
+}
+
+// The whole block once more from its start, folded into the tag's CRC.
+Status CheckTaggedBlock(InputFile& file, const ArchiveEntry& entry) {
+  Crc32OutputStream crc(nullptr, TagCrcStart(entry.name, entry.unpackedCrc));
+  if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
+  if (Status read = CopyThroughBuffer(file, entry.packedSize, crc, "the packed block"); !read) return read;
+  return crc.Crc() == entry.packedCrc ? Status{} : PackedCrcMismatch();
 }
 
 // A size no stream of this length can give would only show up once decoding ran dry, after
 // writing; refused here, before anything is written.
 Status CheckUnpackedSizeFits(const ArchiveEntry& entry) {
-  const int64_t most = MaxUnpackedBytes(entry.packedSize - PackedBlockPrefixSize);
-  if (entry.unpackedSize <= most) return {};
-  return Fail(ErrorKind::Damaged, "declares " + std::to_string(entry.unpackedSize) + " bytes, more than its " +
-                                      std::to_string(entry.packedSize - PackedBlockPrefixSize) +
-                                      " bytes of packed data can hold (at most " + std::to_string(most) + ")");
+  const int32_t stream = entry.packedSize - PackedBlockPrefixSize;
+  if (entry.unpackedSize <= MaxUnpackedBytes(stream)) return {};
+  return Fail(ErrorKind::Damaged, "declares " + std::to_string(entry.unpackedSize) + " bytes, more than its packed data can hold");
 }
 
 // In a tagged archive an entry without its tag has lost it: damaged, unless its name is too long
 // to leave room for one.
 Status CheckEveryEntryTagged(const std::vector<ArchiveEntry>& entries) {
-  auto tagged = std::find_if(entries.begin(), entries.end(), [](const ArchiveEntry& e) { return e.tagged; });
-  if (tagged == entries.end()) return {};
+  if (std::none_of(entries.begin(), entries.end(), [](const ArchiveEntry& e) { return e.tagged; })) return {};
   for (size_t i = 0; i < entries.size(); ++i) {
     const ArchiveEntry& entry = entries[i];
     if (entry.tagged || entry.name.size() > static_cast<size_t>(MaxTaggedNameLength)) continue;
-    return Fail(ErrorKind::Damaged, EntryLabel(static_cast<int>(i) + 1, entry.name) + ": carries no integrity tag while " +
-                                        EntryLabel(static_cast<int>(tagged - entries.begin()) + 1, tagged->name) +
-                                        " does (a damaged copy of the installer?)");
+    return Fail(ErrorKind::Damaged, EntryLabel(static_cast<int>(i) + 1, entry.name) +
+                                        ": has lost its integrity tag");
   }
   return {};
 }
@@ -134,8 +136,8 @@ Status CheckWholeIndex(const ArchiveIndex& index) {
                                         " files but holds only " + std::to_string(index.entries.size()) + " (cut short?)");
   }
   if (Status tags = CheckEveryEntryTagged(index.entries); !tags) return tags;
-  std::vector<std::string> names;
-  for (const ArchiveEntry& entry : index.entries) names.push_back(entry.name);
+  std::vector<std::string_view> names(index.entries.size());
+  for (size_t i = 0; i < names.size(); ++i) names[i] = index.entries[i].name;
   return CheckEntryNamesApart(names);
 }
 
@@ -152,9 +154,9 @@ Crc32 TagCrcStart(std::string_view name, uint32_t unpackedCrc) {
   return crc;
 }
 
-int64_t MaxUnpackedBytes(int64_t streamBytes) {
-  const int64_t blocks = std::max<int64_t>(streamBytes, 0) / MinBlockHeadBytes + 1;
-  return blocks * lzh::MaxBlockCodes * lzh::MaxMatch;
+int64_t MaxUnpackedBytes(int32_t streamBytes) {
+  const int32_t blocks = std::max(streamBytes, 0) / MinBlockHeadBytes + 1;  // 32-bit: no 64-bit division in the stub
+  return int64_t{blocks} * lzh::MaxBlockCodes * lzh::MaxMatch;
 }
 
 int64_t ArchiveEntry::BlockOffset() const { return recordOffset + EntryRecordSize; }
@@ -189,11 +191,10 @@ Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNu
   }
   Result<ArchiveEntry> entry = ParseRecord(record.data(), entryNumber, offset, left - EntryRecordSize);
   if (!entry) return std::unexpected(entry.error());
-  Status block = entry->tagged ? ReadTaggedBlock(file, *entry) : ReadBlockPrefix(file, *entry);
+  Status block = ReadBlockPrefix(file, *entry);
+  if (block) block = CheckUnpackedSizeFits(*entry);
+  if (block && entry->tagged) block = CheckTaggedBlock(file, *entry);
   if (!block) return std::unexpected(WithContext(block.error(), EntryLabel(entryNumber, entry->name)));
-  if (Status size = CheckUnpackedSizeFits(*entry); !size) {
-    return std::unexpected(WithContext(size.error(), EntryLabel(entryNumber, entry->name)));
-  }
   if (Status skip = file.Seek(entry->BlockOffset() + entry->packedSize); !skip) return std::unexpected(skip.error());
   return *entry;
 }
@@ -229,13 +230,8 @@ Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream&
   if (Status sized = block.SetSize(entry.packedSize); !sized) return sized;
   block.SetPosition(0);
   if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
-  std::array<uint8_t, CopyBufferSize> buffer;
-  int32_t left = entry.packedSize;
-  while (left > 0) {
-    const int32_t n = std::min(left, CopyBufferSize);
-    if (Status read = ReadExactly(file, buffer.data(), n, "the packed block of \"" + entry.name + "\""); !read) return read;
-    if (Status put = block.Write(buffer.data(), n); !put) return put;
-    left -= n;
+  if (Status copied = CopyThroughBuffer(file, entry.packedSize, block, "the packed block of \"" + entry.name + "\""); !copied) {
+    return copied;
   }
   block.SetPosition(0);
   if (!entry.tagged) return {};

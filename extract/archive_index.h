@@ -70,6 +70,6 @@ Crc32 TagCrcStart(std::string_view name, uint32_t unpackedCrc);
 
 // The most bytes an -lh5- stream of `streamBytes` bytes can give: every block needs at least 48
 // bits of head and yields at most 65536 codes of 256 bytes.
-int64_t MaxUnpackedBytes(int64_t streamBytes);
+int64_t MaxUnpackedBytes(int32_t streamBytes);
 
 }  // namespace szybki

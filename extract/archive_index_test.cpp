@@ -96,10 +96,10 @@ const ScanCase kScanCases[] = {
      [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + RecordNameOffset + 1] = 'x'; return b; }, ErrorKind::Damaged, "entry 1 \"x.txt\": the packed data"},
     {"the second tag's magic lost",
      [] { auto b = Tagged(); b[SecondRecord() + RecordTagOffset] = 0; return b; },
-     ErrorKind::Damaged, "entry 2 \"b.txt\": carries no integrity tag while entry 1 \"a.txt\" does"},
+     ErrorKind::Damaged, "entry 2 \"b.txt\": has lost its integrity tag"},
     {"the first tag's magic lost",
      [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + RecordTagOffset + 1] = 0; return b; },
-     ErrorKind::Damaged, "entry 1 \"a.txt\": carries no integrity tag while entry 2 \"b.txt\" does"},
+     ErrorKind::Damaged, "entry 1 \"a.txt\": has lost its integrity tag"},
     {"names that differ only in case",
      [] { return testing::MakeInstaller({{"Readme.txt", "a"}, {"README.TXT", "b"}}, 10); },
      ErrorKind::Unsafe, "\"Readme.txt\" and \"README.TXT\" are one file"},
@@ -107,7 +107,7 @@ const ScanCase kScanCases[] = {
      [] { return testing::MakeInstaller({{"data", "a"}, {"data\\b.txt", "b"}}, 10); },
      ErrorKind::Unsafe, "\"data\" and \"data\\b.txt\" cannot both be written"},
     {"more bytes declared than the stream can hold", WithHugeSize, ErrorKind::Damaged,
-     "entry 1 \"big.bin\": declares 2147483647 bytes, more than its 20 bytes of packed data can hold"},
+     "entry 1 \"big.bin\": declares 2147483647 bytes, more than its packed data can hold"},
 };
 
 TEST(ArchiveIndexTest, ThePreScanRefusesDamagedArchivesNamingTheEntry) {

@@ -1,5 +1,7 @@
-// CRC-32, one table lookup per byte. The table is built at compile time: a run-time one would need
-// an initialisation guard, which drags the exception run time into the installer stub.
+// CRC-32, two lookups per byte in a table of 16 entries (one per half byte): 64 bytes of table
+// instead of 1 KiB, which the size-bound installer stub feels, at a speed still far above the
+// decoder's. The table is built at compile time: a run-time one would need an initialisation
+// guard, which drags the exception run time into the stub.
 #include "extract/crc32.h"
 
 #include <array>
@@ -9,11 +11,11 @@ namespace {
 
 constexpr uint32_t ReflectedPolynomial = 0xEDB88320u;
 
-constexpr std::array<uint32_t, 256> CrcTable = [] {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
+constexpr std::array<uint32_t, 16> NibbleTable = [] {
+  std::array<uint32_t, 16> table{};
+  for (uint32_t i = 0; i < 16; ++i) {
     uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ ReflectedPolynomial : c >> 1;
+    for (int bit = 0; bit < 4; ++bit) c = (c & 1) ? (c >> 1) ^ ReflectedPolynomial : c >> 1;
     table[i] = c;
   }
   return table;
@@ -24,7 +26,11 @@ constexpr std::array<uint32_t, 256> CrcTable = [] {
 void Crc32::Update(const void* data, size_t n) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   uint32_t c = state_;
-  for (size_t i = 0; i < n; ++i) c = CrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+  for (size_t i = 0; i < n; ++i) {
+    c ^= bytes[i];
+    c = NibbleTable[c & 15] ^ (c >> 4);
+    c = NibbleTable[c & 15] ^ (c >> 4);
+  }
   state_ = c;
 }
 

@@ -31,7 +31,7 @@ inline uint32_t Crc32Of(std::span<const uint8_t> data) {
 // reader checks a decoded entry on its way to the file without a second pass.
 class Crc32OutputStream final : public OutputStream {
  public:
-  explicit Crc32OutputStream(OutputStream* next = nullptr) : next_(next) {}
+  explicit Crc32OutputStream(OutputStream* next = nullptr, Crc32 start = Crc32()) : next_(next), crc_(start) {}
   Status Write(const void* data, int32_t n) override;
   uint32_t Crc() const { return crc_.Value(); }
   int64_t Written() const { return written_; }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <map>
+#include <cstdlib>
 
 #include "platform/atomic_file.h"
 
@@ -14,19 +14,25 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Windows folds ASCII letter case in names, and both separators mean the same.
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c == '/') c = '\\';
+// A name character as Windows compares it: ASCII letters folded, and both separators as 1, below
+// every character a name may hold, so that a folder's entries sort right after a file of its name.
+unsigned char Folded(char c) {
+  if (IsSeparator(c)) return 1;
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
+  return static_cast<unsigned char>(c);
+}
+
+int CompareFolded(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (Folded(a[i]) != Folded(b[i])) return Folded(a[i]) < Folded(b[i]) ? -1 : 1;
   }
-  return folded;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 bool EndsInTemporarySuffix(std::string_view component) {
   constexpr std::string_view suffix = TemporarySuffix;
-  return component.size() >= suffix.size() && FoldedName(component.substr(component.size() - suffix.size())) == suffix;
+  return component.size() >= suffix.size() && CompareFolded(component.substr(component.size() - suffix.size()), suffix) == 0;
 }
 
 // Windows maps these names to devices whatever the extension or trailing spaces.
@@ -82,35 +88,43 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
-std::string Quoted(const std::string& name) { return "\"" + Printable(name) + "\""; }
-
-// Every folder a name needs, folded: "a\b\c.txt" needs "a" and "a\b".
-std::vector<std::string> FoldedFolders(const std::string& folded) {
-  std::vector<std::string> folders;
-  for (size_t cut = folded.find('\\'); cut != std::string::npos; cut = folded.find('\\', cut + 1)) {
-    folders.push_back(folded.substr(0, cut));
-  }
-  return folders;
+// The names passed CheckEntryName, so they print as they are.
+Status Collision(std::string_view a, std::string_view b, const char* why) {
+  std::string message = "entries \"";
+  message.append(a).append("\" and \"").append(b).append("\" ").append(why);
+  return Fail(ErrorKind::Unsafe, std::move(message));
 }
 
-Status Collision(const std::string& a, const std::string& b, const char* why) {
-  return Fail(ErrorKind::Unsafe, "entries " + Quoted(a) + " and " + Quoted(b) + " " + why);
+// Windows' order, equal names in archive order (the pointers point into one array). The C
+// library's qsort rather than std::sort: the installer stub has no room for a second sort.
+int CompareNames(const void* left, const void* right) {
+  const std::string_view* a = *static_cast<const std::string_view* const*>(left);
+  const std::string_view* b = *static_cast<const std::string_view* const*>(right);
+  if (int order = CompareFolded(*a, *b); order != 0) return order;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// True when `name` lies below `folder` ("a\b.txt" below "A").
+bool IsBelow(std::string_view name, std::string_view folder) {
+  return name.size() > folder.size() && IsSeparator(name[folder.size()]) &&
+         CompareFolded(name.substr(0, folder.size()), folder) == 0;
 }
 
 }  // namespace
 
-Status CheckEntryNamesApart(const std::vector<std::string>& names) {
-  std::map<std::string, const std::string*> files;    // folded name -> first entry of that name
-  std::map<std::string, const std::string*> folders;  // folded folder -> first entry inside it
-  for (const std::string& name : names) {
-    const std::string folded = FoldedName(name);
-    auto [file, fresh] = files.emplace(folded, &name);
-    if (!fresh && *file->second != name) return Collision(*file->second, name, "are one file on Windows (they differ only in letter case)");
-    for (const std::string& folder : FoldedFolders(folded)) folders.emplace(folder, &name);
-  }
-  for (const auto& [folded, name] : files) {
-    if (auto inside = folders.find(folded); inside != folders.end()) {
-      return Collision(*name, *inside->second, "cannot both be written: the first is a file, the second needs a folder of that name");
+Status CheckEntryNamesApart(std::span<const std::string_view> names) {
+  std::vector<const std::string_view*> sorted(names.size());
+  for (size_t i = 0; i < names.size(); ++i) sorted[i] = &names[i];
+  std::qsort(sorted.data(), sorted.size(), sizeof(sorted[0]), CompareNames);
+  // Names Windows sees as one lie side by side, and right after a file come the names below it.
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    const std::string_view first = *sorted[i - 1];
+    const std::string_view second = *sorted[i];
+    if (CompareFolded(first, second) == 0 && first != second) {
+      return Collision(first, second, "are one file on Windows (they differ only in letter case)");
+    }
+    if (IsBelow(second, first)) {
+      return Collision(first, second, "cannot both be written: the first is a file, the second needs a folder of that name");
     }
   }
   return {};

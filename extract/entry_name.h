@@ -3,6 +3,7 @@
 // and on POSIX.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ Status CheckEntryName(std::string_view name);
 // when two names differ only in ASCII letter case or separator (on Windows they are one file),
 // or when one entry's file is another's folder. Exact repeats pass: the later one replaces the
 // earlier, as an existing file is replaced.
-Status CheckEntryNamesApart(const std::vector<std::string>& names);
+Status CheckEntryNamesApart(std::span<const std::string_view> names);
 
 // The components of a name that CheckEntryName accepted.
 std::vector<std::string> SplitEntryName(std::string_view name);

@@ -70,7 +70,7 @@ TEST(EntryNameTest, MessageShowsControlCharactersEscaped) {
 }
 
 struct ApartCase {
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;
   const char* problem;  // nullptr: accepted; otherwise a piece of the message, which names both
 };
 

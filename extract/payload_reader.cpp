@@ -196,11 +196,10 @@ Status DecodeEntry(const ArchiveEntry& entry, MemoryStream& block, OutputStream&
   Crc32OutputStream checked(&out);
   if (Status decoded = LzhDecodeStream(block, checked); !decoded) return decoded;
   if (checked.Written() != std::max(entry.unpackedSize, 0)) {
-    return Fail(ErrorKind::Damaged, "decoded " + std::to_string(checked.Written()) + " bytes, not " +
-                                        std::to_string(entry.unpackedSize));
+    return Fail(ErrorKind::Damaged, "decodes to another size than it declares");
   }
   if (entry.tagged && checked.Crc() != entry.unpackedCrc) {
-    return Fail(ErrorKind::Damaged, "the unpacked contents do not match the integrity tag (a damaged copy of the installer?)");
+    return Fail(ErrorKind::Damaged, "the unpacked contents do not match the integrity tag");
   }
   return {};
 }

@@ -21,6 +21,7 @@ namespace {
 using testing::AppendRawEntry;
 using testing::FixtureEntry;
 using testing::MakeInstaller;
+using testing::MakeTaggedInstaller;
 using testing::MemoryFileSystem;
 using testing::RunLengthBlock;
 
@@ -315,21 +316,121 @@ TEST_F(PayloadReaderTest, OpensTheInstallerReadOnlyAndRestoresTheOpenMode) {
 
 // Whatever call fails, the run ends cleanly: no file left open, the open mode restored, and a
 // success only when every file is there whole.
+// Each file is whole or absent, an existing one whole old or whole new, and no temporary file is
+// left; a failure is an error naming the installer or the file concerned.
 TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess) {
-  const auto good = MakeInstaller({{"a\\b.txt", "abc"}, {"c.txt", "def"}}, kStub);
+  const auto good = MakeTaggedInstaller({{"a\\b.txt", "abc"}, {"c.txt", std::string(3000, 'd')}, {"e.txt", "ef"}}, kStub);
+  auto arrange = [&] {
+    fs = MemoryFileSystem();
+    fs.AddFolder(P("inst"));
+    fs.AddFile(P("dest/c.txt"), {'o', 'l', 'd'});
+  };
+  arrange();
   ASSERT_TRUE(Extract(good, P("dest")).value_or(false));
   const int calls = fs.Calls();
   for (int k = 1; k <= calls; ++k) {
-    fs = MemoryFileSystem();
-    fs.AddFolder(P("inst"));
+    arrange();
     fs.FailAtCall(k);
     Result<bool> result = Extract(good, P("dest"));
     EXPECT_EQ(fs.Opens(), fs.Closes()) << "k=" << k;
     EXPECT_EQ(CurrentFileOpenMode(), FileOpenMode::ReadOnly) << "k=" << k;
-    if (result.has_value() && *result) {
-      EXPECT_EQ(Content(P("dest/a/b.txt")), "abc") << "k=" << k;
-      EXPECT_EQ(Content(P("dest/c.txt")), "def") << "k=" << k;
+    const bool done = result.has_value() && *result;
+    EXPECT_TRUE(done || !result.has_value()) << "k=" << k << ": a recognised archive is never a false";
+    if (!result.has_value()) {
+      EXPECT_TRUE(result.error().message.find(exe) != std::string::npos ||
+                  result.error().message.find(P("dest")) != std::string::npos) << "k=" << k << ": " << result.error().message;
     }
+    const std::string a = Content(P("dest/a/b.txt"));
+    const std::string c = Content(P("dest/c.txt"));
+    const std::string e = Content(P("dest/e.txt"));
+    EXPECT_TRUE(a == "abc" || (!done && a == "<missing>")) << "k=" << k;
+    EXPECT_TRUE(c == std::string(3000, 'd') || (!done && c == "old")) << "k=" << k;
+    EXPECT_TRUE(e == "ef" || (!done && e == "<missing>")) << "k=" << k;
+    for (const std::string& path : fs.Files()) EXPECT_FALSE(path.ends_with(".szybki-part")) << "k=" << k << ": " << path;
+  }
+}
+
+// Every single-byte change of a small installer as `szybki pack` writes it (encoded, tagged) is
+// either refused before anything is written, or leaves the extracted files exactly as they were.
+TEST_F(PayloadReaderTest, EverySingleByteChangeIsCaughtBeforeWritingOrChangesNothing) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Linia " + std::to_string(i * 7919 % 1000) + " instalatora\r\n";
+  std::string binary;
+  for (int i = 0; i < 300; ++i) binary += static_cast<char>((i * i * 31 + i / 7) & 0xFF);
+  const std::vector<FixtureEntry> files{{"KESTRIX.EXE", binary}, {"data\\czytaj.txt", text}, {"data\\pusty", ""}};
+  const auto good = testing::MakeEncodedInstaller(files, kStub);
+  ASSERT_FALSE(good.empty());
+  int caught = 0;
+  for (size_t at = kStub; at < good.size(); ++at) {
+    for (uint8_t change : {0x01, 0x80, 0xFF}) {
+      fs = MemoryFileSystem();
+      fs.AddFolder(P("inst"));
+      auto installer = good;
+      installer[at] ^= change;
+      Result<bool> result = Extract(installer, P("dest"));
+      if (!result.has_value() || !*result) {
+        ++caught;
+        EXPECT_EQ(fs.Files(), filesBefore) << "byte " << at << " ^ " << int(change);
+        EXPECT_EQ(fs.Folders(), foldersBefore) << "byte " << at << " ^ " << int(change);
+        continue;
+      }
+      for (const FixtureEntry& file : files) {
+        std::string path = "dest/" + file.name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        EXPECT_EQ(Content(P(path)), file.content) << "byte " << at << " ^ " << int(change);
+      }
+      EXPECT_EQ(fs.Files().size(), files.size() + 1) << "byte " << at << " ^ " << int(change);
+    }
+  }
+  EXPECT_GT(caught, 0);
+}
+
+// An unpacked CRC that disagrees with what the block decodes to (a builder's fault, since the
+// packed CRC covers it): the entry is not written, the one before it stays, nothing half-written.
+TEST_F(PayloadReaderTest, ContentsThatDoNotMatchTheTagAreNotWritten) {
+  auto installer = testing::MakeTaggedInstaller({{"a.txt", "first"}}, kStub);
+  installer[kStub + SignatureSize] = 2;
+  const auto block = RunLengthBlock("second");
+  AppendRawEntry(installer, "b.txt", static_cast<int32_t>(block.size()), block, testing::ContentCrc("other"));
+  Result<bool> result = Extract(installer, P("dest"));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, ErrorKind::Damaged);
+  EXPECT_NE(result.error().message.find("entry 2 \"b.txt\": the unpacked contents do not match the integrity tag"),
+            std::string::npos) << result.error().message;
+  EXPECT_EQ(Content(P("dest/a.txt")), "first");
+  EXPECT_EQ(fs.Files(), (std::set<std::string>{P("inst/setup.exe"), P("dest/a.txt")}));
+}
+
+// The file-system faults a person meets: each an error naming the file, the file of that name
+// left as it was, and no temporary file left behind.
+struct DiskCase {
+  const char* what;
+  std::function<void(MemoryFileSystem&)> arrange;
+  const char* message;
+};
+
+const DiskCase kDisk[] = {
+    {"full disk: room for 100 of 5000 bytes", [](auto& fs) { fs.LimitSpace(fs.UsedSpace() + 100); }, "b.txt.szybki-part: cannot write: the disk is full"},
+    {"read-only target folder", [](auto& fs) { fs.SetReadOnly(P("dest")); }, "b.txt.szybki-part: access denied (read-only folder)"},
+    {"existing read-only file", [](auto& fs) { fs.SetReadOnly(P("dest/b.txt")); }, "b.txt: access denied (read-only), cannot rename"},
+    {"file in use", [](auto& fs) { fs.SetInUse(P("dest/b.txt")); }, "b.txt: in use by another program, cannot rename"},
+};
+
+TEST_F(PayloadReaderTest, DiskFaultsAreErrorsNamingTheFileAndSpoilNothing) {
+  const auto installer = MakeInstaller({{"b.txt", std::string(5000, 'n')}}, kStub);
+  for (const DiskCase& c : kDisk) {
+    fs = MemoryFileSystem();
+    fs.AddFolder(P("inst"));
+    fs.AddFile(P("dest/b.txt"), {'o', 'l', 'd'});
+    fs.AddFile(exe, installer);
+    c.arrange(fs);
+    Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, kStub, P("dest"), "", label);
+    ASSERT_FALSE(result.has_value()) << c.what;
+    EXPECT_EQ(result.error().kind, ErrorKind::Io) << c.what;
+    EXPECT_NE(result.error().message.find(c.message), std::string::npos) << c.what << ": " << result.error().message;
+    EXPECT_EQ(Content(P("dest/b.txt")), "old") << c.what;
+    EXPECT_EQ(fs.Files(), (std::set<std::string>{exe, P("dest/b.txt")})) << c.what;
+    EXPECT_EQ(fs.Opens(), fs.Closes()) << c.what;
   }
 }
 

@@ -5,25 +5,19 @@ namespace szybki {
 
 std::string TemporaryPathFor(const std::string& path) { return path + TemporarySuffix; }
 
-namespace {
-
-Status WriteAndClose(FileSystem& fs, const std::string& temporary,
-                     const std::function<Status(OutputStream&)>& write) {
-  auto file = fs.CreateFile(temporary);
-  if (!file) return std::unexpected(file.error());
-  Status written = write(**file);
-  Status closed = (*file)->Close();
-  if (!written) return written;
-  return closed;
+Result<std::unique_ptr<OutputFile>> CreateTemporaryFor(FileSystem& fs, const std::string& path) {
+  const std::string temporary = TemporaryPathFor(path);
+  Result<std::unique_ptr<OutputFile>> file = fs.CreateFile(temporary);
+  if (!file) (void)fs.Remove(temporary);  // a create that failed half-way may leave an empty file
+  return file;
 }
 
-}  // namespace
-
-Status WriteFileAtomically(FileSystem& fs, const std::string& path, const std::function<Status(OutputStream&)>& write) {
-  const std::string temporary = TemporaryPathFor(path);
-  Status done = WriteAndClose(fs, temporary, write);
-  if (done) done = fs.Rename(temporary, path);
-  if (!done) (void)fs.Remove(temporary);
+Status FinishTemporary(FileSystem& fs, const std::string& path, OutputFile& temporary, Status written) {
+  const std::string name = TemporaryPathFor(path);
+  Status closed = temporary.Close();
+  Status done = !written ? std::move(written) : std::move(closed);
+  if (done) done = fs.Rename(name, path);
+  if (!done) (void)fs.Remove(name);
   return done;
 }
 

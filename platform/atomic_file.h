@@ -3,8 +3,9 @@
 // writes installers this way and the payload reader every file it unpacks.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/file_system.h"
@@ -17,8 +18,20 @@ namespace szybki {
 inline constexpr char TemporarySuffix[] = ".szybki-part";
 std::string TemporaryPathFor(const std::string& path);
 
-// Runs `write` on the temporary file, closes it and renames it to `path`. On any failure the
-// temporary file is removed and the target is left as it was.
-Status WriteFileAtomically(FileSystem& fs, const std::string& path, const std::function<Status(OutputStream&)>& write);
+// The two halves of WriteFileAtomically. Finishing closes the temporary file and, if `written`
+// and the close succeeded, renames it over `path`; on any failure it removes it instead.
+Result<std::unique_ptr<OutputFile>> CreateTemporaryFor(FileSystem& fs, const std::string& path);
+Status FinishTemporary(FileSystem& fs, const std::string& path, OutputFile& temporary, Status written);
+
+// Runs `write(OutputStream&) -> Status` on the temporary file, closes it and renames it to
+// `path`. On any failure the temporary file is removed and the target is left as it was. A
+// template rather than a std::function: the installer stub counts its bytes.
+template <class Write>
+Status WriteFileAtomically(FileSystem& fs, const std::string& path, Write&& write) {
+  Result<std::unique_ptr<OutputFile>> file = CreateTemporaryFor(fs, path);
+  if (!file) return std::unexpected(file.error());
+  Status written = std::forward<Write>(write)(static_cast<OutputStream&>(**file));
+  return FinishTemporary(fs, path, **file, std::move(written));
+}
 
 }  // namespace szybki

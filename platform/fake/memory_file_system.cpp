@@ -161,11 +161,15 @@ void MemoryFileSystem::AddLink(const std::string& path) { links_.insert(Normaliz
 void MemoryFileSystem::SetReadOnly(const std::string& path) { readOnly_.insert(Normalize(path)); }
 void MemoryFileSystem::SetInUse(const std::string& path) { inUse_.insert(Normalize(path)); }
 
-int64_t MemoryFileSystem::SpaceLeft() const {
-  if (space_ < 0) return std::numeric_limits<int64_t>::max();
+int64_t MemoryFileSystem::UsedSpace() const {
   int64_t used = 0;
   for (const auto& [name, bytes] : files_) used += static_cast<int64_t>(bytes.size());
-  return std::max<int64_t>(space_ - used, 0);
+  return used;
+}
+
+int64_t MemoryFileSystem::SpaceLeft() const {
+  if (space_ < 0) return std::numeric_limits<int64_t>::max();
+  return std::max<int64_t>(space_ - UsedSpace(), 0);
 }
 
 std::string MemoryFileSystem::Blocked(const std::string& normalized) const {

@@ -37,6 +37,7 @@ class MemoryFileSystem final : public FileSystem {
   // At most `bytes` in all files together; a write that does not fit stores what fits and fails
   // (a full disk). Negative: no limit.
   void LimitSpace(int64_t bytes) { space_ = bytes; }
+  int64_t UsedSpace() const;  // bytes in all files together
 
   // Inspecting.
   bool HasFile(const std::string& path) const;
