@@ -41,12 +41,12 @@ LevelSettings SettingsFor(EncodeLevel level) {
     case EncodeLevel::Fast:
       return {8, 32, {8192, 1}, false, {false, 0}, {}};
     case EncodeLevel::Default:
-      return {12, 48, {2048, 4}, true, {}, {1, 0, 24}};
+      return {12, 48, {2048, 4}, true, {}, {1, 0, 24, false}};
     case EncodeLevel::Best:
       break;
   }
   // Past 256 nothing longer exists, so the chains end at the first full-length match.
-  return {256, lzh::MaxMatch, {128, 64}, true, {}, {3, 2, 128}};
+  return {256, lzh::MaxMatch, {128, 64}, true, {}, {3, 2, 128, true}};
 }
 
 // Codes blocks into bits and hands the finished bytes to the output in large writes.

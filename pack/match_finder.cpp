@@ -11,6 +11,11 @@
 #include "extract/lzh_format.h"
 
 namespace szybki {
+namespace {
+
+uint32_t PositionSymbolOf(MatchCandidate m) { return static_cast<uint32_t>(std::bit_width(m.distance - 1u)); }
+
+}  // namespace
 
 int CommonLength(const uint8_t* a, const uint8_t* b, int limit) {
   int n = 0;
@@ -80,6 +85,34 @@ int MatchFinder::All(int64_t position, int maxLength, MatchCandidate* out, int c
         if (count == capacity) --count;  // keep the longest when out of room
         out[count++] = {static_cast<uint16_t>(length), static_cast<uint16_t>(here - candidate)};
         if (length >= niceLength_ || length >= maxLength) break;
+      }
+    }
+    const int32_t next = prev_[(window_.Base() + candidate) & lzh::WindowMask];
+    if (next >= candidate) break;
+    candidate = next;
+  }
+  return count;
+}
+
+int MatchFinder::AllByClass(int64_t position, int maxLength, MatchCandidate* out) const {
+  if (maxLength < lzh::MinMatch || position + lzh::MinMatch > window_.End()) return 0;
+  const int32_t here = Relative(position);
+  const uint8_t* current = window_.At(position);
+  int count = 0, classLength = lzh::MinMatch - 1, chain = maxChain_;
+  uint32_t classOf = 0;  // position symbol of the entry being filled
+  for (int32_t candidate = head_[Hash(position)];
+       candidate >= 0 && here - candidate <= lzh::WindowSize && chain-- > 0;) {
+    const uint32_t distance = static_cast<uint32_t>(here - candidate);
+    const uint32_t symbol = static_cast<uint32_t>(std::bit_width(distance - 1));
+    if (symbol != classOf) classOf = symbol, classLength = lzh::MinMatch - 1;
+    const uint8_t* earlier = window_.At(window_.Base() + candidate);
+    if (classLength < maxLength && earlier[classLength] == current[classLength]) {
+      const int length = CommonLength(earlier, current, maxLength);
+      if (length > classLength) {
+        const bool sameClass = count > 0 && PositionSymbolOf(out[count - 1]) == symbol;
+        if (!sameClass) ++count;
+        out[count - 1] = {static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+        classLength = length;
       }
     }
     const int32_t next = prev_[(window_.Base() + candidate) & lzh::WindowMask];

@@ -37,6 +37,10 @@ class MatchFinder {
   // Every length improvement along the chain, shortest first: for each length the nearest
   // distance that reaches it. Writes at most `capacity` entries and returns their number.
   int All(int64_t position, int maxLength, MatchCandidate* out, int capacity) const;
+  // For each distance class (position symbol) the longest match whose distance lies in it, the
+  // nearest of equal length: a farther match can be cheaper when its class has the shorter code.
+  // Writes at most lzh::PositionSymbols entries, by increasing distance; returns their number.
+  int AllByClass(int64_t position, int maxLength, MatchCandidate* out) const;
   // Follows a slide of the window by `shift` bytes.
   void Rebase(int64_t shift);
   int64_t InsertedEnd() const { return insertedEnd_; }

@@ -1,5 +1,6 @@
-// Shortest-path parsing; see optimal_parser.h. Within a match's length range the nearest
-// distance that reaches the length is used: a nearer distance never needs more extra bits.
+// Shortest-path parsing; see optimal_parser.h. Each length is priced with the cheapest of the
+// collected distances that reach it: mostly the nearest, which needs the fewest extra bits, but
+// a farther distance class may have the shorter code.
 #include "pack/optimal_parser.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace szybki {
 namespace {
 
 constexpr int kMatchesPerPosition = 16;
+static_assert(kMatchesPerPosition >= lzh::PositionSymbols, "room for a match of every distance class");
 // The price of a symbol the previous pass did not use: a little above a rare symbol's.
 constexpr uint32_t kUnusedSymbolBits = 14;
 
@@ -19,6 +21,22 @@ BlockStats StatsOf(const std::vector<LzToken>& tokens) {
   BlockStats stats;
   for (const LzToken t : tokens) stats.Add(t);
   return stats;
+}
+
+int LongestOf(const MatchCandidate* first, const MatchCandidate* last) {
+  int longest = 0;
+  for (; first != last; ++first) longest = std::max<int>(longest, first->length);
+  return longest;
+}
+
+// The longest length that one of the nearer matches 0..k-1 reaches at no more than match k's
+// distance price: match k need not try the lengths up to it.
+int ReachedForLess(const MatchCandidate* matches, const uint32_t* price, uint32_t k) {
+  int reached = lzh::MinMatch - 1;
+  for (uint32_t j = 0; j < k; ++j) {
+    if (price[j] <= price[k]) reached = std::max<int>(reached, matches[j].length);
+  }
+  return reached;
 }
 
 uint32_t SymbolPrice(const HuffmanCode& code, int symbol) {
@@ -51,11 +69,11 @@ void OptimalParser::CollectMatches(int64_t start, int64_t end) {
   for (int64_t p = start; p < end; ++p) {
     if (p >= skipUntil) {
       const int room = static_cast<int>(std::min<int64_t>(lzh::MaxMatch, end - p));
-      const int n = finder_.All(p, room, found, kMatchesPerPosition);
-      for (int i = 0; i < n; ++i) {
-        matches_.push_back(found[i]);
-      }
-      if (n > 0 && found[n - 1].length >= settings_.skipLength) skipUntil = p + found[n - 1].length;
+      const int n = settings_.distanceClasses ? finder_.AllByClass(p, room, found)
+                                              : finder_.All(p, room, found, kMatchesPerPosition);
+      matches_.insert(matches_.end(), found, found + n);
+      const int longest = LongestOf(found, found + n);
+      if (longest >= settings_.skipLength) skipUntil = p + longest;
     }
     finder_.Insert(p);
     firstMatch_.push_back(static_cast<uint32_t>(matches_.size()));
@@ -72,30 +90,34 @@ std::vector<LzToken> OptimalParser::GreedyParse() const {
       ++i;
       continue;
     }
-    const MatchCandidate m = matches_[firstMatch_[i + 1] - 1];
+    const MatchCandidate m = *std::max_element(matches_.begin() + firstMatch_[i], matches_.begin() + firstMatch_[i + 1],
+                                               [](MatchCandidate a, MatchCandidate b) { return a.length < b.length; });
     tokens.push_back(Match(m.length, m.distance));
     i += m.length;
   }
   return tokens;
 }
 
-// Relaxes the path costs of every match length that starts at position i; cost and step are
-// indexed from the start of the parsed range.
+// Relaxes the path costs of the match lengths that start at position i; cost and step are
+// indexed from the start of the parsed range. A length is tried with a match unless a nearer
+// one that reaches it costs no more.
 void OptimalParser::RelaxMatches(size_t i, size_t to, uint32_t* cost, LzToken* step, const Prices& prices) const {
   const uint32_t here = cost[0];
-  int shorter = lzh::MinMatch - 1;
-  for (uint32_t k = firstMatch_[i]; k < firstMatch_[i + 1]; ++k) {
+  const uint32_t first = firstMatch_[i], last = firstMatch_[i + 1];
+  uint32_t price[kMatchesPerPosition];
+  for (uint32_t k = first; k < last; ++k) {
     const MatchCandidate m = matches_[k];
+    price[k - first] = prices.position[PositionSymbol(m.distance - 1u)];
+    const int covered = ReachedForLess(&matches_[first], price, k - first);
     const int longest = static_cast<int>(std::min<size_t>(m.length, to - i));
-    const uint32_t distance = here + prices.position[PositionSymbol(m.distance - 1u)];
-    for (int length = shorter + 1; length <= longest; ++length) {
+    const uint32_t distance = here + price[k - first];
+    for (int length = covered + 1; length <= longest; ++length) {
       const uint32_t total = distance + prices.literal[MatchSymbol(length)];
       if (total < cost[length]) {
         cost[length] = total;
         step[length] = Match(length, m.distance);
       }
     }
-    shorter = std::max(shorter, longest);
   }
 }
 

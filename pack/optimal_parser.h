@@ -20,6 +20,7 @@ struct OptimalParserSettings {
   int segmentPasses;  // shortest-path passes over the whole segment
   int blockPasses;    // passes over each block with its own codes
   int skipLength;     // positions inside a match this long are not searched
+  bool distanceClasses;  // collect the longest match of every distance class, not only the nearest
 };
 
 class OptimalParser {

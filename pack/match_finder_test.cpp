@@ -1,0 +1,62 @@
+// The match finder's two searches on a hand-made window: the improvements along the chain, and
+// the longest match of every distance class, which lets the parser price a farther but
+// cheaper-coded distance.
+#include "pack/match_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/memory_input_file.h"
+
+namespace szybki {
+namespace {
+
+// "needle!!" 5000 bytes back, "needle?" 10 bytes back, then "needle!!" again at the probe.
+std::vector<uint8_t> TwoEarlierCopies() {
+  std::string text = "needle!!";
+  text += std::string(5000 - 8, '.');
+  text += "needle?.._";
+  const size_t probe = text.size();
+  text += "needle!!";
+  EXPECT_EQ(probe, 5010u);
+  return {text.begin(), text.end()};
+}
+
+class MatchFinderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window_.Fill(0));
+    finder_.InsertUpTo(kProbe);
+  }
+  static constexpr int64_t kProbe = 5010;
+  std::vector<uint8_t> data_ = TwoEarlierCopies();
+  MemoryInputFile input_{data_};
+  InputWindow window_{input_, 1 << 14};
+  MatchFinder finder_{window_, 64, 256};
+};
+
+TEST_F(MatchFinderTest, AllListsLengthImprovementsNearestFirst) {
+  MatchCandidate found[16];
+  ASSERT_EQ(finder_.All(kProbe, 8, found, 16), 2);
+  EXPECT_EQ(found[0].length, 6);  // "needle" 10 back
+  EXPECT_EQ(found[0].distance, 10);
+  EXPECT_EQ(found[1].length, 8);  // "needle!!" 5010 back
+  EXPECT_EQ(found[1].distance, 5010);
+}
+
+TEST_F(MatchFinderTest, AllByClassKeepsAFartherShorterMatchOfAnotherClass) {
+  MatchCandidate found[lzh::PositionSymbols];
+  // Limited to 6 bytes, the far copy is no longer than the near one: All drops it, AllByClass
+  // keeps it, since its distance class may have the shorter code.
+  MatchCandidate improvements[16];
+  EXPECT_EQ(finder_.All(kProbe, 6, improvements, 16), 1);
+  ASSERT_EQ(finder_.AllByClass(kProbe, 6, found), 2);
+  EXPECT_EQ(found[0].distance, 10);
+  EXPECT_EQ(found[1].length, 6);
+  EXPECT_EQ(found[1].distance, 5010);
+}
+
+}  // namespace
+}  // namespace szybki
