@@ -1,7 +1,7 @@
 // Creation and the few properties the dialog uses of the system's standard controls.
 #include "app/standard_controls.h"
 
-#include <commctrl.h>
+#include "app/common_controls.h"
 
 namespace szybki::app {
 namespace {
@@ -20,7 +20,7 @@ LRESULT CALLBACK ErasingWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       return 1;
     }
   }
-  return DefSubclassProc(window, message, wParam, lParam);
+  return DefaultSubclassProc(window, message, wParam, lParam);
 }
 
 // The group box is drawn here: a frame etched below the middle of its caption, everything else in
@@ -55,7 +55,7 @@ LRESULT CALLBACK GroupBoxWindowProc(HWND window, UINT message, WPARAM wParam, LP
     return 0;
   }
   if (box != nullptr && message == WM_ERASEBKGND) return 1;
-  return DefSubclassProc(window, message, wParam, lParam);
+  return DefaultSubclassProc(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ bool TEdit::Create(HWND parent, int id, const TBounds& bounds) {
 
 bool TCheckBox::Create(HWND parent, int id, const TBounds& bounds, const std::wstring& text) {
   if (!CreateHandle(parent, L"BUTTON", text, ChildStyle | WS_TABSTOP | BS_AUTOCHECKBOX, 0, bounds, id)) return false;
-  SetWindowSubclass(Handle(), ErasingWindowProc, 0, 0);
+  SubclassControl(Handle(), ErasingWindowProc);
   return true;
 }
 
@@ -117,7 +117,7 @@ void TCheckBox::SetChecked(bool checked) {
 
 bool TGroupBox::Create(HWND parent, int id, const TBounds& bounds, const std::wstring& text) {
   if (!CreateHandle(parent, L"BUTTON", text, ChildStyle | BS_GROUPBOX, 0, bounds, id)) return false;
-  SetWindowSubclass(Handle(), GroupBoxWindowProc, 0, 0);
+  SubclassControl(Handle(), GroupBoxWindowProc);
   return true;
 }
 

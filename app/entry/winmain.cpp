@@ -1,18 +1,19 @@
-// The installer's start-up: COM for this one thread first, then Form1 and the message loop.
-// Closing Form1 ends the loop and the program with code 0.
+// The installer's start-up: DLLs from the system folder only, COM for this one thread, then Form1
+// and the message loop. Closing Form1 ends the loop and the program with code 0.
 #include <windows.h>
 
-#include <commctrl.h>
-
+#include "app/common_controls.h"
+#include "app/dll_search.h"
 #include "app/message_loop.h"
 #include "app/unit1.h"
 #include "platform/com_init.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // Before COM and the common controls, which load further DLLs.
+  szybki::app::RestrictDllSearchToSystem();
   szybki::InitializeCom();
   // The manifest asks for the themed common controls; this loads them.
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&controls);
+  szybki::app::InitStandardControls();
 
   szybki::app::TForm1 form;
   szybki::app::Form1 = &form;

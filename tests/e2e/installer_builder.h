@@ -29,6 +29,8 @@ std::vector<uint8_t> BuildInstaller(const std::string& stubPath, const std::vect
                                     Forgery forgery);
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
+// A Linux path (of the build tree) as Wine's Z: drive shows it.
+std::string WinePath(std::string path);
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace szybki::e2e

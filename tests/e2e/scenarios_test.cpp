@@ -97,13 +97,6 @@ std::string InFolder(const std::string& folder, const char* name) {
   return folder.ends_with("\\") ? folder + name : folder + "\\" + name;
 }
 
-// A Linux path as Wine's Z: drive shows it.
-std::string WinePath(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return "Z:" + path;
-}
-
 std::string ProgramFilesDir() {
   char data[MAX_PATH] = {};
   DWORD size = sizeof data - 1;
