@@ -139,7 +139,7 @@ class Decoder {
   Status BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table);
   void PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s);
   unsigned LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
-                  const uint8_t* lengths) const;
+                  const uint8_t* const& lengths) const;
   Status ReadShortLengths(int symbolCount, int countBits, int zeroRunIndex);
   Status ReadSingleShortValue(int symbolCount, int countBits);
   int ReadShortLength();
@@ -148,6 +148,7 @@ class Decoder {
   unsigned DecodeCodeLengthSymbol();
   int ReadZeroRun(unsigned c);
   Status ReadBlockHead();
+  bool StartBlock();
   int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
   unsigned DecodePosition(BitCursor& bits);
   int CopyMatch(uint8_t* window, int r, int count);
@@ -335,8 +336,9 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
 
 // One symbol of a code: its table entry, then for codes longer than the table one bit of the
 // view per tree node; the code's bits are dropped, not refilled.
+// The lengths go by reference so that the decoding loop loads them only for a long code.
 inline unsigned Decoder::LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
-                                const uint8_t* lengths) const {
+                                const uint8_t* const& lengths) const {
   unsigned entry = table[bits.Top(static_cast<unsigned>(tableBits))];
   unsigned s = entry & EntrySymbolMask;
   unsigned len = entry >> EntryLengthShift;
@@ -447,13 +449,19 @@ Status Decoder::ReadBlockHead() {
 
 // ---- symbols and chunks ------------------------------------------------------------------
 
+// Out of the decoding loop: a block head read through Reader; false (the reason in
+// BlockHeadStatus) when it is damaged.
+__attribute__((noinline)) bool Decoder::StartBlock() {
+  BlockHeadStatus = ReadBlockHead();
+  return BlockHeadStatus.has_value();
+}
+
 // Returns a literal/length symbol, or -1 when a block head was damaged (in BlockHeadStatus).
 // codesLeft is the loop's copy of BlockCodesLeft; a block head is read through Reader.
 [[gnu::always_inline]] inline int Decoder::DecodeLiteral(BitCursor& bits, uint16_t& codesLeft) {
   if (codesLeft == 0) [[unlikely]] {
     Reader = bits;
-    BlockHeadStatus = ReadBlockHead();
-    if (!BlockHeadStatus) return -1;
+    if (!StartBlock()) return -1;
     bits = Reader;
     codesLeft = BlockCodesLeft;
   }
@@ -510,10 +518,28 @@ inline void CopyWords(uint8_t* to, const uint8_t* from, int n) {
   std::memcpy(to + n, &saved, sizeof saved);
 }
 
-// Whether a match of n bytes from window index from to index r can go by CopyWords.
-inline bool FitsWordCopy(int from, int r, int n, int count) {
-  int last = from > r ? from : r;
-  return r + n <= count && last + n + 8 <= WindowSize && (r - from >= 8 || from >= r);
+// A whole match closer than 8 bytes, inside the chunk: it repeats its last d bytes, a run of
+// one byte when d is 1.
+inline void CopyRepeating(uint8_t* to, int d, int n) {
+  if (d == 1) {
+    std::memset(to, to[-1], static_cast<size_t>(n));
+    return;
+  }
+  for (int i = 0; i < n; ++i) to[i] = to[i - d];
+}
+
+// How DecodeChunk copies a match of n bytes at distance d to window index r: by CopyWords when
+// the source lies at least 8 bytes behind r, or, reaching into the previous chunk, ahead of r
+// with room after it; by CopyRepeating when it lies closer behind; else by CopyMatch, which
+// also carries a match over the chunk's end. The limit is the chunk's count, but 8 bytes short
+// of the window's end.
+enum class MatchCopy { Words, Repeating, Carried };
+
+inline MatchCopy ChooseMatchCopy(int d, int r, int n, int limit) {
+  int from = r - d;
+  if (r + n > limit) return MatchCopy::Carried;
+  if (from >= 0) return d >= 8 ? MatchCopy::Words : MatchCopy::Repeating;
+  return from + n + 8 <= 0 ? MatchCopy::Words : MatchCopy::Carried;
 }
 
 // The window is only reached through `window` here; saying so (restrict) lets the compiler keep
@@ -526,6 +552,7 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
   }
   BitCursor bits = Reader;
   uint16_t codesLeft = BlockCodesLeft;
+  const int limit = count < WindowSize - 8 ? count : WindowSize - 8;
   for (;;) {
     if (bits.BitCount < ViewBits) Refill(bits);
     int c = DecodeLiteral(bits, codesLeft);
@@ -536,13 +563,19 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
       continue;
     }
     int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
-    int from = (r - static_cast<int>(DecodePosition(bits)) - 1) & WindowMask;
-    if (FitsWordCopy(from, r, length, count)) {
-      CopyWords(window + r, window + from, length);
+    int distance = static_cast<int>(DecodePosition(bits)) + 1;
+    MatchCopy how = ChooseMatchCopy(distance, r, length, limit);
+    if (how != MatchCopy::Carried) {
+      if (how == MatchCopy::Words) {
+        CopyWords(window + r, window + ((r - distance) & WindowMask), length);
+      } else {
+        CopyRepeating(window + r, distance, length);
+      }
       r += length;
       if (r == count) break;
       continue;
     }
+    int from = (r - distance) & WindowMask;
     MatchLeft = static_cast<int16_t>(length);
     CopyPos = static_cast<uint16_t>(from);
     r = CopyMatch(window, r, count);
