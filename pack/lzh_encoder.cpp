@@ -41,7 +41,7 @@ LevelSettings SettingsFor(EncodeLevel level) {
     case EncodeLevel::Fast:
       return {8, 32, {8192, 1}, false, {false, 0}, {}};
     case EncodeLevel::Default:
-      return {12, 48, {2048, 4}, true, {}, {1, 0, 24, false}};
+      return {16, 48, {2048, 4}, true, {}, {1, 0, 24, false}};
     case EncodeLevel::Best:
       break;
   }
