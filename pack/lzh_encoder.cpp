@@ -1,7 +1,8 @@
-// The encoder's driver: reads the input through a sliding window segment by segment, parses it
-// into tokens at the chosen level, groups the tokens into blocks chosen by cost and streams the
-// coded blocks out. Memory is the window, one segment's tokens and the coder's tables, whatever
-// the size of the input.
+// The encoder's driver: reads the input segment by segment (the fast level through a sliding
+// window, the others a batch of segments at a time, parsed in parallel), parses it into tokens at
+// the chosen level, groups the tokens into blocks chosen by cost and streams the coded blocks
+// out. Memory is a batch of segments, their tokens and the parsers' tables, whatever the size of
+// the input.
 #include "pack/lzh_encoder.h"
 
 #include <algorithm>
@@ -131,26 +132,37 @@ std::vector<std::vector<LzToken>> ParseSlice(std::span<const uint8_t> slice, siz
   return parser.ParseSegment(static_cast<int64_t>(history), static_cast<int64_t>(slice.size()), settings.split);
 }
 
-// Reads up to `want` bytes after the first `keep` of buffer; returns the bytes now held.
-Result<size_t> ReadBatch(InputFile& input, std::vector<uint8_t>& buffer, size_t keep, size_t want) {
-  buffer.resize(keep + want);
-  size_t filled = keep;
-  while (filled < buffer.size()) {
-    const auto room = static_cast<int32_t>(buffer.size() - filled);
-    Result<int32_t> got = input.Read(buffer.data() + filled, room);
+// Whole segments of input after the window's worth of history that comes before them.
+struct Batch {
+  std::vector<uint8_t> bytes;
+  size_t history = 0;
+
+  size_t Segments() const { return (bytes.size() - history + kSegmentBytes - 1) / kSegmentBytes; }
+  size_t Start(size_t i) const { return history + i * kSegmentBytes; }
+  size_t End(size_t i) const { return std::min(Start(i) + kSegmentBytes, bytes.size()); }
+  // Bytes before segment i that its matches may reach: a window, fewer at the input's start.
+  size_t HistoryOf(size_t i) const { return std::min<size_t>(Start(i), lzh::WindowSize); }
+  // Segment i after its history.
+  std::span<const uint8_t> Slice(size_t i) const {
+    return std::span(bytes).subspan(Start(i) - HistoryOf(i), End(i) - Start(i) + HistoryOf(i));
+  }
+};
+
+// Moves the last window of the batch to its front as history and reads up to `segments` more
+// segments behind it. Returns false at the end of the input.
+Result<bool> ReadBatch(InputFile& input, Batch& batch, size_t segments) {
+  batch.history = std::min<size_t>(batch.bytes.size(), lzh::WindowSize);
+  batch.bytes.erase(batch.bytes.begin(), batch.bytes.end() - static_cast<ptrdiff_t>(batch.history));
+  size_t filled = batch.history;
+  batch.bytes.resize(filled + segments * kSegmentBytes);
+  while (filled < batch.bytes.size()) {
+    Result<int32_t> got = input.Read(batch.bytes.data() + filled, static_cast<int32_t>(batch.bytes.size() - filled));
     if (!got) return std::unexpected(got.error());
     if (*got == 0) break;
     filled += static_cast<size_t>(*got);
   }
-  buffer.resize(filled);
-  return filled;
-}
-
-// Keeps the window's worth of bytes at the end of buffer as the next batch's history.
-size_t KeepHistory(std::vector<uint8_t>& buffer) {
-  const size_t keep = std::min<size_t>(buffer.size(), lzh::WindowSize);
-  buffer.erase(buffer.begin(), buffer.end() - static_cast<ptrdiff_t>(keep));
-  return keep;
+  batch.bytes.resize(filled);
+  return filled > batch.history;
 }
 
 // Reads the input a batch of segments at a time, parses the batch's segments in parallel and
@@ -158,25 +170,20 @@ size_t KeepHistory(std::vector<uint8_t>& buffer) {
 Status EncodeOptimal(InputFile& input, const LevelSettings& settings, BlockStream& blocks,
                      const std::function<void(int64_t)>& progress, int64_t& position, int threads) {
   const size_t batchSegments = 2 * static_cast<size_t>(threads);
-  std::vector<uint8_t> buffer;
+  Batch batch;
   std::vector<std::vector<std::vector<LzToken>>> parsed(batchSegments);
   for (;;) {
-    const size_t history = KeepHistory(buffer);
-    Result<size_t> held = ReadBatch(input, buffer, history, batchSegments * kSegmentBytes);
-    if (!held) return std::unexpected(held.error());
-    if (*held == history) return {};
-    const size_t segments = (*held - history + kSegmentBytes - 1) / kSegmentBytes;
-    ParallelFor(segments, threads, [&](size_t i) {
-      const size_t start = history + i * kSegmentBytes;
-      const size_t from = start - std::min<size_t>(start, lzh::WindowSize);
-      const size_t end = std::min(start + kSegmentBytes, *held);
-      parsed[i] = ParseSlice(std::span(buffer).subspan(from, end - from), start - from, settings);
+    Result<bool> more = ReadBatch(input, batch, batchSegments);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return {};
+    ParallelFor(batch.Segments(), threads, [&](size_t i) {
+      parsed[i] = ParseSlice(batch.Slice(i), batch.HistoryOf(i), settings);
     });
-    for (size_t i = 0; i < segments; ++i) {
+    for (size_t i = 0; i < batch.Segments(); ++i) {
       for (const std::vector<LzToken>& block : parsed[i]) {
         if (Status s = blocks.WriteBlock(block); !s) return s;
       }
-      position += static_cast<int64_t>(std::min(kSegmentBytes, *held - history - i * kSegmentBytes));
+      position += static_cast<int64_t>(batch.End(i) - batch.Start(i));
       if (progress) progress(position);
     }
   }
