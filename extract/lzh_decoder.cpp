@@ -1,6 +1,7 @@
-// The -lh5- decoder: a 16-bit bit reader fed one byte at a time, canonical Huffman codes looked
-// up through a direct table (12 bits for literal/length, 8 for the others) with a small tree for
-// longer codes, and an 8192-byte window that is at once the sliding dictionary and the chunk.
+// The -lh5- decoder: a bit reader refilled a machine word at a time, canonical Huffman codes
+// looked up through a direct table (12 bits for literal/length, 8 for the others) with a small
+// tree for longer codes, and an 8192-byte window that is at once the sliding dictionary and the
+// chunk, into which matches are copied a word at a time where that gives the same bytes.
 #include "extract/lzh_decoder.h"
 
 #include <algorithm>
@@ -24,12 +25,11 @@ constexpr int ShortTableSize = 1 << ShortTableBits;
 constexpr int ShortLengthsSize = CodeLengthSymbols;
 
 // Worst cases the fixed buffers must hold.
-static_assert((InputSize & (InputSize - 1)) == 0, "InputPos wraps with a mask");
 static_assert(TreeNodes >= 2 * LiteralSymbols - 1,
               "a complete code of n symbols has n - 1 inner nodes, numbered from n on");
 static_assert(TreeNodes <= 0xFFFF, "node numbers are 16-bit table entries");
 static_assert(ShortLengthsSize >= PositionSymbols, "the position code reuses ShortLengths");
-static_assert(MaxCodeLength <= 16, "a code, its table index and its tree walk all lie in BitBuffer");
+static_assert(MaxCodeLength <= 16, "a code, its table index and its tree walk all lie in the 16-bit view");
 static_assert((1 << (PositionSymbols - 2)) == WindowSize / 2, "symbol 13 reaches distance 8192");
 static_assert(CodeLengthZeroRunIndex + 3 <= CodeLengthSymbols, "the 2-bit zero run stays inside the code");
 
@@ -64,6 +64,8 @@ Status Damaged(const std::string& what) { return Fail(ErrorKind::Damaged, "damag
 using BitWord = uintptr_t;  // the widest word one shift handles: 64 bits natively, 32 on i686
 constexpr unsigned WordBits = sizeof(BitWord) * 8;
 constexpr unsigned ViewBits = 16;
+static_assert(WordBits >= ViewBits + 16, "a refill below 16 bits takes at least two bytes");
+static_assert(InputSize % sizeof(BitWord) == 0, "a piece holds whole refill words");
 
 struct BitCursor {
   BitWord BitBuffer = 0;
@@ -152,6 +154,7 @@ class Decoder {
   int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
   unsigned DecodePosition(BitCursor& bits);
   int CopyMatch(uint8_t* window, int r, int count);
+  int CopyNewMatch(uint8_t* window, int r, int distance, int length, int count, int limit);
   Status DecodeChunk(int count, uint8_t* __restrict window);
   Status DecodeToFile();
 
@@ -542,6 +545,24 @@ inline MatchCopy ChooseMatchCopy(int d, int r, int n, int limit) {
   return from + n + 8 <= 0 ? MatchCopy::Words : MatchCopy::Carried;
 }
 
+// A match just decoded: copied whole, by words or in place, when it ends inside the chunk;
+// otherwise through MatchLeft and CopyPos, which carry it over the chunk's end. Returns the new r.
+[[gnu::always_inline]] inline int Decoder::CopyNewMatch(uint8_t* window, int r, int distance, int length, int count,
+                                                        int limit) {
+  MatchCopy how = ChooseMatchCopy(distance, r, length, limit);
+  if (how != MatchCopy::Carried) {
+    if (how == MatchCopy::Words) {
+      CopyWords(window + r, window + ((r - distance) & WindowMask), length);
+    } else {
+      CopyRepeating(window + r, distance, length);
+    }
+    return r + length;
+  }
+  MatchLeft = static_cast<int16_t>(length);
+  CopyPos = static_cast<uint16_t>((r - distance) & WindowMask);
+  return CopyMatch(window, r, count);
+}
+
 // The window is only reached through `window` here; saying so (restrict) lets the compiler keep
 // the tables' addresses in registers across the byte stores.
 Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
@@ -564,21 +585,7 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
     }
     int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
     int distance = static_cast<int>(DecodePosition(bits)) + 1;
-    MatchCopy how = ChooseMatchCopy(distance, r, length, limit);
-    if (how != MatchCopy::Carried) {
-      if (how == MatchCopy::Words) {
-        CopyWords(window + r, window + ((r - distance) & WindowMask), length);
-      } else {
-        CopyRepeating(window + r, distance, length);
-      }
-      r += length;
-      if (r == count) break;
-      continue;
-    }
-    int from = (r - distance) & WindowMask;
-    MatchLeft = static_cast<int16_t>(length);
-    CopyPos = static_cast<uint16_t>(from);
-    r = CopyMatch(window, r, count);
+    r = CopyNewMatch(window, r, distance, length, count, limit);
     if (r == count) break;
   }
   if (bits.BitCount < ViewBits) Refill(bits);
