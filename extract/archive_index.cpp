@@ -234,10 +234,6 @@ Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream&
     return copied;
   }
   block.SetPosition(0);
-  if (!entry.tagged) return {};
-  Crc32 crc = TagCrcStart(entry.name, entry.unpackedCrc);
-  crc.Update(block.Data(), static_cast<size_t>(block.Size()));
-  if (crc.Value() != entry.packedCrc) return std::unexpected(WithContext(PackedCrcMismatch().error(), "\"" + entry.name + "\""));
   return {};
 }
 

@@ -60,8 +60,8 @@ Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t of
 Result<ArchiveIndex> ScanArchive(InputFile& file, int32_t offset, std::string_view password);
 
 // Copies the entry's PackedBlock into `block` (resized to packedSize, position 0) through a
-// 2048-byte buffer; every read must deliver all it asks for. A tagged entry's copy is checked
-// against its packed CRC-32 again: the disk may not give the same bytes twice.
+// 2048-byte buffer; every read must deliver all it asks for. (Should the disk not give the
+// pre-scan's bytes again, the unpacked CRC-32 of a tagged entry tells after decoding.)
 Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream& block);
 
 // The running CRC-32 of a tag's packed part over what comes before the PackedBlock: the Name

@@ -459,6 +459,35 @@ TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
 #endif
 
 #ifdef _WIN32
+// Under Wine, on the real disk: an existing read-only file stops the run with its name, keeps
+// its contents, and the entries before it stay written.
+TEST(PayloadReaderOnDiskTest, AnExistingReadOnlyFileIsAnErrorNamingItAndStaysAsItWas) {
+  namespace stdfs = std::filesystem;
+  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-readonly-" + std::to_string(::getpid()));
+  stdfs::remove_all(root);
+  stdfs::create_directories(root / "dest");
+  std::ofstream(root / "dest" / "b.txt", std::ios::binary) << "old";
+  stdfs::permissions(root / "dest" / "b.txt", stdfs::perms::owner_write, stdfs::perm_options::remove);
+  const std::string exe = (root / "setup.exe").string();
+  const auto installer = MakeTaggedInstaller({{"a.txt", "a"}, {"b.txt", "new"}}, kStub);
+  std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
+
+  RecordingLabel label;
+  RecordingPump pump(label);
+  Result<bool> result = ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, kStub, (root / "dest").string(), "", label);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, ErrorKind::Io) << result.error().message;
+  EXPECT_NE(result.error().message.find((root / "dest" / "b.txt").string() + ": is read-only, not replaced"), std::string::npos)
+      << result.error().message;
+  std::ifstream kept(root / "dest" / "b.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+  kept.close();
+  EXPECT_TRUE(stdfs::exists(root / "dest" / "a.txt"));
+  EXPECT_FALSE(stdfs::exists(root / "dest" / "b.txt.szybki-part"));
+  stdfs::permissions(root / "dest" / "b.txt", stdfs::perms::owner_write, stdfs::perm_options::add);
+  stdfs::remove_all(root);
+}
+
 TEST_F(PayloadReaderTest, AUncTargetGetsItsFoldersBelowTheShare) {
   fs.AddFolder("\\\\server\\share");
   ASSERT_TRUE(Extract(MakeInstaller({{"a\\b.txt", "x"}}, kStub), "\\\\server\\share\\inst").value_or(false));

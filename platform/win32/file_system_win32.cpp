@@ -116,7 +116,10 @@ class Win32FileSystem final : public FileSystem {
   bool CreateFolder(const std::string& path) override { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
   bool SetCurrentFolder(const std::string& path) override { return SetCurrentDirectoryA(path.c_str()) != 0; }
 
+  // A read-only target is refused by name before the move: Windows would refuse it with a bare
+  // "access denied", and Wine would replace it.
   Status Rename(const std::string& from, const std::string& to) override {
+    if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
     if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
     }
