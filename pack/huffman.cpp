@@ -18,14 +18,17 @@ struct Leaf {
   int symbol;
 };
 
+// By weight, then symbol: sorted as one integer key (weight above a 16-bit symbol number),
+// which is quicker than comparing pairs and gives the same order.
 std::vector<Leaf> SortedLeaves(std::span<const uint32_t> frequencies) {
-  std::vector<Leaf> leaves;
+  assert(frequencies.size() <= 0x10000);
+  std::vector<uint64_t> keys;
   for (size_t s = 0; s < frequencies.size(); ++s) {
-    if (frequencies[s] > 0) leaves.push_back({frequencies[s], static_cast<int>(s)});
+    if (frequencies[s] > 0) keys.push_back(uint64_t{frequencies[s]} << 16 | s);
   }
-  std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) {
-    return a.weight != b.weight ? a.weight < b.weight : a.symbol < b.symbol;
-  });
+  std::sort(keys.begin(), keys.end());
+  std::vector<Leaf> leaves(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) leaves[i] = {keys[i] >> 16, static_cast<int>(keys[i] & 0xFFFF)};
   return leaves;
 }
 
