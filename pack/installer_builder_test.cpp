@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "extract/archive_index.h"
+#include "extract/crc32.h"
 #include "extract/lzh_decoder.h"
 #include "extract/payload_format.h"
 #include "platform/atomic_file.h"
 #include "pack/codepage.h"
+#include "pack/crc16.h"
+#include "pack/lha_format.h"
+#include "pack/lha_writer.h"
 #include "pack/memory_input_file.h"
 #include "pack/test_support.h"
 #include "platform/fake/memory_file_system.h"
@@ -57,7 +61,36 @@ TEST_F(InstallerBuilderTest, WritesWhatTheReaderReadsBack) {
     ASSERT_TRUE(ReadPackedBlock(file, index->entries[i], block));
     ASSERT_TRUE(LzhDecodeStream(block, contents));
     EXPECT_TRUE(contents.Bytes() == expected[i].second) << expected[i].first;
+    EXPECT_TRUE(index->entries[i].tagged) << expected[i].first;
+    EXPECT_EQ(index->entries[i].unpackedCrc, Crc32Of(expected[i].second)) << expected[i].first;
   }
+}
+
+// --from-lzh tags its entries too: the CRC-32 of a carried -lh5- member comes from the decoding
+// that checks it, that of a stored one from its bytes.
+TEST_F(InstallerBuilderTest, EntriesFromAnLhaArchiveAreTaggedWithTheirContentsCrc) {
+  const Bytes text = testing::CorpusPrefix("notepad.exe", 3000);
+  auto stream = LzhEncodeBytes(text, EncodeLevel::Fast);
+  ASSERT_TRUE(stream);
+  const Bytes stored{'a', 'b', 'c'};
+  MemoryStream lzh;
+  LhaWriter writer(lzh);
+  ASSERT_TRUE(writer.Add({"packed.bin", lha::MethodLh5, *stream, static_cast<uint32_t>(text.size()), Crc16(text)}));
+  ASSERT_TRUE(writer.Add({"stored.txt", lha::MethodLh0, stored, 3, Crc16(stored)}));
+  ASSERT_TRUE(writer.Finish());
+  MemoryInputFile archive(lzh.Bytes());
+  auto members = ReadLhaArchive(archive, "in.lzh");
+  ASSERT_TRUE(members) << members.error().message;
+  auto plan = PlanLhaArchive(archive, "in.lzh", *members, EncodeLevel::Fast);
+  ASSERT_TRUE(plan) << plan.error().message;
+  ASSERT_TRUE(BuildInstaller(fs, kOut, stub, *plan, {}));
+  MemoryInputFile setup(*fs.File(kOut));
+  auto index = ScanArchive(setup, PayloadOffset, "");
+  ASSERT_TRUE(index) << index.error().message;
+  ASSERT_EQ(index->entries.size(), 2u);
+  EXPECT_TRUE(index->entries[0].tagged && index->entries[1].tagged);
+  EXPECT_EQ(index->entries[0].unpackedCrc, Crc32Of(text));
+  EXPECT_EQ(index->entries[1].unpackedCrc, Crc32Of(stored));
 }
 
 // Whichever file-system call fails, neither the installer nor its temporary file is left.

@@ -114,7 +114,13 @@ class PosixFileSystem final : public FileSystem {
   bool CreateFolder(const std::string& path) override { return mkdir(path.c_str(), 0755) == 0; }
   bool SetCurrentFolder(const std::string& path) override { return chdir(path.c_str()) == 0; }
 
+  // A read-only file is not replaced, as on Windows: replacing it would be writing over it, which
+  // its mode forbids (and which the run as root would not notice).
   Status Rename(const std::string& from, const std::string& to) override {
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+      return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
+    }
     if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
     return {};
   }

@@ -33,5 +33,21 @@ TEST(PosixFileSystemTest, CreateFileRefusesASymbolicLinkAndLeavesItsTargetAlone)
   stdfs::remove_all(root);
 }
 
+// As on Windows, a read-only file is not replaced by a rename, even for root, who may write anywhere.
+TEST(PosixFileSystemTest, RenameRefusesToReplaceAReadOnlyFileNamingIt) {
+  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-readonly-" + std::to_string(::getpid()));
+  stdfs::remove_all(root);
+  stdfs::create_directories(root);
+  std::ofstream(root / "new") << "new";
+  std::ofstream(root / "kept") << "old";
+  stdfs::permissions(root / "kept", stdfs::perms::owner_read | stdfs::perms::group_read);
+  Status renamed = NativeFileSystem().Rename((root / "new").string(), (root / "kept").string());
+  ASSERT_FALSE(renamed.has_value());
+  EXPECT_EQ(renamed.error().message, (root / "kept").string() + ": is read-only, not replaced");
+  std::ifstream kept(root / "kept");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+  stdfs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace szybki
