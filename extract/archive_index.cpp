@@ -192,8 +192,8 @@ Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNu
   Result<ArchiveEntry> entry = ParseRecord(record.data(), entryNumber, offset, left - EntryRecordSize);
   if (!entry) return std::unexpected(entry.error());
   Status block = ReadBlockPrefix(file, *entry);
-  if (block) block = CheckUnpackedSizeFits(*entry);
   if (block && entry->tagged) block = CheckTaggedBlock(file, *entry);
+  if (block) block = CheckUnpackedSizeFits(*entry);
   if (!block) return std::unexpected(WithContext(block.error(), EntryLabel(entryNumber, entry->name)));
   if (Status skip = file.Seek(entry->BlockOffset() + entry->packedSize); !skip) return std::unexpected(skip.error());
   return *entry;
