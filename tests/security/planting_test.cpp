@@ -92,7 +92,8 @@ class Planting : public ::testing::Test {
 
 TEST_F(Planting, AProgramWithoutTheDefenceLoadsEveryPlantedDll) {
   EXPECT_EQ(RunProbe(false), 0u);
-  EXPECT_EQ(Markers().size(), PlantedNames().size()) << ::testing::PrintToString(Markers());
+  EXPECT_EQ(Markers().size(), PlantedNames().size())
+      << ::testing::PrintToString(Markers()) << " (does WINEDLLOVERRIDES prefer native copies of them?)";
 }
 
 TEST_F(Planting, TheStartUpDefenceKeepsEveryPlantedDllOut) {
