@@ -65,6 +65,16 @@ function(szybki_core_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  if(SZYBKI_WINDOWS)
+    szybki_no_unwind_tables(${name})
+  endif()
+endfunction()
+
+# Code that never throws needs no unwind tables. In the i686 stub they were a fifth of the file
+# (.eh_frame); an exception that still crossed such code would end the program, which is what
+# the core's no-exception rule means anyway.
+function(szybki_no_unwind_tables target)
+  target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables -fno-unwind-tables)
 endfunction()
 
 # szybki_test(NAME name SOURCES ... LIBS ...): one GoogleTest program, registered with CTest.
