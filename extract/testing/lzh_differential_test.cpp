@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "extract/lzh_decoder.h"
@@ -96,10 +97,11 @@ TEST(LzhDifferential, ReadAheadStopsAlikeAtThePieceBoundary) {
       if (end <= PieceBits - 64 || end > PieceBits + 64) continue;
       PutLe32(block.data(), static_cast<uint32_t>(size));
       Outcome real = DecodeReal(block);
-      ASSERT_TRUE(real.status) << seed << ", " << size;
-      EXPECT_TRUE(std::equal(real.output.Bytes().begin(), real.output.Bytes().end(), whole.Bytes().begin()));
-      EXPECT_EQ(real.output.Bytes().size(), size);
-      EXPECT_EQ(real.streamPosition, ReadAheadEnd(block.size(), bitsReadBy[size - 1])) << seed << ", " << size;
+      const std::string label = "seed " + std::to_string(seed) + ", size " + std::to_string(size);
+      ASSERT_TRUE(real.status) << label;
+      ASSERT_EQ(real.output.Bytes().size(), size) << label;
+      EXPECT_TRUE(std::equal(real.output.Bytes().begin(), real.output.Bytes().end(), whole.Bytes().begin())) << label;
+      EXPECT_EQ(real.streamPosition, ReadAheadEnd(block.size(), bitsReadBy[size - 1])) << label;
     }
   }
   EXPECT_EQ(boundaries, 12);
