@@ -2,7 +2,7 @@
 #include "app/label_status.h"
 
 #include "app/message_loop.h"
-#include "app/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki::app {
 

@@ -2,7 +2,7 @@
 #include "app/message_boxes.h"
 
 #include "app/texts.h"
-#include "app/wide_text.h"
+#include "platform/win32/wide_text.h"
 #include "platform/message_box.h"
 
 namespace szybki::app {

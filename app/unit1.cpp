@@ -7,7 +7,7 @@
 #include "app/message_boxes.h"
 #include "app/program_end.h"
 #include "app/texts.h"
-#include "app/wide_text.h"
+#include "platform/win32/wide_text.h"
 #include "extract/payload_format.h"
 #include "extract/payload_reader.h"
 #include "platform/file_system.h"

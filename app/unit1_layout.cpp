@@ -4,7 +4,7 @@
 #include "app/control_ids.h"
 #include "app/texts.h"
 #include "app/unit1.h"
-#include "app/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki::app {
 namespace {

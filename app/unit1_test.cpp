@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/texts.h"
-#include "app/wide_text.h"
+#include "platform/win32/wide_text.h"
 #include "shell/shell_folders.h"
 
 namespace szybki::app {

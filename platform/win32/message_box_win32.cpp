@@ -2,19 +2,10 @@
 #include <windows.h>
 
 #include "platform/message_box.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki {
 namespace {
-
-std::wstring WidenUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
-  return wide;
-}
 
 UINT IconFlag(MessageIcon icon) {
   switch (icon) {

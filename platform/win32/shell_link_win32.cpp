@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "platform/shell_link.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki {
 namespace {
@@ -100,13 +101,8 @@ ComShellLinkFactory nativeLinks;
 ShellLinkFactory& NativeShellLinkFactory() { return nativeLinks; }
 
 std::u16string AnsiToUtf16(const std::string& ansi) {
-  if (ansi.empty()) return {};
-  const int size = static_cast<int>(ansi.size());
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string wide(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, reinterpret_cast<wchar_t*>(wide.data()), n);
-  return wide;
+  const std::wstring wide = WidenAnsi(ansi);
+  return std::u16string(wide.begin(), wide.end());
 }
 
 }  // namespace szybki

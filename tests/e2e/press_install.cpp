@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/control_ids.h"
+#include "platform/win32/wide_text.h"
 #include "tests/e2e/installer_session.h"
 #include "tests/e2e/shell_state.h"
 
@@ -19,13 +20,6 @@ void Print(const wchar_t* label, const std::wstring& text) {
                                     nullptr, nullptr);
   utf8.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
   std::printf("%ls%s\n", label, utf8.c_str());
-}
-
-std::wstring Widen(const std::string& ansi) {
-  std::wstring wide(ansi.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return wide;
 }
 
 }  // namespace
@@ -47,7 +41,7 @@ int main(int argc, char** argv) {
   const std::optional<DWORD> code = session->WaitForExit(30000);
   std::printf("exit code:     %ld\n", code ? static_cast<long>(*code) : -1L);
   const std::string programs = e2e::ShellFolder("Programs");
-  Print(L"menu link:     ", Widen((programs.empty() ? e2e::ShellFolder("Start Menu") : programs) + "\\Vantorel.pif"));
-  Print(L"desktop link:  ", Widen(e2e::ShellFolder("Desktop") + "\\Vantorel.pif"));
+  Print(L"menu link:     ", WidenAnsi((programs.empty() ? e2e::ShellFolder("Start Menu") : programs) + "\\Vantorel.pif"));
+  Print(L"desktop link:  ", WidenAnsi(e2e::ShellFolder("Desktop") + "\\Vantorel.pif"));
   return code ? static_cast<int>(*code) : 2;
 }

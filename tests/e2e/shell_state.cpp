@@ -7,17 +7,12 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace szybki::e2e {
 namespace {
 
 constexpr const char* ShellFoldersKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return wide;
-}
 
 }  // namespace
 
@@ -66,7 +61,7 @@ std::optional<LinkContents> ReadLink(const std::string& linkPath) {
   std::optional<LinkContents> contents;
   IPersistFile* file = nullptr;
   if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    if (SUCCEEDED(file->Load(Widen(linkPath).c_str(), STGM_READ))) {
+    if (SUCCEEDED(file->Load(WidenAnsi(linkPath).c_str(), STGM_READ))) {
       char path[MAX_PATH] = {}, directory[MAX_PATH] = {}, arguments[MAX_PATH] = {};
       link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
       link->GetWorkingDirectory(directory, MAX_PATH);

@@ -2,27 +2,18 @@
 #include "tests/security/install_run.h"
 
 #include "app/control_ids.h"
+#include "platform/win32/wide_text.h"
 #include "tests/e2e/installer_builder.h"
 #include "tests/e2e/installer_session.h"
 
 namespace szybki::e2e {
-namespace {
-
-std::wstring Widen(const std::string& ansi) {
-  std::wstring wide(ansi.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return wide;
-}
-
-}  // namespace
 
 InstallOutcome InstallWithoutLinks(const std::string& installer, const std::string& target) {
   InstallOutcome outcome;
   InstallerSession session(installer);
   if (!session.Started() || session.WaitForDialog() == nullptr) return outcome;
   outcome.dialogShown = true;
-  session.SetText(app::Edit1Id, Widen(target));
+  session.SetText(app::Edit1Id, WidenAnsi(target));
   session.SetChecked(app::CheckBox1Id, false);
   session.SetChecked(app::CheckBox2Id, false);
   session.Press(app::Button1Id);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace szybki::app {
+namespace szybki {
 
 std::wstring WidenUtf8(const std::string& utf8);
 std::wstring WidenAnsi(const std::string& ansi);
@@ -14,4 +14,4 @@ std::string NarrowToAnsi(const std::wstring& wide);
 // are valid UTF-8, otherwise the ANSI code page.
 std::wstring WidenMessage(const std::string& text);
 
-}  // namespace szybki::app
+}  // namespace szybki

@@ -1,9 +1,9 @@
 // MultiByteToWideChar / WideCharToMultiByte wrapped for std::string.
-#include "app/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
-namespace szybki::app {
+namespace szybki {
 namespace {
 
 bool Widen(UINT codePage, DWORD flags, const std::string& text, std::wstring& out) {
@@ -45,4 +45,4 @@ std::wstring WidenMessage(const std::string& text) {
   return WidenAnsi(text);
 }
 
-}  // namespace szybki::app
+}  // namespace szybki
