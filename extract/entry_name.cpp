@@ -113,6 +113,7 @@ bool IsBelow(std::string_view name, std::string_view folder) {
 }  // namespace
 
 Status CheckEntryNamesApart(std::span<const std::string_view> names) {
+  if (names.size() < 2) return {};  // and qsort must not see the null data of an empty vector
   std::vector<const std::string_view*> sorted(names.size());
   for (size_t i = 0; i < names.size(); ++i) sorted[i] = &names[i];
   std::qsort(sorted.data(), sorted.size(), sizeof(sorted[0]), CompareNames);

@@ -173,7 +173,10 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   verify->callback([&exitCode] { exitCode = Verify(args.file); });
 
   CLI::App* extract = app.add_subcommand("extract", "Unpacks an installer's files below DIR with the installer's own "
-                                                    "checks: a damaged or unsafe archive writes nothing and exits 1.");
+                                                    "checks: a damaged or unsafe archive writes nothing and exits 1. "
+                                                    "Each file is written under a temporary name and renamed into "
+                                                    "place; it gets exactly the size the archive declares for it "
+                                                    "(see list).");
   extract->add_option("FILE", args.file, "the installer (.exe)")->required();
   extract->add_option("DIR", args.folder, "the target folder (created if missing)")->required();
   extract->callback([&exitCode] { exitCode = Extract(args.file, args.folder); });

@@ -18,7 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMemoryCapKiB = 96 * 1024;
+// The address-space cap for each run; none under AddressSanitizer, whose shadow memory alone
+// reserves terabytes of it.
+#ifdef __SANITIZE_ADDRESS__
+const std::string kMemoryCap;
+#else
+const std::string kMemoryCap = "ulimit -v " + std::to_string(96 * 1024) + "; ";
+#endif
 
 struct Outcome {
   int exitCode;
@@ -51,8 +57,8 @@ class ReadCommandsTest : public ::testing::Test {
   // Runs szybki with its address space capped, so that an archive able to make it hold an entry
   // in memory fails the test rather than the machine.
   Outcome Szybki(const std::string& arguments) {
-    const std::string command = "ulimit -v " + std::to_string(kMemoryCapKiB) + "; " + std::string(SZYBKI_CLI) + " " +
-                                arguments + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
+    const std::string command = kMemoryCap + std::string(SZYBKI_CLI) + " " + arguments + " >" + (dir / "out").string() +
+                                " 2>" + (dir / "err").string();
     int status = std::system(command.c_str());
     return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
   }
