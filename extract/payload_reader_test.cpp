@@ -76,7 +76,7 @@ class PayloadReaderTest : public ::testing::Test {
   void ExpectNothingWritten() {
     EXPECT_EQ(fs.Files(), filesBefore);
     EXPECT_EQ(fs.Folders(), foldersBefore);
-    EXPECT_TRUE(fs.LogOf("CreateFile").empty());
+    EXPECT_TRUE(fs.LogOf("CreateOutputFile").empty());
   }
 
   MemoryFileSystem fs;

@@ -7,7 +7,7 @@ std::string TemporaryPathFor(const std::string& path) { return path + TemporaryS
 
 Result<std::unique_ptr<OutputFile>> CreateTemporaryFor(FileSystem& fs, const std::string& path) {
   const std::string temporary = TemporaryPathFor(path);
-  Result<std::unique_ptr<OutputFile>> file = fs.CreateFile(temporary);
+  Result<std::unique_ptr<OutputFile>> file = fs.CreateOutputFile(temporary);
   if (!file) (void)fs.Remove(temporary);  // a create that failed half-way may leave an empty file
   return file;
 }

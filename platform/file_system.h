@@ -48,7 +48,7 @@ class FileSystem {
   virtual ~FileSystem() = default;
   virtual Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) = 0;
   // Creates the file, or truncates an existing one. On POSIX it never follows a symbolic link.
-  virtual Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) = 0;
+  virtual Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) = 0;
   virtual bool FolderExists(const std::string& path) = 0;
   // Creates one folder; a relative path is taken from the current folder. False on any failure.
   virtual bool CreateFolder(const std::string& path) = 0;

@@ -27,7 +27,7 @@ class NativeFileSystemTest : public ::testing::Test {
   std::string At(const std::string& name) { return (root / name).string(); }
 
   Status WriteFile(const std::string& path, const std::string& text) {
-    auto file = fs.CreateFile(path);
+    auto file = fs.CreateOutputFile(path);
     if (!file) return std::unexpected(file.error());
     if (Status put = (*file)->Write(text.data(), static_cast<int32_t>(text.size())); !put) return put;
     return (*file)->Close();
@@ -87,7 +87,7 @@ TEST_F(NativeFileSystemTest, FailuresAreIoErrorsNamingThePath) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind, ErrorKind::Io);
   EXPECT_NE(missing.error().message.find("missing.exe"), std::string::npos) << missing.error().message;
-  auto inMissingFolder = fs.CreateFile(At("no") + NativeSeparator + "a.txt");
+  auto inMissingFolder = fs.CreateOutputFile(At("no") + NativeSeparator + "a.txt");
   ASSERT_FALSE(inMissingFolder.has_value());
   EXPECT_EQ(inMissingFolder.error().kind, ErrorKind::Io);
   EXPECT_FALSE(fs.IsLink(At("missing.exe")));

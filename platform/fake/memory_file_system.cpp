@@ -237,9 +237,9 @@ Result<std::unique_ptr<InputFile>> MemoryFileSystem::OpenRead(const std::string&
   return std::make_unique<MemoryInput>(*this, it->second, mode != FileOpenMode::WriteOnly);
 }
 
-Result<std::unique_ptr<OutputFile>> MemoryFileSystem::CreateFile(const std::string& path) {
+Result<std::unique_ptr<OutputFile>> MemoryFileSystem::CreateOutputFile(const std::string& path) {
   std::string key = Normalize(path);
-  if (!Call("CreateFile " + key)) return std::unexpected(Refused(key));
+  if (!Call("CreateOutputFile " + key)) return std::unexpected(Refused(key));
   if (links_.contains(key)) return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, not written");
   if (folders_.contains(key) || roots_.contains(key) || !ParentExists(key)) return Fail(ErrorKind::Io, key + ": cannot create");
   if (std::string blocked = Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot create");

@@ -25,7 +25,7 @@ class MemoryFileSystem final : public FileSystem {
   // Setting up; these neither log nor count as calls.
   void AddFile(const std::string& path, std::vector<uint8_t> bytes);
   void AddFolder(const std::string& path);  // with every missing parent
-  // A symbolic link (or reparse point) at path; FolderExists follows it, CreateFile refuses it.
+  // A symbolic link (or reparse point) at path; FolderExists follows it, CreateOutputFile refuses it.
   void AddLink(const std::string& path);
   // A read-only file: OpenRead then needs FileOpenMode::ReadOnly, and it cannot be created over,
   // renamed onto or removed (as on Windows). A read-only folder: nothing can be created, renamed
@@ -65,7 +65,7 @@ class MemoryFileSystem final : public FileSystem {
 
   // FileSystem.
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override;
-  Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) override;
+  Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   bool SetCurrentFolder(const std::string& path) override;

@@ -100,7 +100,7 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixInputFile>(fd, path, static_cast<int64_t>(st.st_size));
   }
 
-  Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) override {
+  Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno == ELOOP) return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, not written");
     if (fd < 0) return std::unexpected(IoError(path, "cannot create"));

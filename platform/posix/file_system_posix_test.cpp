@@ -21,7 +21,7 @@ TEST(PosixFileSystemTest, CreateFileRefusesASymbolicLinkAndLeavesItsTargetAlone)
   stdfs::create_symlink(root / "victim", root / "link");
   stdfs::create_directory_symlink(root / "dir", root / "dirlink");
 
-  auto created = NativeFileSystem().CreateFile((root / "link").string());
+  auto created = NativeFileSystem().CreateOutputFile((root / "link").string());
   ASSERT_FALSE(created.has_value());
   EXPECT_EQ(created.error().kind, ErrorKind::Unsafe) << created.error().message;
   std::ifstream victim(root / "victim");

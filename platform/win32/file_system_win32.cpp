@@ -1,7 +1,6 @@
 // The Win32 backend of FileSystem: the ANSI functions, so paths stay in the ANSI code page as the
 // archive stores them. A reparse point (symbolic link, junction) is never written through.
 #include <windows.h>
-#undef CreateFile  // windows.h's macro would rename FileSystem::CreateFile
 
 #include <string>
 
@@ -105,7 +104,7 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32InputFile>(handle, path, size.QuadPart);
   }
 
-  Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) override {
+  Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
     if (IsLink(path)) return Fail(ErrorKind::Unsafe, path + ": is a link, not written");
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create"));

@@ -2,7 +2,7 @@
 // another handle holds open without sharing. Writing over either through the temporary file is an
 // error naming the file; the file keeps its contents and the temporary file is gone.
 #include <windows.h>
-#undef CreateFile
+#undef CreateOutputFile
 
 #include <gtest/gtest.h>
 
