@@ -44,37 +44,19 @@ void MatchFinder::InsertUpTo(int64_t end) {
   insertedEnd_ = std::max(insertedEnd_, end);
 }
 
+// The longest match is what All keeps when it has room for one candidate only.
 MatchCandidate MatchFinder::Longest(int64_t position, int maxLength, int chainLimit) const {
   MatchCandidate best{0, 0};
-  if (maxLength < lzh::MinMatch || position + lzh::MinMatch > window_.End()) return best;
-  const int32_t here = Relative(position);
-  const uint8_t* current = window_.At(position);
-  int bestLength = lzh::MinMatch - 1;
-  int chain = chainLimit > 0 ? chainLimit : maxChain_;
-  for (int32_t candidate = head_[Hash(position)];
-       candidate >= 0 && here - candidate <= lzh::WindowSize && chain-- > 0;) {
-    const uint8_t* earlier = window_.At(window_.Base() + candidate);
-    if (earlier[bestLength] == current[bestLength]) {
-      const int length = CommonLength(earlier, current, maxLength);
-      if (length > bestLength) {
-        bestLength = length;
-        best = {static_cast<uint16_t>(length), static_cast<uint16_t>(here - candidate)};
-        if (length >= niceLength_ || length >= maxLength) break;
-      }
-    }
-    const int32_t next = prev_[(window_.Base() + candidate) & lzh::WindowMask];
-    if (next >= candidate) break;
-    candidate = next;
-  }
+  All(position, maxLength, &best, 1, chainLimit);
   return best;
 }
 
-int MatchFinder::All(int64_t position, int maxLength, MatchCandidate* out, int capacity) const {
+int MatchFinder::All(int64_t position, int maxLength, MatchCandidate* out, int capacity, int chainLimit) const {
   if (maxLength < lzh::MinMatch || position + lzh::MinMatch > window_.End()) return 0;
   const int32_t here = Relative(position);
   const uint8_t* current = window_.At(position);
   int bestLength = lzh::MinMatch - 1;
-  int count = 0, chain = maxChain_;
+  int count = 0, chain = chainLimit > 0 ? chainLimit : maxChain_;
   for (int32_t candidate = head_[Hash(position)];
        candidate >= 0 && here - candidate <= lzh::WindowSize && chain-- > 0;) {
     const uint8_t* earlier = window_.At(window_.Base() + candidate);

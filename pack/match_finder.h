@@ -35,8 +35,9 @@ class MatchFinder {
   // equal length. chainLimit, when positive, lowers the chain depth for this search.
   MatchCandidate Longest(int64_t position, int maxLength, int chainLimit = 0) const;
   // Every length improvement along the chain, shortest first: for each length the nearest
-  // distance that reaches it. Writes at most `capacity` entries and returns their number.
-  int All(int64_t position, int maxLength, MatchCandidate* out, int capacity) const;
+  // distance that reaches it. Writes at most `capacity` entries, a longer match replacing the last
+  // one when they are full, and returns their number. chainLimit as for Longest.
+  int All(int64_t position, int maxLength, MatchCandidate* out, int capacity, int chainLimit = 0) const;
   // For each distance class (position symbol) the longest match whose distance lies in it, the
   // nearest of equal length: a farther match can be cheaper when its class has the shorter code.
   // Writes at most lzh::PositionSymbols entries, by increasing distance; returns their number.
