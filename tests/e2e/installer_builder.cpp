@@ -63,6 +63,15 @@ void Forge(std::vector<uint8_t>& installer, size_t lastBlockStart, Forgery forge
       std::fill(installer.begin() + static_cast<long>(lastBlockStart + PackedBlockPrefixSize),
                 installer.begin() + static_cast<long>(std::min(installer.size(), lastBlockStart + 24)), 0xFF);
       break;
+    case Forgery::EscapingName: {
+      // The writer refuses such a name, so it is put into the last record afterwards.
+      const size_t name = lastBlockStart - EntryRecordSize + RecordNameOffset;
+      const std::string escaping = EscapingEntryName;
+      std::fill_n(installer.begin() + static_cast<long>(name), NameFieldSize, 0);
+      installer[name] = static_cast<uint8_t>(escaping.size());
+      std::copy(escaping.begin(), escaping.end(), installer.begin() + static_cast<long>(name + 1));
+      break;
+    }
   }
 }
 

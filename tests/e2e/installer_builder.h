@@ -19,7 +19,10 @@ enum class Forgery {
   DamagedHeader,  // the signature's first byte changed: the archive is not recognised
   Truncated,      // the file ends inside the last entry's packed block
   DamagedData,    // the last entry's code lengths are inconsistent
+  EscapingName,   // the last entry is named "..\ESCAPE.TXT": it would land beside the target folder
 };
+
+inline constexpr const char* EscapingEntryName = "..\\ESCAPE.TXT";
 
 // Every file below `folder` (a Windows path), sorted by name, folders recursively.
 std::vector<PayloadFile> ReadPayloadFolder(const std::string& folder);

@@ -69,6 +69,7 @@ const Scenario Table[] = {
   {"DamagedHeader",    Forgery::DamagedHeader, Setup::None, "@\\", true, true, Action::Install, "Nie udało się!", "Fatal error: Decryption Algorithm", 0, Files::None, false, false},
   // The reader checks the whole archive before it writes: a cut-off installer is damaged data.
   {"Truncated",        Forgery::Truncated, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::None, false, false},
+  {"EscapingName",     Forgery::EscapingName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
   {"DamagedData",      Forgery::DamagedData, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::EarlierOnly, false, false},
   {"NoProgramsFolder", Forgery::None, Setup::NoProgramsNoStartMenu, "@\\", true, true, Action::Install, Fatal, Unstable, 0, Files::All, false, false},
   {"NoDesktopFolder",  Forgery::None, Setup::NoDesktop, "@\\", true, true, Action::Install, Fatal, Unstable, 0, Files::All, true, false},
@@ -211,6 +212,9 @@ class Scenarios : public ::testing::TestWithParam<Scenario> {
 
   void ExpectFiles(Files files) {
     const std::string folder = InstalledFolder();
+    if (GetParam().forgery == Forgery::EscapingName) {
+      EXPECT_FALSE(FileExists(std::string(WorkRoot) + "ESCAPE.TXT")) << "written outside the target";
+    }
     if (files == Files::None) {
       // The blocked scenario's folder_ is the file that blocks it.
       if (GetParam().setup != Setup::BlockedFolder) {
