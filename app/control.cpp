@@ -31,6 +31,16 @@ TWinControl* TWinControl::FromHandle(HWND handle) {
   return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
 }
 
+LRESULT CALLBACK TWinControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TWinControl* control = FromHandle(window);
+  if (control == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return control->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TWinControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
 std::wstring TWinControl::Text() const {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(handle_)) + 1, L'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(handle_, text.data(), static_cast<int>(text.size()))));

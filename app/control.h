@@ -50,6 +50,10 @@ class TWinControl : public TObject {
   bool CreateHandle(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style, DWORD exStyle,
                     const TBounds& bounds, int id);
   virtual void FontChanged();
+  // The window procedure of our own window classes: hands each message to the control that owns
+  // the window, or to Windows before the control is attached.
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   HWND handle_ = nullptr;

@@ -47,12 +47,6 @@ void TForm::Show(TWinControl* firstFocus) {
 
 void TForm::Close() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* form = static_cast<TForm*>(FromHandle(window));
-  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return form->HandleMessage(message, wParam, lParam);
-}
-
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CTLCOLORSTATIC:

@@ -20,8 +20,7 @@ class TForm : public TWinControl {
   virtual void OnDefaultKey() {}
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PaintBackground(HDC dc);
   LRESULT ChildColors(HDC dc, HWND child, UINT message, WPARAM wParam, LPARAM lParam);
   bool RegisterFormClass(const wchar_t* className);

@@ -45,12 +45,6 @@ void TToolbarButton97::Fire(const TNotifyEvent& event) {
   if (event) event(this);
 }
 
-LRESULT CALLBACK TToolbarButton97::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* button = static_cast<TToolbarButton97*>(FromHandle(window));
-  if (button == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return button->HandleMessage(message, wParam, lParam);
-}
-
 LRESULT TToolbarButton97::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {

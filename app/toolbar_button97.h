@@ -23,8 +23,7 @@ class TToolbarButton97 : public TWinControl {
   TNotifyEvent OnMouseExit;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void MouseMoved();
   void MouseLeft();
   void ButtonReleased(LPARAM position);
