@@ -35,14 +35,6 @@ class ReadOnlyFileMode {
   FileOpenMode saved_;
 };
 
-bool IsPathSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
-
 // Length of the absolute root a folder path starts with: "C:\", "\\server\share\" on Windows,
 // "/" on POSIX; 0 for a path without one.
 size_t FolderRootLength(std::string_view folder) {

@@ -21,6 +21,15 @@ inline constexpr char NativeSeparator = '\\';
 inline constexpr char NativeSeparator = '/';
 #endif
 
+// A character that separates folders in a path of this machine: Windows takes "/" as well.
+inline bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
 // The untyped-file open mode: how OpenRead opens a file. The payload reader sets it to
 // ReadOnly for its run and restores the previous value on every way out.
 enum class FileOpenMode { ReadOnly = 0, WriteOnly = 1, ReadWrite = 2 };

@@ -9,20 +9,12 @@
 namespace szybki::testing {
 namespace {
 
-bool IsSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
-
 // Length of the root at the start of an absolute path ("/", "C:\", "\\server\share"); 0 when
 // the path is relative.
 size_t RootLength(const std::string& path) {
 #ifdef _WIN32
-  if (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) return 3;
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+  if (path.size() >= 3 && path[1] == ':' && IsPathSeparator(path[2])) return 3;
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
     size_t server = path.find_first_of("\\/", 2);
     if (server == std::string::npos) return path.size();
     size_t share = path.find_first_of("\\/", server + 1);
@@ -35,7 +27,7 @@ size_t RootLength(const std::string& path) {
 }
 
 std::string NativeRoot(std::string root) {
-  std::replace_if(root.begin(), root.end(), IsSeparator, NativeSeparator);
+  std::replace_if(root.begin(), root.end(), IsPathSeparator, NativeSeparator);
   return root;
 }
 
@@ -43,7 +35,7 @@ std::vector<std::string> Components(const std::string& path, size_t from) {
   std::vector<std::string> parts;
   std::string part;
   for (size_t i = from; i <= path.size(); ++i) {
-    if (i < path.size() && !IsSeparator(path[i])) {
+    if (i < path.size() && !IsPathSeparator(path[i])) {
       part += path[i];
       continue;
     }
@@ -132,7 +124,7 @@ std::string MemoryFileSystem::Normalize(const std::string& path) const {
   size_t rootLength = RootLength(absolute);
   std::string result = NativeRoot(absolute.substr(0, rootLength));
   for (const std::string& part : Components(absolute, rootLength)) {
-    if (!result.empty() && !IsSeparator(result.back())) result += NativeSeparator;
+    if (!result.empty() && !IsPathSeparator(result.back())) result += NativeSeparator;
     result += part;
   }
   return result;
@@ -151,7 +143,7 @@ void MemoryFileSystem::AddFolder(const std::string& path) {
   std::string built = key.substr(0, rootLength);
   if (!folders_.contains(built)) roots_.insert(built);
   for (const std::string& part : Components(key, rootLength)) {
-    if (!built.empty() && !IsSeparator(built.back())) built += NativeSeparator;
+    if (!built.empty() && !IsPathSeparator(built.back())) built += NativeSeparator;
     built += part;
     folders_.insert(built);
   }
