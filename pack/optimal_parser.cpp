@@ -4,6 +4,7 @@
 #include "pack/optimal_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "extract/lzh_format.h"
@@ -14,8 +15,40 @@ namespace {
 
 constexpr int kMatchesPerPosition = 16;
 static_assert(kMatchesPerPosition >= lzh::PositionSymbols, "room for a match of every distance class");
-// The price of a symbol the previous pass did not use: a little above a rare symbol's.
-constexpr uint32_t kUnusedSymbolBits = 14;
+// Prices are in sixteenths of a bit: a symbol's price is its information content under the
+// previous pass's counts, which steers the next pass more smoothly than whole code lengths do.
+constexpr int kPriceFractionBits = 4;
+constexpr int kLogFractionBits = 8;
+
+// log2(x) with kLogFractionBits fractional bits, rounded down, in integers only: the encoder's
+// output must be the same bytes on every machine, whatever its floating-point library.
+uint32_t FixedLog2(uint32_t x) {
+  const int whole = std::bit_width(x) - 1;
+  // x / 2^whole in [1, 2), with 16 fractional bits; squaring it stays far inside 64 bits.
+  uint64_t mantissa = whole >= 16 ? uint64_t{x} >> (whole - 16) : uint64_t{x} << (16 - whole);
+  uint32_t log = static_cast<uint32_t>(whole) << kLogFractionBits;
+  for (int bit = kLogFractionBits - 1; bit >= 0; --bit) {
+    mantissa = (mantissa * mantissa) >> 16;
+    if (mantissa >= uint64_t{2} << 16) {
+      mantissa >>= 1;
+      log |= 1u << bit;
+    }
+  }
+  return log;
+}
+
+// Prices of n symbols from their counts; a symbol the pass did not use costs a bit more than the
+// rarest one could.
+void PriceSymbols(const uint32_t* counts, int n, uint32_t* prices) {
+  uint32_t total = 0;
+  for (int s = 0; s < n; ++s) total += counts[s];
+  const uint32_t logTotal = FixedLog2(std::max<uint32_t>(total, 1));
+  constexpr uint32_t half = 1u << (kLogFractionBits - kPriceFractionBits - 1);
+  for (int s = 0; s < n; ++s) {
+    const uint32_t bits = counts[s] > 0 ? logTotal - FixedLog2(counts[s]) : logTotal + (1u << kLogFractionBits);
+    prices[s] = (bits + half) >> (kLogFractionBits - kPriceFractionBits);
+  }
+}
 
 BlockStats StatsOf(const std::vector<LzToken>& tokens) {
   BlockStats stats;
@@ -39,10 +72,6 @@ int ReachedForLess(const MatchCandidate* matches, const uint32_t* price, uint32_
   return reached;
 }
 
-uint32_t SymbolPrice(const HuffmanCode& code, int symbol) {
-  if (code.single >= 0) return code.single == symbol ? 1 : kUnusedSymbolBits;
-  return code.lengths[symbol] > 0 ? code.lengths[symbol] : kUnusedSymbolBits;
-}
 
 }  // namespace
 
@@ -50,11 +79,12 @@ OptimalParser::OptimalParser(const InputWindow& window, MatchFinder& finder,
                              const OptimalParserSettings& settings)
     : window_(window), finder_(finder), settings_(settings) {}
 
-OptimalParser::Prices OptimalParser::PricesFor(const BlockCodes& codes) {
+OptimalParser::Prices OptimalParser::PricesFor(const BlockStats& stats) {
   Prices prices;
-  for (int s = 0; s < lzh::LiteralSymbols; ++s) prices.literal[s] = SymbolPrice(codes.literal, s);
+  PriceSymbols(stats.literal.data(), lzh::LiteralSymbols, prices.literal);
+  PriceSymbols(stats.position.data(), lzh::PositionSymbols, prices.position);
   for (int s = 0; s < lzh::PositionSymbols; ++s) {
-    prices.position[s] = SymbolPrice(codes.position, s) + static_cast<uint32_t>(PositionExtraBits(s));
+    prices.position[s] += static_cast<uint32_t>(PositionExtraBits(s)) << kPriceFractionBits;
   }
   return prices;
 }
@@ -149,7 +179,7 @@ std::vector<LzToken> OptimalParser::Refine(size_t from, size_t to, std::vector<L
   BlockStats stats = StatsOf(tokens);
   int64_t bits = BlockBits(stats);
   for (int pass = 0; pass < passes; ++pass) {
-    std::vector<LzToken> next = ShortestPath(from, to, PricesFor(CodesFor(stats)));
+    std::vector<LzToken> next = ShortestPath(from, to, PricesFor(stats));
     const BlockStats nextStats = StatsOf(next);
     const int64_t nextBits = BlockBits(nextStats);
     if (nextBits >= bits) break;

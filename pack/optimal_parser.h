@@ -1,6 +1,6 @@
 // The parse of the Best level: for a segment of input, every useful match at every position is
 // collected once; the cheapest parse is then the shortest path through the positions, each
-// literal and each match priced in bits by the codes of the previous pass. A few passes settle
+// literal and each match priced by the symbol counts of the previous pass. A few passes settle
 // the codes; the tokens are split into blocks by cost, and each block is parsed again with its
 // own codes.
 #pragma once
@@ -34,7 +34,7 @@ class OptimalParser {
  private:
   struct Prices {
     uint32_t literal[lzh::LiteralSymbols];
-    uint32_t position[lzh::PositionSymbols];  // code bits plus extra bits
+    uint32_t position[lzh::PositionSymbols];  // code and extra bits, in sixteenths of a bit like the rest
   };
 
   void CollectMatches(int64_t start, int64_t end);
@@ -43,7 +43,7 @@ class OptimalParser {
   void RelaxMatches(size_t i, size_t to, uint32_t* cost, LzToken* step, const Prices& prices) const;
   std::vector<std::vector<LzToken>> SplitAndRefine(const std::vector<LzToken>& parse, const SplitSettings& split);
   std::vector<LzToken> Refine(size_t from, size_t to, std::vector<LzToken> tokens, int passes);
-  static Prices PricesFor(const BlockCodes& codes);
+  static Prices PricesFor(const BlockStats& stats);
 
   const InputWindow& window_;
   MatchFinder& finder_;
