@@ -43,8 +43,12 @@ bool IsReservedDeviceName(std::string_view component) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   static constexpr std::array<std::string_view, 6> kFixed{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   if (std::find(kFixed.begin(), kFixed.end(), upper) != kFixed.end()) return true;
-  bool numbered = upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT"));
-  return numbered && upper[3] >= '1' && upper[3] <= '9';
+  if (upper.size() != 4 || !(upper.starts_with("COM") || upper.starts_with("LPT"))) return false;
+  // Windows also reserves COM and LPT with a superscript 1, 2 or 3. Those are the bytes B9, B2 and
+  // B3 in Windows-1252 but other letters in other code pages, and the installing machine's code
+  // page may not be the packager's, so the bytes are refused whatever they mean.
+  const unsigned char last = static_cast<unsigned char>(upper[3]);
+  return (last >= '1' && last <= '9') || last == 0xB9 || last == 0xB2 || last == 0xB3;
 }
 
 // The reason a component is refused, or nullptr.

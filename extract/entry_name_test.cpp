@@ -35,6 +35,9 @@ const NameCase kNames[] = {
     {"CONOUT$", "reserved device"},
     {"com7.log", "reserved device"},
     {"Lpt9", "reserved device"},
+    {"COM\xB9", "reserved device"},         // a superscript digit in Windows-1252, whatever it means here
+    {"lpt\xB3.txt", "reserved device"},
+    {"COM\xB4", nullptr},
     {"data.\\a.txt", "ending in a dot"},
     {"a.txt ", "ending in a dot or a space"},
     {"a<b", "forbids"},
