@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "extract/crc32.h"
 #include "extract/payload_format.h"
 #include "pack/archive_writer.h"
+#include "pack/bit_writer.h"
 #include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
@@ -48,10 +51,48 @@ std::vector<uint8_t> PackedBlockOf(const std::vector<uint8_t>& bytes) {
   return block;
 }
 
-void Forge(std::vector<uint8_t>& installer, size_t lastBlockStart, Forgery forgery) {
+// One block of 65536 codes, each a 256-byte match at distance 1 (every code a single-value
+// code): 16 MiB from 7 bytes, declared as 2^31-1 bytes, far more than 7 bytes can give.
+std::vector<uint8_t> BombBlock() {
+  BitWriter bits;
+  bits.Put(16, 0);   // block size: 65536 codes
+  bits.Put(5, 0);    // code-length code: one value,
+  bits.Put(5, 0);    //   unused
+  bits.Put(9, 0);    // literal/length code: one value,
+  bits.Put(9, 509);  //   a match of 256
+  bits.Put(4, 0);    // position code: one value,
+  bits.Put(4, 0);    //   distance 1
+  std::vector<uint8_t> block(PackedBlockPrefixSize);
+  PutLe32(block.data(), 0x7FFFFFFFu);
+  const std::vector<uint8_t> stream = bits.Take();
+  block.insert(block.end(), stream.begin(), stream.end());
+  return block;
+}
+
+bool Tagged(Forgery forgery) { return forgery == Forgery::FlippedPackedBit || forgery == Forgery::FlippedUnpackedCrc; }
+
+// The writer refuses hostile names, so they are put into the last record afterwards (the
+// archive is untagged, no tag covers the name).
+void RenameLastEntry(std::vector<uint8_t>& installer, size_t lastBlockStart, const std::string& newName) {
+  const size_t name = lastBlockStart - EntryRecordSize + RecordNameOffset;
+  std::fill_n(installer.begin() + static_cast<long>(name), NameFieldSize, 0);
+  installer[name] = static_cast<uint8_t>(newName.size());
+  std::copy(newName.begin(), newName.end(), installer.begin() + static_cast<long>(name + 1));
+}
+
+std::string LowerCase(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+void Forge(std::vector<uint8_t>& installer, size_t lastBlockStart, const std::vector<PayloadFile>& files,
+           Forgery forgery) {
   switch (forgery) {
     case Forgery::None:
-      break;
+    case Forgery::Bomb:
+    case Forgery::FlippedUnpackedCrc:
+      break;  // built so
     case Forgery::DamagedHeader:
       installer[PayloadOffset] ^= 0x5A;
       break;
@@ -63,13 +104,22 @@ void Forge(std::vector<uint8_t>& installer, size_t lastBlockStart, Forgery forge
       std::fill(installer.begin() + static_cast<long>(lastBlockStart + PackedBlockPrefixSize),
                 installer.begin() + static_cast<long>(std::min(installer.size(), lastBlockStart + 24)), 0xFF);
       break;
-    case Forgery::EscapingName: {
-      // The writer refuses such a name, so it is put into the last record afterwards.
-      const size_t name = lastBlockStart - EntryRecordSize + RecordNameOffset;
-      const std::string escaping = EscapingEntryName;
-      std::fill_n(installer.begin() + static_cast<long>(name), NameFieldSize, 0);
-      installer[name] = static_cast<uint8_t>(escaping.size());
-      std::copy(escaping.begin(), escaping.end(), installer.begin() + static_cast<long>(name + 1));
+    case Forgery::EscapingName:
+      return RenameLastEntry(installer, lastBlockStart, EscapingEntryName);
+    case Forgery::DeviceName:
+      return RenameLastEntry(installer, lastBlockStart, "sub\\NUL.txt");
+    case Forgery::StreamName:
+      return RenameLastEntry(installer, lastBlockStart, "a.txt:evil");
+    case Forgery::DrivePath:
+      return RenameLastEntry(installer, lastBlockStart, DriveEntryName);
+    case Forgery::CaseDuplicate:
+      return RenameLastEntry(installer, lastBlockStart, LowerCase(files.front().name));
+    case Forgery::NegativeSize:
+      PutLe32(installer.data() + lastBlockStart, 0xFFFFFFFFu);
+      break;
+    case Forgery::FlippedPackedBit: {
+      const size_t stream = lastBlockStart + PackedBlockPrefixSize;
+      installer[stream + (installer.size() - stream) / 2] ^= 0x10;
       break;
     }
   }
@@ -112,12 +162,16 @@ std::vector<uint8_t> BuildInstaller(const std::string& stubPath, const std::vect
   if (!writer.WriteHeader(static_cast<int32_t>(files.size()))) Abort("archive header");
   size_t lastBlockStart = 0;
   for (const PayloadFile& file : files) {
+    const bool last = &file == &files.back();
     lastBlockStart = installer.size() + archive.Bytes().size() + EntryRecordSize;
-    if (Status written = writer.WriteEntry(file.name, PackedBlockOf(file.bytes)); !written)
+    std::optional<uint32_t> crc;
+    if (Tagged(forgery)) crc = Crc32Of(file.bytes) ^ (last && forgery == Forgery::FlippedUnpackedCrc ? 0x100u : 0u);
+    const std::vector<uint8_t> block = last && forgery == Forgery::Bomb ? BombBlock() : PackedBlockOf(file.bytes);
+    if (Status written = writer.WriteEntry(file.name, block, crc); !written)
       Abort(file.name + ": " + written.error().message);
   }
   installer.insert(installer.end(), archive.Bytes().begin(), archive.Bytes().end());
-  Forge(installer, lastBlockStart, forgery);
+  Forge(installer, lastBlockStart, files, forgery);
   return installer;
 }
 

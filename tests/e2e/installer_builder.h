@@ -1,6 +1,8 @@
 // Builds the installers the end-to-end scenarios run: the real stub padded to the payload offset,
 // then an archive of a folder's files written with the project's own archive writer and encoder.
-// Forged variants (a broken header, a cut-off end, a damaged entry) come from the same bytes.
+// Forged variants (a broken header, a cut-off end, a damaged entry, a hostile name or size) come
+// from the same bytes. Only the forgeries of the integrity tags carry tags; the others exercise
+// the checks an untagged archive still gets.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,19 @@ enum class Forgery {
   Truncated,      // the file ends inside the last entry's packed block
   DamagedData,    // the last entry's code lengths are inconsistent
   EscapingName,   // the last entry is named "..\ESCAPE.TXT": it would land beside the target folder
+  DeviceName,     // the last entry is named "sub\NUL.txt": Windows would send it to the null device
+  StreamName,     // the last entry is named "a.txt:evil": an alternate data stream of "a.txt"
+  DrivePath,      // the last entry is named "C:\ESCAPE.TXT": a drive path, outside any target
+  CaseDuplicate,  // the last entry has the first one's name in lower case: one file on Windows
+  NegativeSize,   // the last entry's UnpackedSize is -1: by the format, an empty file
+  Bomb,           // the last entry is a valid 7-byte stream of 16 MiB that declares 2^31-1 bytes
+  FlippedPackedBit,    // tagged; one bit flipped inside the last entry's bit stream
+  FlippedUnpackedCrc,  // tagged; the last entry's unpacked CRC-32 is one bit off, its packed
+                       // CRC-32 made over the wrong value: only the check after decoding can tell
 };
 
 inline constexpr const char* EscapingEntryName = "..\\ESCAPE.TXT";
+inline constexpr const char* DriveEntryName = "C:\\ESCAPE.TXT";
 
 // Every file below `folder` (a Windows path), sorted by name, folders recursively.
 std::vector<PayloadFile> ReadPayloadFolder(const std::string& folder);

@@ -32,7 +32,7 @@ constexpr const char* LinkName = "Vantorel.pif";
 
 enum class Setup { None, NoProgramsNoStartMenu, NoDesktop, BlockedFolder };
 enum class Action { Install, EnterKey, Cancel, CloseWindow, BrowseCancelThenClose, InstallThenClose };
-enum class Files { All, EarlierOnly, None };
+enum class Files { All, EarlierOnly, LastEmpty, None };
 
 struct Scenario {
   const char* name;
@@ -71,6 +71,19 @@ const Scenario Table[] = {
   {"Truncated",        Forgery::Truncated, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::None, false, false},
   {"EscapingName",     Forgery::EscapingName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
   {"DamagedData",      Forgery::DamagedData, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::EarlierOnly, false, false},
+  // Unsafe names: the whole archive is refused before anything is written, the dialog stays.
+  {"DeviceName",       Forgery::DeviceName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
+  {"StreamName",       Forgery::StreamName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
+  {"DrivePath",        Forgery::DrivePath, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
+  {"CaseDuplicate",    Forgery::CaseDuplicate, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
+  // A negative size is an empty file: installed like any other.
+  {"NegativeSize",     Forgery::NegativeSize, Setup::None, "@\\", true, true, Action::Install, Installed, InstalledText, 0, Files::LastEmpty, true, true},
+  // Damaged, found by the check of the whole archive: a size no stream of its length can give,
+  // a packed block that does not match its tag. Nothing is written.
+  {"Bomb",             Forgery::Bomb, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::None, false, false},
+  {"FlippedPackedBit", Forgery::FlippedPackedBit, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::None, false, false},
+  // Found only once the last entry is decoded: the earlier files stay, the last is not left behind.
+  {"FlippedUnpackedCrc", Forgery::FlippedUnpackedCrc, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::EarlierOnly, false, false},
   {"NoProgramsFolder", Forgery::None, Setup::NoProgramsNoStartMenu, "@\\", true, true, Action::Install, Fatal, Unstable, 0, Files::All, false, false},
   {"NoDesktopFolder",  Forgery::None, Setup::NoDesktop, "@\\", true, true, Action::Install, Fatal, Unstable, 0, Files::All, true, false},
   {"CdRomTarget",      Forgery::None, Setup::None, "Q:\\KESTRIX\\", true, true, Action::Install, Fatal, "Nie potrafię zainstalować programu na napęd optyczny CD. ;-(", 0, Files::None, false, false},
@@ -129,6 +142,7 @@ class Scenarios : public ::testing::TestWithParam<Scenario> {
     desktopLink_ = InFolder(ShellFolder("Desktop"), LinkName);
     DeleteFileA(programsLink_.c_str());
     DeleteFileA(desktopLink_.c_str());
+    for (const std::string& outside : OutsideTargets()) DeleteFileA(outside.c_str());
     installer_ = std::string(WorkRoot) + s.name + ".exe";
     WriteWholeFile(installer_, BuildInstaller(WinePath(SZYBKI_E2E_STUB), *sources_, s.forgery));
   }
@@ -193,7 +207,7 @@ class Scenarios : public ::testing::TestWithParam<Scenario> {
     if (s.boxText != nullptr) {
       EXPECT_EQ(box->text, Utf8(s.boxText));
     }
-    if (s.forgery == Forgery::DamagedHeader) {
+    if (s.forgery != Forgery::None && s.boxCaption != Installed) {
       EXPECT_EQ(session.Text(Label2Id), Utf8("Hasło nie jest poprawne lub archiwum jest uszkodzone!"));
     }
     if (s.boxCaption == Installed) {
@@ -210,10 +224,19 @@ class Scenarios : public ::testing::TestWithParam<Scenario> {
     session.Answer(*box, IDOK);
   }
 
+  // The files the target must hold: the sources, without the last or with it empty where the
+  // row says so.
+  std::vector<PayloadFile> ExpectedFiles(Files files) const {
+    std::vector<PayloadFile> expected = *sources_;
+    if (files == Files::EarlierOnly) expected.pop_back();
+    if (files == Files::LastEmpty) expected.back().bytes.clear();
+    return expected;
+  }
+
   void ExpectFiles(Files files) {
     const std::string folder = InstalledFolder();
-    if (GetParam().forgery == Forgery::EscapingName) {
-      EXPECT_FALSE(FileExists(std::string(WorkRoot) + "ESCAPE.TXT")) << "written outside the target";
+    for (const std::string& outside : OutsideTargets()) {
+      EXPECT_FALSE(FileExists(outside)) << outside << ": written outside the target";
     }
     if (files == Files::None) {
       // The blocked scenario's folder_ is the file that blocks it.
@@ -223,14 +246,20 @@ class Scenarios : public ::testing::TestWithParam<Scenario> {
       EXPECT_FALSE(FileExists(folder + "KESTRIX.EXE")) << folder;
       return;
     }
-    for (size_t i = 0; i < sources_->size(); ++i) {
-      const PayloadFile& source = (*sources_)[i];
-      const bool last = i + 1 == sources_->size();
-      if (last && files == Files::EarlierOnly) continue;
-      ASSERT_TRUE(FileExists(folder + source.name)) << source.name;
-      EXPECT_TRUE(ReadWholeFile(folder + source.name) == source.bytes) << source.name << " differs";
+    // Exactly these files below the target, bit-exact: nothing half-written, nothing extra.
+    const std::vector<PayloadFile> found = ReadPayloadFolder(folder);
+    const std::vector<PayloadFile> expected = ExpectedFiles(files);
+    std::vector<std::string> foundNames, expectedNames;
+    for (const PayloadFile& file : found) foundNames.push_back(file.name);
+    for (const PayloadFile& file : expected) expectedNames.push_back(file.name);
+    ASSERT_EQ(foundNames, expectedNames) << folder;
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_TRUE(found[i].bytes == expected[i].bytes) << found[i].name << " differs";
     }
   }
+
+  // Where the escaping names would land: beside the scenario folders, and the drive's root.
+  static std::vector<std::string> OutsideTargets() { return {std::string(WorkRoot) + "ESCAPE.TXT", DriveEntryName}; }
 
   void ExpectLink(const std::string& linkPath, bool expected) {
     const std::optional<LinkContents> link = ReadLink(linkPath);
