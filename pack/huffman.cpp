@@ -23,6 +23,7 @@ struct Leaf {
 std::vector<Leaf> SortedLeaves(std::span<const uint32_t> frequencies) {
   assert(frequencies.size() <= 0x10000);
   std::vector<uint64_t> keys;
+  keys.reserve(frequencies.size());  // one allocation: codes are built many times per block
   for (size_t s = 0; s < frequencies.size(); ++s) {
     if (frequencies[s] > 0) keys.push_back(uint64_t{frequencies[s]} << 16 | s);
   }

@@ -1,6 +1,7 @@
 // The encoder's view of its input: a buffer that holds at least the 8192 bytes of history
 // before the parse position and a segment of lookahead after it, refilled from the file as the
 // parse moves on. Positions are absolute stream offsets, so the parse never sees the sliding.
+// The buffer grows only as far as the input reaches, so a small input costs little to set up.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,12 @@ class InputWindow {
   bool AtEof() const { return eof_; }
 
  private:
+  // Makes room for the next read: up to what the input has left, within the capacity.
+  void Grow();
+
   InputFile& input_;
-  std::vector<uint8_t> buffer_;
+  int64_t capacity_;             // the buffer's size once the input has filled it
+  std::vector<uint8_t> buffer_;  // [0, filled_) valid; grows up to capacity_
   int64_t base_ = 0;    // stream offset of buffer_[0]
   int64_t filled_ = 0;  // valid bytes in buffer_
   bool eof_ = false;

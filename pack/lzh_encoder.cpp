@@ -149,13 +149,17 @@ struct Batch {
 };
 
 // Moves the last window of the batch to its front as history and reads up to `segments` more
-// segments behind it. Returns false at the end of the input.
+// segments behind it. Returns false at the end of the input. The buffer grows a segment at a
+// time, and never past what the input has left, so a small input costs little to set up.
 Result<bool> ReadBatch(InputFile& input, Batch& batch, size_t segments) {
   batch.history = std::min<size_t>(batch.bytes.size(), lzh::WindowSize);
   batch.bytes.erase(batch.bytes.begin(), batch.bytes.end() - static_cast<ptrdiff_t>(batch.history));
   size_t filled = batch.history;
-  batch.bytes.resize(filled + segments * kSegmentBytes);
-  while (filled < batch.bytes.size()) {
+  const size_t full = filled + segments * kSegmentBytes;
+  while (filled < full) {
+    // The size the input reports only bounds each step; reading goes on until it returns nothing.
+    const int64_t left = std::max<int64_t>(input.Size() - input.Position(), 0) + 1;
+    batch.bytes.resize(filled + std::min({kSegmentBytes, full - filled, static_cast<size_t>(left)}));
     Result<int32_t> got = input.Read(batch.bytes.data() + filled, static_cast<int32_t>(batch.bytes.size() - filled));
     if (!got) return std::unexpected(got.error());
     if (*got == 0) break;

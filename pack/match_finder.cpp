@@ -37,7 +37,10 @@ int CommonLength(const uint8_t* a, const uint8_t* b, int limit) {
 
 MatchFinder::MatchFinder(const InputWindow& window, int maxChain, int niceLength)
     : window_(window), maxChain_(maxChain), niceLength_(niceLength),
-      head_(size_t{1} << kHashBits, -1), prev_(lzh::WindowSize, -1) {}
+      head_(new int32_t[kHeadEntries]), prev_(new int32_t[lzh::WindowSize]) {
+  std::memset(head_.get(), 0xFF, kHeadEntries * sizeof(int32_t));
+  std::memset(prev_.get(), 0xFF, lzh::WindowSize * sizeof(int32_t));
+}
 
 void MatchFinder::InsertUpTo(int64_t end) {
   for (int64_t p = std::max(insertedEnd_, window_.Base()); p < end; ++p) Insert(p);
@@ -107,8 +110,8 @@ int MatchFinder::AllByClass(int64_t position, int maxLength, MatchCandidate* out
 void MatchFinder::Rebase(int64_t shift) {
   if (shift == 0) return;
   auto move = [shift](int32_t& p) { p = p - shift >= 0 ? static_cast<int32_t>(p - shift) : -1; };
-  std::for_each(head_.begin(), head_.end(), move);
-  std::for_each(prev_.begin(), prev_.end(), move);
+  std::for_each(head_.get(), head_.get() + kHeadEntries, move);
+  std::for_each(prev_.get(), prev_.get() + lzh::WindowSize, move);
 }
 
 }  // namespace szybki

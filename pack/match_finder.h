@@ -3,8 +3,9 @@
 // compression; the levels set them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "extract/lzh_format.h"
 #include "pack/input_window.h"
@@ -48,6 +49,7 @@ class MatchFinder {
 
  private:
   static constexpr int kHashBits = 15;
+  static constexpr size_t kHeadEntries = size_t{1} << kHashBits;
   uint32_t Hash(int64_t position) const {
     const uint8_t* p = window_.At(position);
     const uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
@@ -59,8 +61,10 @@ class MatchFinder {
   int maxChain_;
   int niceLength_;
   int64_t insertedEnd_ = 0;
-  std::vector<int32_t> head_;  // latest position of each hash, relative to the window base; -1 none
-  std::vector<int32_t> prev_;  // per position mod 8192: the previous position of the same hash
+  // Both start as -1 (none). They are set up for every segment the encoder parses, so they are
+  // filled with one memset (-1 has every bit set) rather than element by element.
+  std::unique_ptr<int32_t[]> head_;  // latest position of each hash, relative to the window base; -1 none
+  std::unique_ptr<int32_t[]> prev_;  // per position mod 8192: the previous position of the same hash
 };
 
 // Number of equal bytes at a and b, at most limit.

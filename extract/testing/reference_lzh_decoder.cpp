@@ -19,12 +19,15 @@ struct DamagedStream {
   std::string why;
 };
 
+// Out of line, so that the bit reader's fast path builds no exception object of its own.
+[[noreturn, gnu::noinline]] void Damaged(const char* why) { throw DamagedStream{why}; }
+
 class BitSource {
  public:
   explicit BitSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
   unsigned Bit() {
-    if (position_ >= bytes_.size() * 8) throw DamagedStream{"bit stream ends early"};
+    if (position_ >= bytes_.size() * 8) Damaged("bit stream ends early");
     unsigned bit = (bytes_[position_ / 8] >> (7 - position_ % 8)) & 1;
     ++position_;
     return bit;
@@ -56,7 +59,7 @@ class CodeTree {
     for (int len : lengths) {
       if (len > 0) kraft += 1L << (MaxCodeLength - len);
     }
-    if (kraft != 1L << MaxCodeLength) throw DamagedStream{"code lengths do not fill the code space"};
+    if (kraft != 1L << MaxCodeLength) Damaged("code lengths do not fill the code space");
     CodeTree tree;
     unsigned code = 0;
     for (int len = 1; len <= MaxCodeLength; ++len) {
@@ -100,13 +103,13 @@ class CodeTree {
 
 int ReadCount(BitSource& bits, int countBits, int symbolCount) {
   int n = static_cast<int>(bits.Bits(countBits));
-  if (n > symbolCount) throw DamagedStream{"too many code lengths"};
+  if (n > symbolCount) Damaged("too many code lengths");
   return n;
 }
 
 CodeTree ReadSingle(BitSource& bits, int countBits, int symbolCount) {
   int v = static_cast<int>(bits.Bits(countBits));
-  if (v >= symbolCount) throw DamagedStream{"single symbol out of range"};
+  if (v >= symbolCount) Damaged("single symbol out of range");
   return CodeTree::Single(v);
 }
 
@@ -115,7 +118,7 @@ int ReadShortLength(BitSource& bits) {
   int len = static_cast<int>(bits.Bits(3));
   if (len < 7) return len;
   while (bits.Bit() == 1) {
-    if (++len > MaxCodeLength) throw DamagedStream{"code length above 16"};
+    if (++len > MaxCodeLength) Damaged("code length above 16");
   }
   return len;
 }
@@ -145,7 +148,7 @@ CodeTree ReadLiteralCode(BitSource& bits, const CodeTree& codeLengthCode) {
       lengths[static_cast<size_t>(i++)] = c - 2;
       continue;
     }
-    if (i + zeros > LiteralSymbols) throw DamagedStream{"zero run past symbol 509"};
+    if (i + zeros > LiteralSymbols) Damaged("zero run past symbol 509");
     i += zeros;  // the entries are zero already
   }
   return CodeTree::FromLengths(lengths);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 namespace szybki::testing {
@@ -31,20 +32,20 @@ std::string NativeRoot(std::string root) {
   return root;
 }
 
+// Every path the fake sees goes through here (the fuzz targets call it thousands of times per
+// input), so each part is cut out whole rather than built a character at a time.
 std::vector<std::string> Components(const std::string& path, size_t from) {
   std::vector<std::string> parts;
-  std::string part;
+  size_t start = from;
   for (size_t i = from; i <= path.size(); ++i) {
-    if (i < path.size() && !IsPathSeparator(path[i])) {
-      part += path[i];
-      continue;
-    }
+    if (i < path.size() && !IsPathSeparator(path[i])) continue;
+    const std::string_view part(path.data() + start, i - start);
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+      parts.emplace_back(part);
     }
-    part.clear();
+    start = i + 1;
   }
   return parts;
 }
@@ -118,14 +119,25 @@ MemoryFileSystem::MemoryFileSystem() {
   roots_.insert(current_);
 }
 
+// The parts are appended as they come, a ".." taking the last one off again (never the root):
+// the same as joining Components, without a list of parts for every path looked up.
 std::string MemoryFileSystem::Normalize(const std::string& path) const {
-  std::string absolute = path;
-  if (RootLength(path) == 0) absolute = current_ + NativeSeparator + path;
-  size_t rootLength = RootLength(absolute);
+  const std::string absolute = RootLength(path) == 0 ? current_ + NativeSeparator + path : path;
+  const size_t rootLength = RootLength(absolute);
   std::string result = NativeRoot(absolute.substr(0, rootLength));
-  for (const std::string& part : Components(absolute, rootLength)) {
-    if (!result.empty() && !IsPathSeparator(result.back())) result += NativeSeparator;
-    result += part;
+  const size_t rootEnd = result.size();
+  size_t start = rootLength;
+  for (size_t i = rootLength; i <= absolute.size(); ++i) {
+    if (i < absolute.size() && !IsPathSeparator(absolute[i])) continue;
+    const std::string_view part(absolute.data() + start, i - start);
+    start = i + 1;
+    if (part == "..") {
+      const size_t cut = result.size() > rootEnd ? result.find_last_of(NativeSeparator) : rootEnd;
+      result.resize(cut == std::string::npos || cut < rootEnd ? rootEnd : cut);
+    } else if (!part.empty() && part != ".") {
+      if (!result.empty() && !IsPathSeparator(result.back())) result += NativeSeparator;
+      result += part;
+    }
   }
   return result;
 }
