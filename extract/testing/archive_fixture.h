@@ -44,6 +44,27 @@ inline std::vector<uint8_t> RunLengthBlock(std::string_view content, size_t padT
   return block;
 }
 
+// A PackedBlock of `blocks` blocks of 65536 codes (block size 0), each code a 256-byte match at
+// distance 1 through single-value codes: 16 MiB per 7 bytes, the densest -lh5- there is. It
+// declares `declaredSize` bytes.
+inline std::vector<uint8_t> BombBlock(int blocks, uint32_t declaredSize) {
+  BitWriter bits;
+  for (int i = 0; i < blocks; ++i) {
+    bits.Put(16, 0);    // block size: 65536 codes
+    bits.Put(5, 0);     // code-length code: one value,
+    bits.Put(5, 0);     //   unused
+    bits.Put(9, 0);     // literal/length code: one value,
+    bits.Put(9, 509);   //   a match of 256
+    bits.Put(4, 0);     // position code: one value,
+    bits.Put(4, 0);     //   distance 1
+  }
+  std::vector<uint8_t> block(4);
+  PutLe32(block.data(), declaredSize);
+  std::vector<uint8_t> stream = bits.Take();
+  block.insert(block.end(), stream.begin(), stream.end());
+  return block;
+}
+
 struct FixtureEntry {
   std::string name;
   std::string content;

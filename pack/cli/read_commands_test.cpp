@@ -142,26 +142,6 @@ std::vector<uint8_t> WithUnpackedSize(int32_t size, std::string_view content) {
   return OneRaw("x.bin", block);
 }
 
-// `blocks` blocks of 65536 codes (block size 0), each a single-value code for a 256-byte match at
-// distance 1: 16 MiB per 7 bytes, the densest -lh5- there is.
-std::vector<uint8_t> Bomb(int blocks) {
-  BitWriter bits;
-  for (int i = 0; i < blocks; ++i) {
-    bits.Put(16, 0);    // block size: 65536 codes
-    bits.Put(5, 0);     // code-length code: one value,
-    bits.Put(5, 0);     //   unused
-    bits.Put(9, 0);     // literal/length code: one value,
-    bits.Put(9, 509);   //   a match of 256
-    bits.Put(4, 0);     // position code: one value,
-    bits.Put(4, 0);     //   distance 1
-  }
-  std::vector<uint8_t> block(4);
-  PutLe32(block.data(), static_cast<uint32_t>(blocks) << 24);
-  std::vector<uint8_t> stream = bits.Take();
-  block.insert(block.end(), stream.begin(), stream.end());
-  return OneRaw("bomb.bin", block);
-}
-
 const HostileCase kHostile[] = {
     {"parent folder", [] { return Named("..\\evil.txt"); }, "\"..\"", 0},
     {"parent folder, deep", [] { return Named("a\\..\\..\\evil.txt"); }, "\"..\"", 0},
@@ -188,7 +168,7 @@ const HostileCase kHostile[] = {
     {"50 MiB declared, 3 bytes in the stream", [] { return WithUnpackedSize(50 << 20, "abc"); }, "damaged data", 0},
     {"inconsistent code lengths", [] { return OneRaw("x.bin", {10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}); }, "damaged data", 0},
     {"negative unpacked size: an empty file", [] { return WithUnpackedSize(-5, "abc"); }, nullptr, 0},
-    {"a bomb of 160 MiB in 74 bytes", [] { return Bomb(10); }, nullptr, int64_t{10} << 24},
+    {"a bomb of 160 MiB in 74 bytes", [] { return OneRaw("bomb.bin", testing::BombBlock(10, uint32_t{10} << 24)); }, nullptr, int64_t{10} << 24},
 };
 
 int64_t BytesBelow(const fs::path& folder) {

@@ -12,8 +12,8 @@
 
 #include "extract/crc32.h"
 #include "extract/payload_format.h"
+#include "extract/testing/archive_fixture.h"
 #include "pack/archive_writer.h"
-#include "pack/bit_writer.h"
 #include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
@@ -48,24 +48,6 @@ std::vector<uint8_t> PackedBlockOf(const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> block(PackedBlockPrefixSize);
   PutLe32(block.data(), static_cast<uint32_t>(bytes.size()));
   block.insert(block.end(), stream->begin(), stream->end());
-  return block;
-}
-
-// One block of 65536 codes, each a 256-byte match at distance 1 (every code a single-value
-// code): 16 MiB from 7 bytes, declared as 2^31-1 bytes, far more than 7 bytes can give.
-std::vector<uint8_t> BombBlock() {
-  BitWriter bits;
-  bits.Put(16, 0);   // block size: 65536 codes
-  bits.Put(5, 0);    // code-length code: one value,
-  bits.Put(5, 0);    //   unused
-  bits.Put(9, 0);    // literal/length code: one value,
-  bits.Put(9, 509);  //   a match of 256
-  bits.Put(4, 0);    // position code: one value,
-  bits.Put(4, 0);    //   distance 1
-  std::vector<uint8_t> block(PackedBlockPrefixSize);
-  PutLe32(block.data(), 0x7FFFFFFFu);
-  const std::vector<uint8_t> stream = bits.Take();
-  block.insert(block.end(), stream.begin(), stream.end());
   return block;
 }
 
@@ -166,7 +148,7 @@ std::vector<uint8_t> BuildInstaller(const std::string& stubPath, const std::vect
     lastBlockStart = installer.size() + archive.Bytes().size() + EntryRecordSize;
     std::optional<uint32_t> crc;
     if (Tagged(forgery)) crc = Crc32Of(file.bytes) ^ (last && forgery == Forgery::FlippedUnpackedCrc ? 0x100u : 0u);
-    const std::vector<uint8_t> block = last && forgery == Forgery::Bomb ? BombBlock() : PackedBlockOf(file.bytes);
+    const std::vector<uint8_t> block = last && forgery == Forgery::Bomb ? testing::BombBlock(1, 0x7FFFFFFFu) : PackedBlockOf(file.bytes);
     if (Status written = writer.WriteEntry(file.name, block, crc); !written)
       Abort(file.name + ": " + written.error().message);
   }
