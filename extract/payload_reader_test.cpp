@@ -434,6 +434,15 @@ TEST_F(PayloadReaderTest, DiskFaultsAreErrorsNamingTheFileAndSpoilNothing) {
   }
 }
 
+// Writes `installer` as root/setup.exe on the real disk and unpacks it below root/dest.
+Result<bool> ExtractOnDisk(const std::filesystem::path& root, const std::vector<uint8_t>& installer) {
+  const std::string exe = (root / "setup.exe").string();
+  std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
+  RecordingLabel label;
+  RecordingPump pump(label);
+  return ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, kStub, (root / "dest").string(), "", label);
+}
+
 #ifndef _WIN32
 // On the real disk: a folder below the target that is a symbolic link stops the whole run.
 TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
@@ -443,13 +452,7 @@ TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
   stdfs::create_directories(root / "dest");
   stdfs::create_directories(root / "elsewhere");
   stdfs::create_directory_symlink(root / "elsewhere", root / "dest" / "data");
-  const std::string exe = (root / "setup.exe").string();
-  const auto installer = MakeInstaller({{"a.txt", "a"}, {"data\\b.txt", "b"}}, kStub);
-  std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
-
-  RecordingLabel label;
-  RecordingPump pump(label);
-  Result<bool> result = ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, kStub, (root / "dest").string(), "", label);
+  Result<bool> result = ExtractOnDisk(root, MakeInstaller({{"a.txt", "a"}, {"data\\b.txt", "b"}}, kStub));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, ErrorKind::Unsafe) << result.error().message;
   EXPECT_TRUE(stdfs::is_empty(root / "elsewhere"));
@@ -468,13 +471,7 @@ TEST(PayloadReaderOnDiskTest, AnExistingReadOnlyFileIsAnErrorNamingItAndStaysAsI
   stdfs::create_directories(root / "dest");
   std::ofstream(root / "dest" / "b.txt", std::ios::binary) << "old";
   stdfs::permissions(root / "dest" / "b.txt", stdfs::perms::owner_write, stdfs::perm_options::remove);
-  const std::string exe = (root / "setup.exe").string();
-  const auto installer = MakeTaggedInstaller({{"a.txt", "a"}, {"b.txt", "new"}}, kStub);
-  std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
-
-  RecordingLabel label;
-  RecordingPump pump(label);
-  Result<bool> result = ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, kStub, (root / "dest").string(), "", label);
+  Result<bool> result = ExtractOnDisk(root, MakeTaggedInstaller({{"a.txt", "a"}, {"b.txt", "new"}}, kStub));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, ErrorKind::Io) << result.error().message;
   EXPECT_NE(result.error().message.find((root / "dest" / "b.txt").string() + ": is read-only, not replaced"), std::string::npos)
