@@ -4,10 +4,10 @@
 #include "pack/optimal_parser.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 
 #include "extract/lzh_format.h"
+#include "pack/fixed_log2.h"
 #include "pack/lazy_parser.h"
 
 namespace szybki {
@@ -18,24 +18,6 @@ static_assert(kMatchesPerPosition >= lzh::PositionSymbols, "room for a match of 
 // Prices are in sixteenths of a bit: a symbol's price is its information content under the
 // previous pass's counts, which steers the next pass more smoothly than whole code lengths do.
 constexpr int kPriceFractionBits = 4;
-constexpr int kLogFractionBits = 8;
-
-// log2(x) with kLogFractionBits fractional bits, rounded down, in integers only: the encoder's
-// output must be the same bytes on every machine, whatever its floating-point library.
-uint32_t FixedLog2(uint32_t x) {
-  const int whole = std::bit_width(x) - 1;
-  // x / 2^whole in [1, 2), with 16 fractional bits; squaring it stays far inside 64 bits.
-  uint64_t mantissa = whole >= 16 ? uint64_t{x} >> (whole - 16) : uint64_t{x} << (16 - whole);
-  uint32_t log = static_cast<uint32_t>(whole) << kLogFractionBits;
-  for (int bit = kLogFractionBits - 1; bit >= 0; --bit) {
-    mantissa = (mantissa * mantissa) >> 16;
-    if (mantissa >= uint64_t{2} << 16) {
-      mantissa >>= 1;
-      log |= 1u << bit;
-    }
-  }
-  return log;
-}
 
 // Prices of n symbols from their counts; a symbol the pass did not use costs a bit more than the
 // rarest one could.
@@ -43,10 +25,10 @@ void PriceSymbols(const uint32_t* counts, int n, uint32_t* prices) {
   uint32_t total = 0;
   for (int s = 0; s < n; ++s) total += counts[s];
   const uint32_t logTotal = FixedLog2(std::max<uint32_t>(total, 1));
-  constexpr uint32_t half = 1u << (kLogFractionBits - kPriceFractionBits - 1);
+  constexpr uint32_t half = 1u << (FixedLog2FractionBits - kPriceFractionBits - 1);
   for (int s = 0; s < n; ++s) {
-    const uint32_t bits = counts[s] > 0 ? logTotal - FixedLog2(counts[s]) : logTotal + (1u << kLogFractionBits);
-    prices[s] = (bits + half) >> (kLogFractionBits - kPriceFractionBits);
+    const uint32_t bits = counts[s] > 0 ? logTotal - FixedLog2(counts[s]) : logTotal + (1u << FixedLog2FractionBits);
+    prices[s] = (bits + half) >> (FixedLog2FractionBits - kPriceFractionBits);
   }
 }
 
@@ -71,7 +53,6 @@ int ReachedForLess(const MatchCandidate* matches, const uint32_t* price, uint32_
   }
   return reached;
 }
-
 
 }  // namespace
 
