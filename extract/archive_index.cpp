@@ -85,8 +85,10 @@ Status ReadBlockPrefix(InputFile& file, ArchiveEntry& entry) {
   return {};
 }
 
-Status PackedCrcMismatch() {
-  return Fail(ErrorKind::Damaged, "the packed data does not match its integrity tag");
+Status PackedCrcMismatch(const ArchiveEntry& entry) {
+  const bool inTable = entry.name.size() > static_cast<size_t>(MaxTaggedNameLength);
+  return Fail(ErrorKind::Damaged, inTable ? "the packed data does not match its CRC-32 in the integrity table"
+                                          : "the packed data does not match its integrity tag");
 }
 
 // n bytes from the file's position through the 2048-byte copy buffer into `to`.
@@ -106,7 +108,7 @@ Status CheckTaggedBlock(InputFile& file, const ArchiveEntry& entry) {
   Crc32OutputStream crc(nullptr, TagCrcStart(entry.name, entry.unpackedCrc));
   if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
   if (Status read = CopyThroughBuffer(file, entry.packedSize, crc, "the packed block"); !read) return read;
-  return crc.Crc() == entry.packedCrc ? Status{} : PackedCrcMismatch();
+  return crc.Crc() == entry.packedCrc ? Status{} : PackedCrcMismatch(entry);
 }
 
 // A size no stream of this length can give would only show up once decoding ran dry, after
@@ -117,28 +119,147 @@ Status CheckUnpackedSizeFits(const ArchiveEntry& entry) {
   return Fail(ErrorKind::Damaged, "declares " + std::to_string(entry.unpackedSize) + " bytes, more than its packed data can hold");
 }
 
-// In a tagged archive an entry without its tag has lost it: damaged, unless its name is too long
-// to leave room for one.
-Status CheckEveryEntryTagged(const std::vector<ArchiveEntry>& entries) {
+bool LeavesRoomForTag(const ArchiveEntry& entry) { return entry.name.size() <= static_cast<size_t>(MaxTaggedNameLength); }
+
+// In a checked archive an entry without its check has lost it: its tag, or its row of the
+// integrity table. Without a table, an entry whose name leaves no room for a tag goes unchecked
+// (an older builder's archive).
+Status CheckEveryEntryCovered(const std::vector<ArchiveEntry>& entries, bool hasTable) {
   if (std::none_of(entries.begin(), entries.end(), [](const ArchiveEntry& e) { return e.tagged; })) return {};
   for (size_t i = 0; i < entries.size(); ++i) {
     const ArchiveEntry& entry = entries[i];
-    if (entry.tagged || entry.name.size() > static_cast<size_t>(MaxTaggedNameLength)) continue;
+    if (entry.tagged || (!hasTable && !LeavesRoomForTag(entry))) continue;
     return Fail(ErrorKind::Damaged, EntryLabel(static_cast<int>(i) + 1, entry.name) +
-                                        ": has lost its integrity tag");
+                                        (LeavesRoomForTag(entry) ? ": has lost its integrity tag"
+                                                                 : ": is missing from the integrity table"));
   }
   return {};
 }
 
-Status CheckWholeIndex(const ArchiveIndex& index) {
+Status CheckWholeIndex(const ArchiveIndex& index, bool hasTable) {
   if (static_cast<int64_t>(index.entries.size()) < index.fileCount) {
     return Fail(ErrorKind::Damaged, "the archive declares " + std::to_string(index.fileCount) +
                                         " files but holds only " + std::to_string(index.entries.size()) + " (cut short?)");
   }
-  if (Status tags = CheckEveryEntryTagged(index.entries); !tags) return tags;
+  if (Status covered = CheckEveryEntryCovered(index.entries, hasTable); !covered) return covered;
   std::vector<std::string_view> names(index.entries.size());
   for (size_t i = 0; i < names.size(); ++i) names[i] = index.entries[i].name;
   return CheckEntryNamesApart(names);
+}
+
+// The integrity table after the last entry (extract/payload_format.h): read row by row, so a
+// hostile count costs no memory beyond the entries it must fit, and applied only once its own
+// CRC-32 holds.
+struct TableRow {
+  uint32_t entry;
+  uint32_t packedCrc;
+  uint32_t unpackedCrc;
+};
+
+std::unexpected<Error> TableDamaged(const std::string& why) {
+  return Fail(ErrorKind::Damaged, "the integrity table after the last entry " + why);
+}
+
+// True when the table's magic stands at the file's position; anything else ends the archive
+// quietly, as it does for every reader.
+Result<bool> FindIntegrityTable(InputFile& file) {
+  std::array<uint8_t, IntegrityTableMagic.size()> magic{};
+  Result<int32_t> got = file.Read(magic.data(), static_cast<int32_t>(magic.size()));
+  if (!got) return std::unexpected(got.error());
+  return *got == static_cast<int32_t>(magic.size()) && magic == IntegrityTableMagic;
+}
+
+// The count, the rows and the table's CRC-32, after the magic.
+Result<std::vector<TableRow>> ReadTableRows(InputFile& file, size_t entries) {
+  Crc32 crc;
+  crc.Update(IntegrityTableMagic.data(), IntegrityTableMagic.size());
+  std::array<uint8_t, TableRowSize> field{};
+  if (Status read = ReadExactly(file, field.data(), 4, "the integrity table"); !read) return std::unexpected(read.error());
+  crc.Update(field.data(), 4);
+  const uint32_t count = GetLe32(field.data());
+  if (count == 0 || count > entries) {
+    return TableDamaged("lists " + std::to_string(count) + " entries; the archive holds " + std::to_string(entries));
+  }
+  std::vector<TableRow> rows;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Status read = ReadExactly(file, field.data(), TableRowSize, "the integrity table"); !read) return std::unexpected(read.error());
+    crc.Update(field.data(), TableRowSize);
+    rows.push_back({GetLe32(field.data()), GetLe32(field.data() + TableRowPackedCrcOffset),
+                    GetLe32(field.data() + TableRowUnpackedCrcOffset)});
+  }
+  if (Status read = ReadExactly(file, field.data(), TableCrcSize, "the integrity table"); !read) return std::unexpected(read.error());
+  if (GetLe32(field.data()) != crc.Value()) return TableDamaged("does not match its CRC-32");
+  return rows;
+}
+
+// Each row names, in increasing order, an entry whose name leaves no room for a tag; that entry's
+// CRCs are then checked exactly as a tag's.
+Status ApplyTableRows(const std::vector<TableRow>& rows, std::vector<ArchiveEntry>& entries) {
+  int64_t previous = -1;
+  for (const TableRow& row : rows) {
+    if (int64_t{row.entry} <= previous || row.entry >= entries.size()) {
+      return TableDamaged("names entry " + std::to_string(int64_t{row.entry} + 1) + " out of order or past the last one");
+    }
+    ArchiveEntry& entry = entries[row.entry];
+    if (LeavesRoomForTag(entry)) {
+      return TableDamaged("covers " + EntryLabel(static_cast<int>(row.entry) + 1, entry.name) + ", whose name has room for a tag");
+    }
+    entry.tagged = true;
+    entry.packedCrc = row.packedCrc;
+    entry.unpackedCrc = row.unpackedCrc;
+    previous = row.entry;
+  }
+  return {};
+}
+
+// The packed CRC-32 of every entry the table covers, read once more from the file.
+Status CheckTableEntries(InputFile& file, const std::vector<TableRow>& rows, const std::vector<ArchiveEntry>& entries) {
+  for (const TableRow& row : rows) {
+    const ArchiveEntry& entry = entries[row.entry];
+    if (Status ok = CheckTaggedBlock(file, entry); !ok) {
+      return std::unexpected(WithContext(ok.error(), EntryLabel(static_cast<int>(row.entry) + 1, entry.name)));
+    }
+  }
+  return {};
+}
+
+// Whether the table's magic stands anywhere from `from` to the end of the file. A changed size of
+// the last entry moves where the records end, away from the table, which would leave the entries
+// it covers unchecked; so a table that is not where the records end is looked for further on.
+Result<bool> MagicFurtherOn(InputFile& file, int64_t from) {
+  if (Status seek = file.Seek(from); !seek) return std::unexpected(seek.error());
+  constexpr auto magicSize = static_cast<int32_t>(IntegrityTableMagic.size());
+  std::array<uint8_t, CopyBufferSize> buffer;
+  int32_t kept = 0;  // the last bytes of the chunk before, so a magic across two chunks is seen
+  for (;;) {
+    Result<int32_t> got = file.Read(buffer.data() + kept, CopyBufferSize - kept);
+    if (!got) return std::unexpected(got.error());
+    const int32_t filled = kept + *got;
+    const uint8_t* end = buffer.data() + filled;
+    const uint8_t* begin = buffer.data();
+    if (std::search(begin, end, IntegrityTableMagic.begin(), IntegrityTableMagic.end()) != end) return true;
+    if (*got == 0) return false;
+    kept = std::min(filled, magicSize - 1);
+    std::memmove(buffer.data(), end - kept, static_cast<size_t>(kept));
+  }
+}
+
+// Reads the table at `end`, where the records stopped, if there is one. True when it was found.
+Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<ArchiveEntry>& entries) {
+  if (end >= file.Size()) return false;
+  if (Status seek = file.Seek(end); !seek) return std::unexpected(seek.error());
+  Result<bool> found = FindIntegrityTable(file);
+  if (!found) return found;
+  if (!*found) {
+    Result<bool> further = MagicFurtherOn(file, end);
+    if (!further || !*further) return further;
+    return TableDamaged("is not where the entries end, at byte " + std::to_string(end) + " (a changed packed size?)");
+  }
+  Result<std::vector<TableRow>> rows = ReadTableRows(file, entries.size());
+  if (!rows) return std::unexpected(rows.error());
+  if (Status applied = ApplyTableRows(*rows, entries); !applied) return std::unexpected(applied.error());
+  if (Status checked = CheckTableEntries(file, *rows, entries); !checked) return std::unexpected(checked.error());
+  return true;
 }
 
 }  // namespace
@@ -212,7 +333,11 @@ Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t of
     if (!*entry) break;
     index.entries.push_back(std::move(**entry));
   }
-  if (Status whole = CheckWholeIndex(index); !whole) return std::unexpected(whole.error());
+  const int64_t end = index.entries.empty() ? int64_t{offset} + ArchiveHeaderSize
+                                            : index.entries.back().BlockOffset() + index.entries.back().packedSize;
+  Result<bool> hasTable = ReadIntegrityTable(file, end, index.entries);
+  if (!hasTable) return std::unexpected(hasTable.error());
+  if (Status whole = CheckWholeIndex(index, *hasTable); !whole) return std::unexpected(whole.error());
   return index;
 }
 

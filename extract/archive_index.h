@@ -1,6 +1,6 @@
 // Reading the payload archive's structure without unpacking it: the header, every entry record
 // and the size prefix of every packed block, all checked, and the packed CRC-32 of every entry
-// that carries an integrity tag. The payload reader checks a whole archive with it before
+// that carries an integrity tag or is covered by the integrity table after the last entry. The payload reader checks a whole archive with it before
 // writing anything; `szybki list`, `verify` and `to-lzh` read with it.
 //
 //   auto file = fs.OpenRead(path);                       // any InputFile
@@ -26,7 +26,8 @@ struct ArchiveEntry {
   int64_t recordOffset;   // file offset of the EntryRecord
   int32_t packedSize;     // bytes of the PackedBlock, 4 or more
   int32_t unpackedSize;   // the block's UnpackedSize prefix; 0 or negative: an empty file
-  bool tagged = false;    // carries an integrity tag (extract/payload_format.h), its packed CRC checked
+  bool tagged = false;    // checked: its CRCs come from its integrity tag or from the archive's integrity
+                          // table (extract/payload_format.h), and its packed CRC has been checked
   uint32_t packedCrc = 0;
   uint32_t unpackedCrc = 0;
   int64_t BlockOffset() const;
@@ -51,9 +52,10 @@ Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNu
 
 // The header at `offset` and every record after it; nullopt when no archive is recognised there
 // (no signature: not an installer, or the wrong password). Fewer records than the header
-// declares is a Damaged error (a cut download); more stay valid. So is a record without a tag in
-// a tagged archive when its name leaves room for one. Names that would meet on one file are
-// refused (CheckEntryNamesApart).
+// declares is a Damaged error (a cut download); more stay valid. The integrity table after the
+// last record, if any, is read and its entries' packed CRCs checked; a table that is damaged or
+// does not fit the entries is a Damaged error. So is, in a checked archive, an entry without its
+// tag or its row of the table. Names that would meet on one file are refused (CheckEntryNamesApart).
 Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t offset, std::string_view password);
 
 // The same for callers to whom an unrecognised archive is one more error (list, verify, to-lzh).

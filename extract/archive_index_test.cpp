@@ -53,16 +53,37 @@ TEST(ArchiveIndexTest, AnUnrecognisedArchiveIsAnErrorForScanAndNulloptForTheRead
   EXPECT_TRUE(ScanArchive(file, 10, "tajne").has_value());
 }
 
-TEST(ArchiveIndexTest, ReportsTagsWithTheirCrcs) {
-  const std::string longName(70, 'n');  // leaves no room for a tag
+// A name of 70 bytes or more leaves no room for a tag; the integrity table after the last entry
+// covers it instead.
+TEST(ArchiveIndexTest, ReportsTagsAndTheIntegrityTableWithTheirCrcs) {
+  const std::string longName(70, 'n');
   const auto installer = testing::MakeTaggedInstaller({{"a.txt", "aaaa"}, {longName, "b"}}, 10);
   MemoryInputFile file(installer);
   Result<ArchiveIndex> index = ScanArchive(file, 10, "");
   ASSERT_TRUE(index.has_value()) << index.error().message;
   EXPECT_TRUE(index->entries[0].tagged);
   EXPECT_EQ(index->entries[0].unpackedCrc, testing::ContentCrc("aaaa"));
-  EXPECT_FALSE(index->entries[1].tagged);
+  EXPECT_TRUE(index->entries[1].tagged);
+  EXPECT_EQ(index->entries[1].unpackedCrc, testing::ContentCrc("b"));
   EXPECT_FALSE(testing::MakeInstaller({{"a.txt", "aaaa"}}, 10).empty());
+}
+
+// An archive with no table reads as before: an older builder's, whose long names went unchecked,
+// or one whose table was lost (then nothing else was damaged by the same fault). So does one with
+// bytes after the table, such as a code signature.
+TEST(ArchiveIndexTest, WithoutItsTableALongNameGoesUncheckedAndBytesAfterTheTableAreIgnored) {
+  const std::string longName(81, 'n');
+  auto installer = testing::MakeTaggedInstaller({{"a.txt", "aaaa"}, {longName, "b"}}, 10);
+  installer.insert(installer.end(), {'S', 'I', 'G', 0, 0, 0, 0});
+  for (bool tableLost : {false, true}) {
+    auto bytes = installer;
+    if (tableLost) bytes[bytes.size() - 7 - TableRowsOffset - TableRowSize - TableCrcSize] ^= 1;
+    MemoryInputFile file(bytes);
+    Result<ArchiveIndex> index = ScanArchive(file, 10, "");
+    ASSERT_TRUE(index.has_value()) << index.error().message;
+    EXPECT_TRUE(index->entries[0].tagged);
+    EXPECT_EQ(index->entries[1].tagged, !tableLost);
+  }
 }
 
 // Each case forges a damaged archive the pre-scan must refuse, before a single byte is unpacked.
@@ -85,7 +106,67 @@ std::vector<uint8_t> WithHugeSize() {
   return installer;
 }
 
+// Archives with an integrity table (a.txt, then 72- and 75-byte names) and forged tables.
+const std::string kLong1 = "data\\" + std::string(67, 'n');
+const std::string kLong2(75, 'm');
+
+std::vector<uint8_t> Covered() { return testing::MakeTaggedInstaller({{"a.txt", "aaaa"}, {kLong1, "bb"}}, 10); }
+size_t TableSize(size_t rows) { return TableRowsOffset + rows * TableRowSize + TableCrcSize; }
+
+// The three-entry archive with the rows given, as numbers into {a.txt, kLong1, kLong2}; its CRCs
+// are right, so only what the rows say is wrong.
+std::vector<uint8_t> WithRows(std::vector<uint32_t> numbers) {
+  const std::vector<testing::FixtureEntry> files{{"a.txt", "aaaa"}, {kLong1, "bb"}, {kLong2, "ccc"}};
+  auto bytes = testing::MakeTaggedInstaller(files, 10);
+  bytes.resize(bytes.size() - TableSize(2));
+  std::vector<IntegrityTableRow> rows;
+  for (uint32_t n : numbers) {
+    const size_t k = n < files.size() ? n : 0;
+    rows.push_back({n, CrcsOf(files[k].name, testing::RunLengthBlock(files[k].content), testing::ContentCrc(files[k].content))});
+  }
+  const std::vector<uint8_t> table = EncodeIntegrityTable(rows);
+  bytes.insert(bytes.end(), table.begin(), table.end());
+  return bytes;
+}
+
 const ScanCase kScanCases[] = {
+    {"a byte of a long-named entry's block changed",
+     [] { auto b = Covered(); b[b.size() - TableSize(1) - 1] ^= 0x40; return b; },
+     ErrorKind::Damaged, "n\": the packed data does not match its CRC-32 in the integrity table"},
+    {"a long name changed",
+     [] { auto b = Covered(); b[SecondRecord() + RecordNameOffset + 10] = 'x'; return b; },
+     ErrorKind::Damaged, "the packed data does not match its CRC-32 in the integrity table"},
+    {"the last entry's packed size made smaller, which moves the end of the records off the table",
+     [] { auto b = Covered(); b[SecondRecord() + RecordPackedSizeOffset] -= 1; return b; },
+     ErrorKind::Damaged, "the integrity table after the last entry is not where the entries end"},
+    {"the table's unpacked CRC changed",
+     [] { auto b = Covered(); b[b.size() - TableCrcSize - 1] ^= 1; return b; },
+     ErrorKind::Damaged, "the integrity table after the last entry does not match its CRC-32"},
+    {"the table's CRC changed",
+     [] { auto b = Covered(); b.back() ^= 0x80; return b; },
+     ErrorKind::Damaged, "the integrity table after the last entry does not match its CRC-32"},
+    {"the table cut short",
+     [] { auto b = Covered(); b.resize(b.size() - 2); return b; },
+     ErrorKind::Damaged, "the file ends inside the integrity table"},
+    {"a table of no rows", [] { return WithRows({}); },
+     ErrorKind::Damaged, "the integrity table after the last entry lists 0 entries; the archive holds 3"},
+    {"more rows than entries", [] { return WithRows({1, 2, 2, 2}); },
+     ErrorKind::Damaged, "lists 4 entries; the archive holds 3"},
+    {"a row past the last entry", [] { return WithRows({1, 3}); },
+     ErrorKind::Damaged, "names entry 4 out of order or past the last one"},
+    {"rows out of order", [] { return WithRows({2, 1}); },
+     ErrorKind::Damaged, "names entry 2 out of order or past the last one"},
+    {"one row twice", [] { return WithRows({1, 1}); },
+     ErrorKind::Damaged, "names entry 2 out of order or past the last one"},
+    {"a row for an entry that has room for a tag", [] { return WithRows({0, 1, 2}); },
+     ErrorKind::Damaged, "covers entry 1 \"a.txt\", whose name has room for a tag"},
+    {"a long-named entry missing from the table", [] { return WithRows({1}); },
+     ErrorKind::Damaged, "m\": is missing from the integrity table"},
+    {"a tag lost where the table shows the archive is checked",
+     [] { auto b = testing::MakeTaggedInstaller({{kLong1, "bb"}, {"a.txt", "aaaa"}}, 10);
+          b[10 + ArchiveHeaderSize + EntryRecordSize + testing::RunLengthBlock("bb").size() + RecordTagOffset] ^= 1; return b; },
+     ErrorKind::Damaged, "entry 2 \"a.txt\": has lost its integrity tag"},
+
     {"a byte of a packed block changed",
      [] { auto b = Tagged(); b.back() ^= 0x40; return b; }, ErrorKind::Damaged, "entry 2 \"b.txt\": the packed data does not match its integrity tag"},
     {"the unpacked size changed",

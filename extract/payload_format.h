@@ -7,7 +7,7 @@
 //     +0   9 bytes   signature, scrambled: stored[p-1] = plain[p-1] + key * p  (mod 256), p = 1..9
 //     +9   4 bytes   file count (signed); shown in progress texts only, never bounds the loop
 //     +13  entries: EntryRecord, then its PackedBlock, repeated; no end marker, no checksum in the
-//          format itself (see the integrity tag below)
+//          format itself (see the integrity tag and the integrity table below)
 //
 //   EntryRecord, 112 bytes:
 //     +0   26 bytes  Marker: length byte 25, then the 25 marker characters
@@ -23,9 +23,26 @@
 //                    then the whole PackedBlock; so every byte that matters is checked before
 //                    anything is unpacked
 //     +104 4 bytes   CRC-32 of the unpacked file, checked after decoding
-//   An archive is tagged when any record carries the tag; then every record whose name leaves
-//   room for one must carry it (names of 70 to 81 bytes go untagged). Readers that do not know the
-//   tag skip it with the rest of the field.
+//   Readers that do not know the tag skip it with the rest of the field. Names of 70 to 81 bytes
+//   leave no room for it; the integrity table below covers those entries.
+//
+//   Integrity table (our builder's, optional): right after the last entry's PackedBlock, where
+//   every reader stops (its first byte is never the marker's length byte, so no reader takes it
+//   for a record). Written when any entry's name leaves no room for a tag; it lists exactly those
+//   entries.
+//     +0   4 bytes   IntegrityTableMagic
+//     +4   4 bytes   row count n, 1 up to the number of entries
+//     +8   12*n      rows, entry numbers strictly increasing:
+//                      +0  4 bytes  entry number, 0-based among the records
+//                      +4  4 bytes  packed CRC-32, computed as the tag's: length byte and name,
+//                                   the 4 bytes of the unpacked CRC-32 below, the whole PackedBlock
+//                      +8  4 bytes  CRC-32 of the unpacked file
+//     +8+12n 4 bytes CRC-32 of the table's bytes before it (magic, count, rows)
+//   Bytes after the table (a code signature appended later) are ignored, as after the last entry.
+//
+//   An archive is checked when any record carries a tag or it has an integrity table; then every
+//   entry must be covered: by its tag when its name leaves room for one, by a row of the table
+//   when not. An archive with neither (an older builder's, or a forged one) is read unchecked.
 //
 //   PackedBlock, PackedSize bytes:
 //     +0   4 bytes   UnpackedSize (0 or negative: an empty file)
@@ -80,11 +97,23 @@ inline constexpr int RecordPackedCrcOffset = RecordTagOffset + 4;
 inline constexpr int RecordUnpackedCrcOffset = RecordTagOffset + 8;
 inline constexpr int MaxTaggedNameLength = NameFieldSize - 1 - IntegrityTagSize;  // 69
 
+inline constexpr std::array<uint8_t, 4> IntegrityTableMagic{0xA7, 'S', 'z', 'T'};
+inline constexpr int TableCountOffset = 4;
+inline constexpr int TableRowsOffset = 8;
+inline constexpr int TableRowSize = 12;  // entry number, packed CRC-32, unpacked CRC-32
+inline constexpr int TableRowPackedCrcOffset = 4;
+inline constexpr int TableRowUnpackedCrcOffset = 8;
+inline constexpr int TableCrcSize = 4;
+
 static_assert(ArchiveSignature.size() == SignatureSize, "the signature has 9 characters");
 static_assert(EntryMarker.size() == 25, "the marker has 25 characters");
 static_assert(MarkerFieldSize + NameFieldSize + 4 == EntryRecordSize);
 static_assert(RecordUnpackedCrcOffset + 4 == RecordPackedSizeOffset, "the tag ends the Name field");
 static_assert(RecordNameOffset + 1 + MaxTaggedNameLength == RecordTagOffset);
+static_assert(IntegrityTableMagic[0] != EntryMarker.size(), "the table never begins like a record");
+static_assert(IntegrityTableMagic != IntegrityTagMagic);
+static_assert(TableCountOffset == IntegrityTableMagic.size() && TableRowsOffset == TableCountOffset + 4);
+static_assert(TableRowUnpackedCrcOffset + 4 == TableRowSize);
 
 // The sum of each character's code times its weight, the first weight PasswordKeyStartWeight and
 // each next one more. 32-bit wrap-around arithmetic; callers keep the low 8 bits.

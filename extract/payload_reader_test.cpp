@@ -350,14 +350,18 @@ TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess
   }
 }
 
-// Every single-byte change of a small installer as `szybki pack` writes it (encoded, tagged) is
-// either refused before anything is written, or leaves the extracted files exactly as they were.
+// Every single-byte change of a small installer as `szybki pack` writes it (encoded, every entry
+// checked: by its tag, or by the integrity table for the 72-byte name) is either refused before
+// anything is written, or leaves the extracted files exactly as they were.
 TEST_F(PayloadReaderTest, EverySingleByteChangeIsCaughtBeforeWritingOrChangesNothing) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "Linia " + std::to_string(i * 7919 % 1000) + " instalatora\r\n";
   std::string binary;
   for (int i = 0; i < 300; ++i) binary += static_cast<char>((i * i * 31 + i / 7) & 0xFF);
-  const std::vector<FixtureEntry> files{{"KESTRIX.EXE", binary}, {"data\\czytaj.txt", text}, {"data\\pusty", ""}};
+  const std::vector<FixtureEntry> files{{"KESTRIX.EXE", binary},
+                                        {"data\\czytaj.txt", text},
+                                        {"data\\pusty", ""},
+                                        {"data\\" + std::string(63, 'd') + ".txt", text + "long"}};
   const auto good = testing::MakeEncodedInstaller(files, kStub);
   ASSERT_FALSE(good.empty());
   int caught = 0;
@@ -370,7 +374,8 @@ TEST_F(PayloadReaderTest, EverySingleByteChangeIsCaughtBeforeWritingOrChangesNot
       Result<bool> result = Extract(installer, P("dest"));
       if (!result.has_value() || !*result) {
         ++caught;
-        EXPECT_EQ(fs.Files(), filesBefore) << "byte " << at << " ^ " << int(change);
+        EXPECT_EQ(fs.Files(), filesBefore) << "byte " << at << " ^ " << int(change) << ": "
+                                           << (result.has_value() ? "false" : result.error().message);
         EXPECT_EQ(fs.Folders(), foldersBefore) << "byte " << at << " ^ " << int(change);
         continue;
       }

@@ -1,6 +1,7 @@
 // Writes the payload archive (layout in extract/payload_format.h): the scrambled header with the
-// file count, then each entry's record and packed block. The one writer of the format, used by
-// `szybki pack` and by the tests that need archives.
+// file count, then each entry's record and packed block, then the integrity table when an entry's
+// name leaves no room for a tag. The one writer of the format, used by `szybki pack` and by the
+// tests that need archives.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "extract/payload_format.h"
 #include "platform/error.h"
@@ -22,10 +24,27 @@ std::array<uint8_t, ArchiveHeaderSize> EncodeArchiveHeader(int32_t fileCount, st
 // archives from this). The name's unused bytes are zero.
 std::array<uint8_t, EntryRecordSize> EncodeEntryRecord(std::string_view name, int32_t packedSize);
 
+// An entry's two CRC-32s as its integrity tag or its row of the integrity table holds them:
+// `packed` over the name, the unpacked CRC and the whole block (TagCrcStart), `unpacked` over
+// the file's contents.
+struct EntryCrcs {
+  uint32_t packed;
+  uint32_t unpacked;
+};
+EntryCrcs CrcsOf(std::string_view name, std::span<const uint8_t> packedBlock, uint32_t unpackedCrc);
+
 // Writes the integrity tag (extract/payload_format.h) into a record made by EncodeEntryRecord for
-// this name and block. False, and the record unchanged, when the name leaves no room for it.
+// this name. False, and the record unchanged, when the name leaves no room for it.
+bool PutIntegrityTag(std::array<uint8_t, EntryRecordSize>& record, std::string_view name, EntryCrcs crcs);
 bool PutIntegrityTag(std::array<uint8_t, EntryRecordSize>& record, std::string_view name,
                      std::span<const uint8_t> packedBlock, uint32_t unpackedCrc);
+
+// The integrity table's bytes: one row per entry (0-based number, its CRCs), in increasing order.
+struct IntegrityTableRow {
+  uint32_t entry;
+  EntryCrcs crcs;
+};
+std::vector<uint8_t> EncodeIntegrityTable(std::span<const IntegrityTableRow> rows);
 
 class ArchiveWriter {
  public:
@@ -35,13 +54,22 @@ class ArchiveWriter {
   // One entry: `packedBlock` is the whole PackedBlock (4-byte UnpackedSize, then the -lh5- bit
   // stream). Refuses a name the reader would refuse (entry_name.h, at most 81 bytes) and a
   // block shorter than its prefix, naming the entry. With the CRC-32 of the unpacked contents the
-  // record carries an integrity tag if its name leaves room; without it, none (a caller that
-  // forges archives, or carries blocks it cannot vouch for).
+  // entry is covered: by an integrity tag if its name leaves room, by a row of the integrity
+  // table if not. Without it, neither (a caller that forges archives, or carries blocks it cannot
+  // vouch for).
   Status WriteEntry(std::string_view name, std::span<const uint8_t> packedBlock,
                     std::optional<uint32_t> unpackedCrc = std::nullopt);
+  // The record of an entry whose block the caller writes itself (streamed to a file, the record
+  // filled in afterwards): checked and covered as WriteEntry does, but nothing is written.
+  Result<std::array<uint8_t, EntryRecordSize>> RecordFor(std::string_view name, int32_t packedSize,
+                                                         std::optional<EntryCrcs> crcs);
+  // After the last entry: the integrity table, if any entry with CRCs had no room for its tag.
+  Status Finish();
 
  private:
   OutputStream& out_;
+  uint32_t entries_ = 0;
+  std::vector<IntegrityTableRow> rows_;
 };
 
 }  // namespace szybki

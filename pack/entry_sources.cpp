@@ -52,18 +52,16 @@ class Crc32InputFile final : public InputFile {
   int64_t covered_ = 0;
 };
 
-// Encodes all of `input` into `block` behind the prefix, which is written last with the byte
-// count the encoder actually took (a file may change between the walk and now).
-Result<uint32_t> EncodeIntoBlock(InputFile& input, EncodeLevel level, MemoryStream& block, const std::string& name,
-                                 const std::function<void(int64_t)>& progress) {
-  if (auto room = PutPrefix(block, 0); !room) return std::unexpected(room.error());
+// Encodes all of `input` into `stream`; the byte count is the one the encoder actually took (a
+// file may change between the walk and now).
+Result<MadeStream> EncodeStream(InputFile& input, EncodeLevel level, OutputStream& stream, const std::string& name,
+                                const std::function<void(int64_t)>& progress) {
   Crc32InputFile counted(input);
-  auto stats = LzhEncode(counted, level, block, progress);
+  auto stats = LzhEncode(counted, level, stream, progress);
   if (!stats) return std::unexpected(WithContext(stats.error(), name));
   if (stats->inputBytes > INT32_MAX) return Fail(ErrorKind::Usage, name + ": larger than the 2 GiB an entry can hold");
   if (counted.Covered() != stats->inputBytes) return Fail(ErrorKind::Io, name + ": not read from start to end in one pass");
-  if (auto prefix = PutPrefix(block, stats->inputBytes); !prefix) return std::unexpected(prefix.error());
-  return counted.Crc();
+  return MadeStream{stats->inputBytes, counted.Crc()};
 }
 
 class FileEntry final : public EntrySource {
@@ -72,10 +70,10 @@ class FileEntry final : public EntrySource {
       : file_(std::move(file)), name_(std::move(name)), level_(level) {}
   const std::string& Name() const override { return name_; }
   int64_t UnpackedBytes() const override { return file_.size; }
-  Result<uint32_t> MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) override {
+  Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress) override {
     auto input = OpenPathForReading(file_.path, file_.name);
     if (!input) return std::unexpected(input.error());
-    return EncodeIntoBlock(**input, level_, block, file_.name, progress);
+    return EncodeStream(**input, level_, stream, file_.name, progress);
   }
 
  private:
@@ -103,26 +101,32 @@ class LhaEntry final : public EntrySource {
       : archive_(archive), member_(std::move(member)), shown_(std::move(shown)), level_(level) {}
   const std::string& Name() const override { return member_.name; }
   int64_t UnpackedBytes() const override { return member_.originalSize; }
-  Result<uint32_t> MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) override {
+  Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress) override {
     auto data = ReadLhaMemberData(archive_, member_);
     if (!data) return std::unexpected(WithContext(data.error(), shown_));
-    Result<uint32_t> made = member_.method == lha::MethodLh5 ? CarryVerbatim(*data, block) : EncodeStored(*data, block, progress);
+    Result<MadeStream> made = member_.method == lha::MethodLh5 ? CarryVerbatim(*data, stream) : EncodeStored(*data, stream, progress);
     if (made && progress) progress(member_.originalSize);
     return made;
   }
 
  private:
-  Result<uint32_t> CarryVerbatim(const std::vector<uint8_t>& data, MemoryStream& block) {
+  // The member is checked before its bytes go out: decoded from a block in memory, as the
+  // installer will decode it.
+  Result<MadeStream> CarryVerbatim(const std::vector<uint8_t>& data, OutputStream& stream) {
+    MemoryStream block;
     if (auto prefix = PutPrefix(block, member_.originalSize); !prefix) return std::unexpected(prefix.error());
     if (auto put = block.Write(data.data(), static_cast<int32_t>(data.size())); !put) return std::unexpected(put.error());
-    return CheckLh5Member(block, member_, shown_);
+    Result<uint32_t> crc = CheckLh5Member(block, member_, shown_);
+    if (!crc) return std::unexpected(crc.error());
+    if (auto put = stream.Write(data.data(), static_cast<int32_t>(data.size())); !put) return std::unexpected(put.error());
+    return MadeStream{member_.originalSize, *crc};
   }
-  Result<uint32_t> EncodeStored(const std::vector<uint8_t>& data, MemoryStream& block,
-                                const std::function<void(int64_t)>& progress) {
+  Result<MadeStream> EncodeStored(const std::vector<uint8_t>& data, OutputStream& stream,
+                                  const std::function<void(int64_t)>& progress) {
     if (static_cast<int64_t>(data.size()) != member_.originalSize || Crc16(data) != member_.crc)
       return Fail(ErrorKind::Damaged, shown_ + ": the stored data does not match its size and CRC-16");
     MemoryInputFile input(data);
-    return EncodeIntoBlock(input, level_, block, shown_, progress);
+    return EncodeStream(input, level_, stream, shown_, progress);
   }
 
   InputFile& archive_;

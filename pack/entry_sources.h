@@ -1,5 +1,5 @@
 // What an installer is built from: one EntrySource per entry, which knows the entry's name and
-// makes its PackedBlock and the CRC-32 of its contents. A folder's files are encoded with our
+// makes the -lh5- stream of its PackedBlock and the CRC-32 of its contents. A folder's files are encoded with our
 // encoder; an LHA archive's -lh5- members are carried verbatim (decoded once to check them
 // against their CRC-16 and to learn their CRC-32) and its stored (-lh0-) members encoded. Planning checks every
 // name before any block is made, so a refused name fails the build before it writes anything.
@@ -20,15 +20,22 @@
 
 namespace szybki {
 
+// What making a stream learnt of the contents: the byte count the encoder took (the block's
+// UnpackedSize) and their CRC-32, for the entry's integrity check.
+struct MadeStream {
+  int64_t unpackedBytes = 0;
+  uint32_t unpackedCrc = 0;
+};
+
 class EntrySource {
  public:
   virtual ~EntrySource() = default;
   virtual const std::string& Name() const = 0;  // in the installer's code page
   virtual int64_t UnpackedBytes() const = 0;    // as planned, for progress
-  // Makes the whole PackedBlock (UnpackedSize prefix and -lh5- stream) in `block`, which starts
-  // empty, and returns the CRC-32 of the contents it holds, for the entry's integrity tag.
-  // `progress` gets the entry's input bytes consumed so far.
-  virtual Result<uint32_t> MakeBlock(MemoryStream& block, const std::function<void(int64_t)>& progress) = 0;
+  // Writes the PackedBlock's -lh5- stream (what follows the UnpackedSize prefix) to `stream` as
+  // it is made, so a large file is never held whole in memory. `progress` gets the entry's input
+  // bytes consumed so far.
+  virtual Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress) = 0;
 };
 
 using EntryPlan = std::vector<std::unique_ptr<EntrySource>>;

@@ -1,12 +1,19 @@
-// The installer, written in one pass: stub, padding, header, then each entry as it is made,
-// tagged for integrity wherever its name leaves room.
+// The installer, written in one pass: stub, padding, header, then each entry as it is made, its
+// block streamed to the file and its record filled in once the block is complete, so memory does
+// not grow with a file's size; last the integrity table for the entries whose names leave no
+// room for a tag.
 #include "pack/installer_builder.h"
 
+#include <climits>
 #include <vector>
 
+#include "extract/archive_index.h"
+#include "extract/crc32.h"
 #include "extract/payload_format.h"
 #include "pack/archive_writer.h"
+#include "pack/crc32_combine.h"
 #include "platform/atomic_file.h"
+#include "platform/bytes.h"
 
 namespace szybki {
 
@@ -25,23 +32,56 @@ BuildCounters PlannedCounters(const EntryPlan& plan) {
   return counters;
 }
 
-Status WriteEntries(ArchiveWriter& writer, EntryPlan& plan, BuildCounters& counters,
+// The record and the block's size prefix: written as zeros ahead of the stream, filled in after.
+using EntryHead = std::array<uint8_t, EntryRecordSize + PackedBlockPrefixSize>;
+
+// The tag's packed CRC-32 from the stream's own: the name, the unpacked CRC and the prefix come
+// before the stream in it, and are known only once the stream is complete.
+EntryCrcs CrcsAfterStream(const std::string& name, const MadeStream& made, const Crc32OutputStream& stream) {
+  uint8_t prefix[PackedBlockPrefixSize];
+  PutLe32(prefix, static_cast<uint32_t>(made.unpackedBytes));
+  Crc32 head = TagCrcStart(name, made.unpackedCrc);
+  head.Update(prefix, sizeof prefix);
+  return {Crc32Combine(head.Value(), stream.Crc(), stream.Written()), made.unpackedCrc};
+}
+
+// One entry at `offset`, the end of what is written so far. Returns its PackedSize.
+Result<int32_t> WriteEntry(OutputFile& out, int64_t offset, ArchiveWriter& writer, EntrySource& entry,
+                           const std::function<void(int64_t)>& progress) {
+  EntryHead head{};
+  if (Status put = out.Write(head.data(), static_cast<int32_t>(head.size())); !put) return std::unexpected(put.error());
+  Crc32OutputStream stream(&out);
+  Result<MadeStream> made = entry.WriteStream(stream, progress);
+  if (!made) return std::unexpected(made.error());
+  if (stream.Written() > INT32_MAX - PackedBlockPrefixSize)
+    return Fail(ErrorKind::Usage, entry.Name() + ": its packed data is larger than the 2 GiB an entry can hold");
+  const auto packedSize = static_cast<int32_t>(stream.Written() + PackedBlockPrefixSize);
+  auto record = writer.RecordFor(entry.Name(), packedSize, CrcsAfterStream(entry.Name(), *made, stream));
+  if (!record) return std::unexpected(record.error());
+  std::copy(record->begin(), record->end(), head.begin());
+  PutLe32(head.data() + EntryRecordSize, static_cast<uint32_t>(made->unpackedBytes));
+  if (Status put = out.WriteAt(offset, head.data(), static_cast<int32_t>(head.size())); !put) return std::unexpected(put.error());
+  return packedSize;
+}
+
+Status WriteEntries(OutputFile& out, ArchiveWriter& writer, EntryPlan& plan, BuildCounters& counters,
                     const std::function<void(const BuildCounters&)>& progress) {
   auto report = [&] { if (progress) progress(counters); };
+  int64_t offset = int64_t{PayloadOffset} + ArchiveHeaderSize;
   for (auto& entry : plan) {
     const int64_t before = counters.bytesIn;
     counters.current = entry->Name();
-    MemoryStream block;
-    Result<uint32_t> crc = entry->MakeBlock(block, [&](int64_t taken) { counters.bytesIn = before + taken; report(); });
-    if (!crc) return std::unexpected(crc.error());
-    if (auto written = writer.WriteEntry(entry->Name(), block.Bytes(), *crc); !written) return written;
+    Result<int32_t> packedSize =
+        WriteEntry(out, offset, writer, *entry, [&](int64_t taken) { counters.bytesIn = before + taken; report(); });
+    if (!packedSize) return std::unexpected(packedSize.error());
+    offset += EntryRecordSize + int64_t{*packedSize};
     counters.bytesIn = before + entry->UnpackedBytes();
     counters.bytesDoneIn = counters.bytesIn;
-    counters.bytesOut += block.Size();
+    counters.bytesOut += *packedSize;
     ++counters.filesDone;
     report();
   }
-  return {};
+  return writer.Finish();
 }
 
 }  // namespace
@@ -53,11 +93,11 @@ Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<cons
                                       std::to_string(PayloadOffset) + " fit before the payload");
   if (plan.size() > static_cast<size_t>(INT32_MAX)) return Fail(ErrorKind::Usage, "too many files for one installer");
   BuildCounters counters = PlannedCounters(plan);
-  return WriteFileAtomically(fs, outPath, [&](OutputStream& out) -> Status {
+  return WriteFileAtomically(fs, outPath, [&](OutputFile& out) -> Status {
     if (auto put = WritePaddedStub(out, stub); !put) return put;
     ArchiveWriter writer(out);
     if (auto header = writer.WriteHeader(counters.filesTotal); !header) return header;
-    return WriteEntries(writer, plan, counters, progress);
+    return WriteEntries(out, writer, plan, counters, progress);
   });
 }
 

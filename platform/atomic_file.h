@@ -23,14 +23,14 @@ std::string TemporaryPathFor(const std::string& path);
 Result<std::unique_ptr<OutputFile>> CreateTemporaryFor(FileSystem& fs, const std::string& path);
 Status FinishTemporary(FileSystem& fs, const std::string& path, OutputFile& temporary, Status written);
 
-// Runs `write(OutputStream&) -> Status` on the temporary file, closes it and renames it to
+// Runs `write(OutputFile&) -> Status` on the temporary file, closes it and renames it to
 // `path`. On any failure the temporary file is removed and the target is left as it was. A
 // template rather than a std::function: the installer stub counts its bytes.
 template <class Write>
 Status WriteFileAtomically(FileSystem& fs, const std::string& path, Write&& write) {
   Result<std::unique_ptr<OutputFile>> file = CreateTemporaryFor(fs, path);
   if (!file) return std::unexpected(file.error());
-  Status written = std::forward<Write>(write)(static_cast<OutputStream&>(**file));
+  Status written = std::forward<Write>(write)(**file);
   return FinishTemporary(fs, path, **file, std::move(written));
 }
 

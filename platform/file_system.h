@@ -50,6 +50,9 @@ class InputFile {
 class OutputFile : public OutputStream {
  public:
   virtual Status Close() = 0;
+  // Overwrites n bytes already written, starting at `offset`; later writes still append at the
+  // end. The builder fills in a record once the block streamed after it is complete.
+  virtual Status WriteAt(int64_t offset, const void* data, int32_t n) = 0;
 };
 
 class FileSystem {

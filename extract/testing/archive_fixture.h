@@ -75,7 +75,9 @@ inline uint32_t ContentCrc(std::string_view content) {
   return Crc32Of({reinterpret_cast<const uint8_t*>(content.data()), content.size()});
 }
 
-enum class Tags { None, Every };  // Every: as `szybki pack` writes them, where names leave room
+// Every: as `szybki pack` writes them, a tag where the name leaves room, the integrity table for
+// the others.
+enum class Tags { None, Every };
 
 // stubSize bytes of stub, then a header declaring fileCount (-1: the number of entries) and the
 // entries. The archive therefore starts at offset stubSize.
@@ -93,6 +95,7 @@ inline std::vector<uint8_t> MakeInstaller(const std::vector<FixtureEntry>& entri
     Status written = writer.WriteEntry(entry.name, RunLengthBlock(entry.content, entry.padTo), crc);
     if (!written) return {};  // a fixture with an unsafe name is built by hand, not here
   }
+  if (!writer.Finish()) return {};
   return out.Bytes();
 }
 
@@ -100,7 +103,7 @@ inline std::vector<uint8_t> MakeTaggedInstaller(const std::vector<FixtureEntry>&
   return MakeInstaller(entries, stubSize, -1, {}, Tags::Every);
 }
 
-// A small installer as `szybki pack` makes one: every entry encoded by our encoder and tagged.
+// A small installer as `szybki pack` makes one: every entry encoded by our encoder and covered.
 inline std::vector<uint8_t> MakeEncodedInstaller(const std::vector<FixtureEntry>& entries, int32_t stubSize) {
   MemoryStream out;
   std::vector<uint8_t> stub(static_cast<size_t>(stubSize), 'M');
@@ -116,6 +119,7 @@ inline std::vector<uint8_t> MakeEncodedInstaller(const std::vector<FixtureEntry>
     block.insert(block.end(), stream->begin(), stream->end());
     if (!writer.WriteEntry(entry.name, block, ContentCrc(entry.content))) return {};
   }
+  if (!writer.Finish()) return {};
   return out.Bytes();
 }
 

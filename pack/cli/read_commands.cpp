@@ -48,9 +48,10 @@ std::string Ratio(int64_t packed, int64_t unpacked) {
 
 void PrintRow(const std::string& packed, const std::string& unpacked, const std::string& ratio, const std::string& tag,
               const std::string& name) {
-  std::printf("%12s %12s %7s %4s  %s\n", packed.c_str(), unpacked.c_str(), ratio.c_str(), tag.c_str(), name.c_str());
+  std::printf("%12s %12s %7s %7s  %s\n", packed.c_str(), unpacked.c_str(), ratio.c_str(), tag.c_str(), name.c_str());
 }
 
+// Checked: its CRCs come from its integrity tag or the archive's integrity table.
 const char* TagMark(const ArchiveEntry& entry) { return entry.tagged ? "yes" : "-"; }
 
 int TaggedCount(const ArchiveIndex& index) {
@@ -58,13 +59,13 @@ int TaggedCount(const ArchiveIndex& index) {
 }
 
 std::string TaggedSummary(const ArchiveIndex& index) {
-  return std::to_string(TaggedCount(index)) + " of " + std::to_string(index.entries.size()) + " with an integrity tag";
+  return std::to_string(TaggedCount(index)) + " of " + std::to_string(index.entries.size()) + " checked by CRC-32";
 }
 
 int List(const std::string& path) {
   Result<OpenedInstaller> installer = OpenInstaller(path);
   if (!installer) return Failed(installer.error());
-  PrintRow("packed", "unpacked", "ratio", "tag", "name");
+  PrintRow("packed", "unpacked", "ratio", "checked", "name");
   int64_t packed = 0;
   int64_t unpacked = 0;
   for (const ArchiveEntry& entry : installer->index.entries) {
@@ -98,7 +99,7 @@ int Verify(const std::string& path) {
     if (Status ok = VerifyEntry(*installer->file, entry); !ok) {
       return Failed(WithContext(ok.error(), path + ": entry " + std::to_string(number) + " \"" + entry.name + "\""));
     }
-    std::printf("OK  %s%s\n", entry.name.c_str(), entry.tagged ? "  (integrity tag checked)" : "");
+    std::printf("OK  %s%s\n", entry.name.c_str(), entry.tagged ? "  (CRC-32 checked)" : "");
   }
   std::printf("%s: %d %s verified, all OK; %s\n", path.c_str(), number, number == 1 ? "file" : "files",
               TaggedSummary(installer->index).c_str());
@@ -161,13 +162,13 @@ struct ReadArguments {
 void AddReadCommands(CLI::App& app, int& exitCode) {
   static ReadArguments args;
   CLI::App* list = app.add_subcommand("list", "Lists the entries of an installer: name, packed and unpacked size, "
-                                              "ratio, whether it carries an integrity tag, and the totals. Exits 1 "
+                                              "ratio, whether it is checked by CRC-32, and the totals. Exits 1 "
                                               "if the archive is damaged.");
   list->add_option("FILE", args.file, "the installer (.exe)")->required();
   list->callback([&exitCode] { exitCode = List(args.file); });
 
   CLI::App* verify = app.add_subcommand("verify", "Reads and decodes every entry of an installer, writing nothing, "
-                                                  "checking integrity tags where entries carry them; prints OK per "
+                                                  "checking the CRC-32s the archive carries; prints OK per "
                                                   "entry. Exits 1 at the first damaged entry.");
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
   verify->callback([&exitCode] { exitCode = Verify(args.file); });

@@ -263,17 +263,47 @@ TEST_F(HostileInstallersTest, ABitFlippedAnywhereInThePayloadIsRefusedOrHarmless
   }
 }
 
-TEST_F(ReadCommandsTest, ListAndVerifyReportTheIntegrityTags) {
-  fs::path setup = Installer(testing::MakeTaggedInstaller({{"a.txt", "abc"}, {std::string(75, 'n'), "x"}}, PayloadOffset));
+// A byte flipped in the packed data of an entry whose 72-byte name leaves no room for a tag: the
+// integrity table after the last entry makes verify and extract refuse it, writing nothing.
+TEST_F(ReadCommandsTest, AFlippedByteInALongNamedEntryIsRefused) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "Linia " + std::to_string(i * 37 % 91) + " pliku o dlugiej nazwie\r\n";
+  const std::string longName = "dane\\" + std::string(63, 'x') + ".txt";
+  ASSERT_EQ(longName.size(), 72u);
+  auto installer = testing::MakeEncodedInstaller({{longName, text}}, PayloadOffset);
+  ASSERT_FALSE(installer.empty());
+  installer[PayloadOffset + ArchiveHeaderSize + EntryRecordSize + 40] ^= 0x10;
+  const fs::path setup = Installer(installer);
+  for (const std::string& command : {"verify " + setup.string(), "extract " + setup.string() + " " + (dir / "target").string()}) {
+    Outcome run = Szybki(command);
+    EXPECT_EQ(run.exitCode, 1) << command << ": " << run.out;
+    EXPECT_NE(run.err.find("does not match its CRC-32 in the integrity table"), std::string::npos) << command << ": " << run.err;
+    EXPECT_FALSE(fs::exists(dir / "target")) << command;
+  }
+}
+
+// As `szybki pack` writes it, a long name is checked through the integrity table; in an older
+// builder's archive, without the table, it is not.
+TEST_F(ReadCommandsTest, ListAndVerifyReportWhichEntriesAreChecked) {
+  const std::string longName(75, 'n');
+  fs::path setup = Installer(testing::MakeTaggedInstaller({{"a.txt", "abc"}, {longName, "x"}}, PayloadOffset));
   Outcome list = Szybki("list " + setup.string());
   EXPECT_EQ(list.exitCode, 0) << list.err;
-  EXPECT_NE(list.out.find(" yes  a.txt"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("   -  nnnn"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("2 files, 1 of 2 with an integrity tag"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("     yes  a.txt"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("     yes  nnnn"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("2 files, 2 of 2 checked by CRC-32"), std::string::npos) << list.out;
   Outcome verify = Szybki("verify " + setup.string());
   EXPECT_EQ(verify.exitCode, 0) << verify.err;
-  EXPECT_NE(verify.out.find("OK  a.txt  (integrity tag checked)"), std::string::npos) << verify.out;
-  EXPECT_NE(verify.out.find("1 of 2 with an integrity tag"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("OK  a.txt  (CRC-32 checked)"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("OK  " + longName + "  (CRC-32 checked)"), std::string::npos) << verify.out;
+
+  std::vector<uint8_t> older = testing::MakeTaggedInstaller({{"a.txt", "abc"}}, PayloadOffset);
+  testing::AppendRawEntry(older, longName, 23, testing::RunLengthBlock("x", 23));
+  PutLe32(older.data() + PayloadOffset + SignatureSize, 2);
+  list = Szybki("list " + Installer(older).string());
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("       -  nnnn"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("2 files, 1 of 2 checked by CRC-32"), std::string::npos) << list.out;
 }
 
 }  // namespace

@@ -94,6 +94,14 @@ class MemoryOutput final : public OutputFile {
     if (fits < n) return Fail(ErrorKind::Io, path_ + ": cannot write: the disk is full");
     return {};
   }
+  Status WriteAt(int64_t offset, const void* data, int32_t n) override {
+    std::vector<uint8_t>* file = fs_.MutableFile(path_);
+    if (!fs_.Call("WriteAt " + std::to_string(offset)) || file == nullptr) return std::unexpected(Refused(path_));
+    if (offset < 0 || n < 0 || offset + n > static_cast<int64_t>(file->size()))
+      return Fail(ErrorKind::Io, path_ + ": cannot write past the end it has reached");
+    std::memcpy(file->data() + offset, data, static_cast<size_t>(n));
+    return {};
+  }
   Status Close() override {
     if (closed_) return {};
     closed_ = true;

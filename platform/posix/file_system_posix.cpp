@@ -75,6 +75,15 @@ class PosixOutputFile final : public OutputFile {
     }
     return {};
   }
+  Status WriteAt(int64_t offset, const void* data, int32_t n) override {
+    for (int32_t done = 0; done < n;) {
+      ssize_t put = pwrite(fd_, static_cast<const char*>(data) + done, static_cast<size_t>(n - done), offset + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return std::unexpected(IoError(path_, "cannot write"));
+      done += static_cast<int32_t>(put);
+    }
+    return {};
+  }
   Status Close() override {
     int fd = fd_;
     fd_ = -1;

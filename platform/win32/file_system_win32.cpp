@@ -72,6 +72,16 @@ class Win32OutputFile final : public OutputFile {
     }
     return {};
   }
+  Status WriteAt(int64_t offset, const void* data, int32_t n) override {
+    LARGE_INTEGER at{}, end{}, here{};
+    at.QuadPart = offset;
+    if (!SetFilePointerEx(handle_, here, &end, FILE_CURRENT) || !SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) {
+      return std::unexpected(IoError(path_, "cannot write"));
+    }
+    Status put = Write(data, n);
+    if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN)) return std::unexpected(IoError(path_, "cannot write"));
+    return put;
+  }
   Status Close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
