@@ -147,17 +147,11 @@ Status CheckWholeIndex(const ArchiveIndex& index, bool hasTable) {
   return CheckEntryNamesApart(names);
 }
 
-// The integrity table after the last entry (extract/payload_format.h): read row by row, so a
-// hostile count costs no memory beyond the entries it must fit, and applied only once its own
-// CRC-32 holds.
-struct TableRow {
-  uint32_t entry;
-  uint32_t packedCrc;
-  uint32_t unpackedCrc;
-};
-
-std::unexpected<Error> TableDamaged(const std::string& why) {
-  return Fail(ErrorKind::Damaged, "the integrity table after the last entry " + why);
+// The integrity table after the last entry (extract/payload_format.h) is read row by row, each
+// row given to its entry as it comes: a hostile count costs no memory, and should the table's own
+// CRC-32 then fail, the whole scan fails with it.
+std::unexpected<Error> TableDamaged(const char* why) {
+  return Fail(ErrorKind::Damaged, std::string("the integrity table after the last entry ") + why);
 }
 
 // True when the table's magic stands at the file's position; anything else ends the archive
@@ -169,55 +163,46 @@ Result<bool> FindIntegrityTable(InputFile& file) {
   return *got == static_cast<int32_t>(magic.size()) && magic == IntegrityTableMagic;
 }
 
-// The count, the rows and the table's CRC-32, after the magic.
-Result<std::vector<TableRow>> ReadTableRows(InputFile& file, size_t entries) {
-  Crc32 crc;
-  crc.Update(IntegrityTableMagic.data(), IntegrityTableMagic.size());
-  std::array<uint8_t, TableRowSize> field{};
-  if (Status read = ReadExactly(file, field.data(), 4, "the integrity table"); !read) return std::unexpected(read.error());
-  crc.Update(field.data(), 4);
-  const uint32_t count = GetLe32(field.data());
-  if (count == 0 || count > entries) {
-    return TableDamaged("lists " + std::to_string(count) + " entries; the archive holds " + std::to_string(entries));
-  }
-  std::vector<TableRow> rows;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (Status read = ReadExactly(file, field.data(), TableRowSize, "the integrity table"); !read) return std::unexpected(read.error());
-    crc.Update(field.data(), TableRowSize);
-    rows.push_back({GetLe32(field.data()), GetLe32(field.data() + TableRowPackedCrcOffset),
-                    GetLe32(field.data() + TableRowUnpackedCrcOffset)});
-  }
-  if (Status read = ReadExactly(file, field.data(), TableCrcSize, "the integrity table"); !read) return std::unexpected(read.error());
-  if (GetLe32(field.data()) != crc.Value()) return TableDamaged("does not match its CRC-32");
-  return rows;
-}
-
-// Each row names, in increasing order, an entry whose name leaves no room for a tag; that entry's
-// CRCs are then checked exactly as a tag's.
-Status ApplyTableRows(const std::vector<TableRow>& rows, std::vector<ArchiveEntry>& entries) {
-  int64_t previous = -1;
-  for (const TableRow& row : rows) {
-    if (int64_t{row.entry} <= previous || row.entry >= entries.size()) {
-      return TableDamaged("names entry " + std::to_string(int64_t{row.entry} + 1) + " out of order or past the last one");
-    }
-    ArchiveEntry& entry = entries[row.entry];
-    if (LeavesRoomForTag(entry)) {
-      return TableDamaged("covers " + EntryLabel(static_cast<int>(row.entry) + 1, entry.name) + ", whose name has room for a tag");
-    }
-    entry.tagged = true;
-    entry.packedCrc = row.packedCrc;
-    entry.unpackedCrc = row.unpackedCrc;
-    previous = row.entry;
-  }
+// A row names, in increasing order, an entry whose name leaves no room for a tag, and gives it
+// the two CRCs a tag would hold; they are then checked exactly as a tag's.
+Status ApplyTableRow(const uint8_t* row, int64_t& previous, std::vector<ArchiveEntry>& entries) {
+  const uint32_t number = GetLe32(row);
+  if (int64_t{number} <= previous || number >= entries.size()) return TableDamaged("names an entry out of order or past the last one");
+  ArchiveEntry& entry = entries[number];
+  if (LeavesRoomForTag(entry)) return TableDamaged("covers an entry whose name has room for a tag");
+  entry.tagged = true;
+  entry.packedCrc = GetLe32(row + TableRowPackedCrcOffset);
+  entry.unpackedCrc = GetLe32(row + TableRowUnpackedCrcOffset);
+  previous = number;
   return {};
 }
 
+// The count, the rows and the table's CRC-32, after the magic.
+Status ReadTableRows(InputFile& file, std::vector<ArchiveEntry>& entries) {
+  Crc32 crc;
+  crc.Update(IntegrityTableMagic.data(), IntegrityTableMagic.size());
+  std::array<uint8_t, TableRowSize> field{};
+  if (Status read = ReadExactly(file, field.data(), 4, "the integrity table"); !read) return read;
+  crc.Update(field.data(), 4);
+  const uint32_t count = GetLe32(field.data());
+  if (count == 0 || count > entries.size()) return TableDamaged("lists no entries, or more than the archive holds");
+  int64_t previous = -1;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Status read = ReadExactly(file, field.data(), TableRowSize, "the integrity table"); !read) return read;
+    crc.Update(field.data(), TableRowSize);
+    if (Status applied = ApplyTableRow(field.data(), previous, entries); !applied) return applied;
+  }
+  if (Status read = ReadExactly(file, field.data(), TableCrcSize, "the integrity table"); !read) return read;
+  return GetLe32(field.data()) == crc.Value() ? Status{} : TableDamaged("does not match its CRC-32");
+}
+
 // The packed CRC-32 of every entry the table covers, read once more from the file.
-Status CheckTableEntries(InputFile& file, const std::vector<TableRow>& rows, const std::vector<ArchiveEntry>& entries) {
-  for (const TableRow& row : rows) {
-    const ArchiveEntry& entry = entries[row.entry];
+Status CheckTableEntries(InputFile& file, const std::vector<ArchiveEntry>& entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ArchiveEntry& entry = entries[i];
+    if (!entry.tagged || LeavesRoomForTag(entry)) continue;
     if (Status ok = CheckTaggedBlock(file, entry); !ok) {
-      return std::unexpected(WithContext(ok.error(), EntryLabel(static_cast<int>(row.entry) + 1, entry.name)));
+      return std::unexpected(WithContext(ok.error(), EntryLabel(static_cast<int>(i) + 1, entry.name)));
     }
   }
   return {};
@@ -253,12 +238,10 @@ Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<Archiv
   if (!*found) {
     Result<bool> further = MagicFurtherOn(file, end);
     if (!further || !*further) return further;
-    return TableDamaged("is not where the entries end, at byte " + std::to_string(end) + " (a changed packed size?)");
+    return TableDamaged("is not where the entries end (a changed packed size?)");
   }
-  Result<std::vector<TableRow>> rows = ReadTableRows(file, entries.size());
-  if (!rows) return std::unexpected(rows.error());
-  if (Status applied = ApplyTableRows(*rows, entries); !applied) return std::unexpected(applied.error());
-  if (Status checked = CheckTableEntries(file, *rows, entries); !checked) return std::unexpected(checked.error());
+  if (Status rows = ReadTableRows(file, entries); !rows) return std::unexpected(rows.error());
+  if (Status checked = CheckTableEntries(file, entries); !checked) return std::unexpected(checked.error());
   return true;
 }
 

@@ -51,7 +51,25 @@ std::vector<uint8_t> PackedBlockOf(const std::vector<uint8_t>& bytes) {
   return block;
 }
 
-bool Tagged(Forgery forgery) { return forgery == Forgery::FlippedPackedBit || forgery == Forgery::FlippedUnpackedCrc; }
+bool Tagged(Forgery forgery) {
+  return forgery == Forgery::FlippedPackedBit || forgery == Forgery::FlippedUnpackedCrc ||
+         forgery == Forgery::FlippedLongNameBit;
+}
+
+// A 72-byte name in the folder of `name`: too long for a tag in the record.
+std::string LongName(const std::string& name) {
+  const size_t folder = name.rfind('\\') == std::string::npos ? 0 : name.rfind('\\') + 1;
+  std::string longName = name.substr(0, folder) + std::string(72 - folder - 4, 'L') + ".txt";
+  if (longName.size() != 72) Abort("cannot make a 72-byte name from " + name);
+  return longName;
+}
+
+// One bit in the middle of the last entry's bit stream, found through its PackedSize.
+void FlipInLastStream(std::vector<uint8_t>& installer, size_t lastBlockStart) {
+  const size_t packedSize = GetLe32(installer.data() + lastBlockStart - EntryRecordSize + RecordPackedSizeOffset);
+  const size_t stream = lastBlockStart + PackedBlockPrefixSize;
+  installer[stream + (packedSize - PackedBlockPrefixSize) / 2] ^= 0x10;
+}
 
 // The writer refuses hostile names, so they are put into the last record afterwards (the
 // archive is untagged, no tag covers the name).
@@ -99,11 +117,9 @@ void Forge(std::vector<uint8_t>& installer, size_t lastBlockStart, const std::ve
     case Forgery::NegativeSize:
       PutLe32(installer.data() + lastBlockStart, 0xFFFFFFFFu);
       break;
-    case Forgery::FlippedPackedBit: {
-      const size_t stream = lastBlockStart + PackedBlockPrefixSize;
-      installer[stream + (installer.size() - stream) / 2] ^= 0x10;
-      break;
-    }
+    case Forgery::FlippedPackedBit:
+    case Forgery::FlippedLongNameBit:
+      return FlipInLastStream(installer, lastBlockStart);
   }
 }
 
@@ -149,9 +165,10 @@ std::vector<uint8_t> BuildInstaller(const std::string& stubPath, const std::vect
     std::optional<uint32_t> crc;
     if (Tagged(forgery)) crc = Crc32Of(file.bytes) ^ (last && forgery == Forgery::FlippedUnpackedCrc ? 0x100u : 0u);
     const std::vector<uint8_t> block = last && forgery == Forgery::Bomb ? testing::BombBlock(1, 0x7FFFFFFFu) : PackedBlockOf(file.bytes);
-    if (Status written = writer.WriteEntry(file.name, block, crc); !written)
-      Abort(file.name + ": " + written.error().message);
+    const std::string name = last && forgery == Forgery::FlippedLongNameBit ? LongName(file.name) : file.name;
+    if (Status written = writer.WriteEntry(name, block, crc); !written) Abort(name + ": " + written.error().message);
   }
+  if (!writer.Finish()) Abort("integrity table");
   installer.insert(installer.end(), archive.Bytes().begin(), archive.Bytes().end());
   Forge(installer, lastBlockStart, files, forgery);
   return installer;

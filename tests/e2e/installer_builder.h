@@ -1,8 +1,8 @@
 // Builds the installers the end-to-end scenarios run: the real stub padded to the payload offset,
 // then an archive of a folder's files written with the project's own archive writer and encoder.
 // Forged variants (a broken header, a cut-off end, a damaged entry, a hostile name or size) come
-// from the same bytes. Only the forgeries of the integrity tags carry tags; the others exercise
-// the checks an untagged archive still gets.
+// from the same bytes. Only the forgeries of the integrity checks carry tags (and the integrity
+// table); the others exercise the checks an unchecked archive still gets.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,8 @@ enum class Forgery {
   FlippedPackedBit,    // tagged; one bit flipped inside the last entry's bit stream
   FlippedUnpackedCrc,  // tagged; the last entry's unpacked CRC-32 is one bit off, its packed
                        // CRC-32 made over the wrong value: only the check after decoding can tell
+  FlippedLongNameBit,  // tagged; the last entry has a 72-byte name, so its CRCs are in the
+                       // integrity table after it, and one bit of its bit stream is flipped
 };
 
 inline constexpr const char* EscapingEntryName = "..\\ESCAPE.TXT";

@@ -82,6 +82,8 @@ const Scenario Table[] = {
   // a packed block that does not match its tag. Nothing is written.
   {"Bomb",             Forgery::Bomb, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::None, false, false},
   {"FlippedPackedBit", Forgery::FlippedPackedBit, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::None, false, false},
+  // The same in an entry whose name leaves no room for a tag: the integrity table covers it.
+  {"FlippedLongNameBit", Forgery::FlippedLongNameBit, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::None, false, false},
   // Found only once the last entry is decoded: the earlier files stay, the last is not left behind.
   {"FlippedUnpackedCrc", Forgery::FlippedUnpackedCrc, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::EarlierOnly, false, false},
   {"NoProgramsFolder", Forgery::None, Setup::NoProgramsNoStartMenu, "@\\", true, true, Action::Install, Fatal, Unstable, 0, Files::All, false, false},
