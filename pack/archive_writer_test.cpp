@@ -53,6 +53,39 @@ TEST(ArchiveWriterTest, TagFillsTheNameFieldsLastTwelveBytesWhereTheNameLeavesRo
   }
 }
 
+// Entries whose names leave no room for a tag get a row of the integrity table, written after
+// the last entry by Finish: the entry's number, then the same two CRCs a tag would hold; then
+// the table's own CRC-32. An archive whose names all leave room gets no table.
+TEST(ArchiveWriterTest, FinishWritesTheIntegrityTableForTheEntriesWithoutRoomForATag) {
+  const std::vector<uint8_t> block{3, 0, 0, 0, 0x12, 0x34};
+  const std::string names[] = {"a.txt", std::string(70, 'n'), "b.txt", std::string(81, 'm')};
+  MemoryStream out;
+  ArchiveWriter writer(out);
+  for (const std::string& name : names) ASSERT_TRUE(writer.WriteEntry(name, block, 0xCAFEF00Du).has_value());
+  const int64_t entries = out.Size();
+  ASSERT_TRUE(writer.Finish().has_value());
+  const std::vector<uint8_t> table(out.Bytes().begin() + entries, out.Bytes().end());
+  ASSERT_EQ(table.size(), 8u + 2 * 12 + 4);
+  EXPECT_TRUE(std::equal(IntegrityTableMagic.begin(), IntegrityTableMagic.end(), table.begin()));
+  EXPECT_EQ(GetLe32(table.data() + 4), 2u);
+  for (uint32_t row = 0; row < 2; ++row) {
+    const uint8_t* at = table.data() + 8 + 12 * row;
+    const uint32_t number = 1 + 2 * row;
+    EXPECT_EQ(GetLe32(at), number);
+    EXPECT_EQ(GetLe32(at + 4), CrcsOf(names[number], block, 0xCAFEF00Du).packed);
+    EXPECT_EQ(GetLe32(at + 8), 0xCAFEF00Du);
+  }
+  EXPECT_EQ(GetLe32(table.data() + table.size() - 4), Crc32Of(std::span(table).first(table.size() - 4)));
+
+  MemoryStream shortNames;
+  ArchiveWriter tagged(shortNames);
+  ASSERT_TRUE(tagged.WriteEntry("a.txt", block, 1).has_value());
+  ASSERT_TRUE(tagged.WriteEntry(std::string(70, 'n'), block).has_value());  // no CRC: no row either
+  const int64_t before = shortNames.Size();
+  ASSERT_TRUE(tagged.Finish().has_value());
+  EXPECT_EQ(shortNames.Size(), before);
+}
+
 TEST(ArchiveWriterTest, WhatItWritesTheReaderReadsBack) {
   MemoryStream out;
   ArchiveWriter writer(out);

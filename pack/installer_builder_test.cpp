@@ -7,6 +7,7 @@
 #include "extract/lzh_decoder.h"
 #include "extract/payload_format.h"
 #include "platform/atomic_file.h"
+#include "pack/archive_writer.h"
 #include "pack/codepage.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
@@ -64,6 +65,32 @@ TEST_F(InstallerBuilderTest, WritesWhatTheReaderReadsBack) {
     EXPECT_TRUE(index->entries[i].tagged) << expected[i].first;
     EXPECT_EQ(index->entries[i].unpackedCrc, Crc32Of(expected[i].second)) << expected[i].first;
   }
+}
+
+// Each block is streamed to the file and its record filled in afterwards: the bytes are exactly
+// those of the archive writer given the whole blocks, the integrity table included for a name
+// with no room for a tag.
+TEST_F(InstallerBuilderTest, StreamedBlocksGiveTheBytesOfTheWholeBlockWriter) {
+  const std::string longName = "data\\" + std::string(70, 'z');
+  testing::WriteWholeFile(scratch / "in/data" / std::string(70, 'z'), testing::CorpusPrefix("GPL-3", 20000));
+  ASSERT_TRUE(Build(stub));
+  MemoryInputFile file(*fs.File(kOut));
+  auto index = ScanArchive(file, PayloadOffset, "");
+  ASSERT_TRUE(index) << index.error().message;
+  MemoryStream expected;
+  ASSERT_TRUE(expected.Write(fs.File(kOut)->data(), PayloadOffset));
+  ArchiveWriter writer(expected);
+  ASSERT_TRUE(writer.WriteHeader(3));
+  for (const ArchiveEntry& entry : index->entries) {
+    EXPECT_TRUE(entry.tagged) << entry.name;
+    MemoryStream block, contents;
+    ASSERT_TRUE(ReadPackedBlock(file, entry, block));
+    ASSERT_TRUE(LzhDecodeStream(block, contents));
+    ASSERT_TRUE(writer.WriteEntry(entry.name, block.Bytes(), Crc32Of(contents.Bytes())));
+  }
+  ASSERT_TRUE(writer.Finish());
+  EXPECT_EQ(index->entries[2].name, longName);
+  EXPECT_TRUE(expected.Bytes() == *fs.File(kOut));
 }
 
 // --from-lzh tags its entries too: the CRC-32 of a carried -lh5- member comes from the decoding

@@ -44,6 +44,18 @@ class NativeFileSystemTest : public ::testing::Test {
   stdfs::path root;
 };
 
+// WriteAt fills in bytes already written and leaves the next write appending at the end: the
+// builder streams a block and then writes its record in front of it.
+TEST_F(NativeFileSystemTest, WriteAtOverwritesInPlaceAndWritesGoOnAtTheEnd) {
+  auto file = fs.CreateOutputFile(At("p.bin"));
+  ASSERT_TRUE(file.has_value()) << file.error().message;
+  ASSERT_TRUE((*file)->Write("....tail", 8).has_value());
+  ASSERT_TRUE((*file)->WriteAt(1, "AB", 2).has_value());
+  ASSERT_TRUE((*file)->Write("!", 1).has_value());
+  ASSERT_TRUE((*file)->Close().has_value());
+  EXPECT_EQ(ReadFile(At("p.bin")), ".AB.tail!");
+}
+
 TEST_F(NativeFileSystemTest, CreateTruncatesAndReadSeeksAndStopsAtTheEnd) {
   ASSERT_TRUE(WriteFile(At("a.bin"), "0123456789").has_value());
   ASSERT_TRUE(WriteFile(At("a.bin"), "abcdef").has_value());  // replaces, does not append

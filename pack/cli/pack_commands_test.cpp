@@ -164,6 +164,8 @@ TEST_F(PackCommandsTest, RefusesNamesTheInstallerCannotCarry) {
 
 TEST_F(PackCommandsTest, ToLzhPassesLhasaAnd7ZipBitExact) {
   std::vector<SampleFile> files = Samples();
+  // 75 bytes as stored: no room for a tag, so the installer ends with the integrity table.
+  files.push_back({"docs/" + std::string(66, 'n') + ".txt", testing::CorpusPrefix("GPL-3", 3000)});
   WriteSamples("in", files);
   for (const char* level : {"--fast", "--best", ""}) {
     Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", level));
@@ -174,6 +176,20 @@ TEST_F(PackCommandsTest, ToLzhPassesLhasaAnd7ZipBitExact) {
     fs::remove_all(scratch / "out");
     ASSERT_EQ(testing::Run("mkdir " + Path("out") + " && cd " + Path("out") + " && 7z x ../payload.lzh"), 0) << level;
     ExpectSameFiles("out", files);
+  }
+}
+
+// Whatever the names' lengths, up to the 81 bytes a record holds, every entry pack writes is
+// checked by CRC-32: by its tag, or by the integrity table.
+TEST_F(PackCommandsTest, EveryEntryOfPacksOutputIsChecked) {
+  std::vector<SampleFile> files;
+  for (size_t length : {1, 68, 69, 70, 75, 80, 81}) files.push_back({std::string(length, static_cast<char>('a' + length % 26)), {'x'}});
+  WriteSamples("in", files);
+  for (const char* level : {"--fast", "--best", ""}) {
+    Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", level));
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    Outcome list = Szybki("list " + Path("setup.exe"));
+    EXPECT_NE(list.out.find("7 files, 7 of 7 checked by CRC-32"), std::string::npos) << level << ": " << list.out;
   }
 }
 
