@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "extract/crc32.h"
 #include "extract/testing/lzh_stream_generator.h"
 #include "pack/archive_writer.h"
 #include "pack/bit_writer.h"
@@ -111,13 +113,18 @@ std::vector<Slice> RandomBlocks() {
   return blocks;
 }
 
-Bytes Payload(const std::vector<std::pair<std::string, Bytes>>& entries, int32_t declared) {
+// With `checked`, as `szybki pack` writes it: integrity tags, and the integrity table for names
+// too long for a tag.
+Bytes Payload(const std::vector<std::pair<std::string, Bytes>>& entries, int32_t declared, bool checked = false) {
   MemoryStream out;
   ArchiveWriter writer(out);
   Status status = writer.WriteHeader(declared);
   for (const auto& [name, data] : entries) {
-    if (status) status = writer.WriteEntry(name, PackedBlock(data, EncodeLevel::Fast));
+    std::optional<uint32_t> crc;
+    if (checked) crc = Crc32Of(data);
+    if (status) status = writer.WriteEntry(name, PackedBlock(data, EncodeLevel::Fast), crc);
   }
+  if (status) status = writer.Finish();
   if (!status) {
     std::fprintf(stderr, "seed_maker: %s\n", status.error().message.c_str());
     std::exit(1);
@@ -134,6 +141,8 @@ void PayloadSeeds(const fs::path& folder, const std::vector<Slice>& slices) {
   Bytes cut = Payload({{"one", small}, {"two", other}}, 2);
   cut.resize(cut.size() - 7);
   WriteSeed(folder, "last-entry-cut", cut);
+  WriteSeed(folder, "checked-long-name",
+            Payload({{"a.txt", small}, {"data\\" + std::string(70, 'n'), other}, {std::string(81, 'm'), {}}}, 3, true));
 }
 
 // A PackedBlock seeds both decoder targets; the differential one takes it after a mode byte of 0
