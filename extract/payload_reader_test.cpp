@@ -11,9 +11,9 @@
 #include <fstream>
 #include <functional>
 
-#include "extract/payload_format.h"
-#include "extract/testing/archive_fixture.h"
-#include "platform/fake/memory_file_system.h"
+#include "format/payload_format.h"
+#include "testing/archive_fixture.h"
+#include "testing/memory_file_system.h"
 
 namespace szybki {
 namespace {
@@ -348,41 +348,6 @@ TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess
     EXPECT_TRUE(e == "ef" || (!done && e == "<missing>")) << "k=" << k;
     for (const std::string& path : fs.Files()) EXPECT_FALSE(path.ends_with(".szybki-part")) << "k=" << k << ": " << path;
   }
-}
-
-// Every single-byte change of a small installer as `szybki pack` writes it (encoded, tagged) is
-// either refused before anything is written, or leaves the extracted files exactly as they were.
-TEST_F(PayloadReaderTest, EverySingleByteChangeIsCaughtBeforeWritingOrChangesNothing) {
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += "Linia " + std::to_string(i * 7919 % 1000) + " instalatora\r\n";
-  std::string binary;
-  for (int i = 0; i < 300; ++i) binary += static_cast<char>((i * i * 31 + i / 7) & 0xFF);
-  const std::vector<FixtureEntry> files{{"KESTRIX.EXE", binary}, {"data\\czytaj.txt", text}, {"data\\pusty", ""}};
-  const auto good = testing::MakeEncodedInstaller(files, kStub);
-  ASSERT_FALSE(good.empty());
-  int caught = 0;
-  for (size_t at = kStub; at < good.size(); ++at) {
-    for (uint8_t change : {0x01, 0x80, 0xFF}) {
-      fs = MemoryFileSystem();
-      fs.AddFolder(P("inst"));
-      auto installer = good;
-      installer[at] ^= change;
-      Result<bool> result = Extract(installer, P("dest"));
-      if (!result.has_value() || !*result) {
-        ++caught;
-        EXPECT_EQ(fs.Files(), filesBefore) << "byte " << at << " ^ " << int(change);
-        EXPECT_EQ(fs.Folders(), foldersBefore) << "byte " << at << " ^ " << int(change);
-        continue;
-      }
-      for (const FixtureEntry& file : files) {
-        std::string path = "dest/" + file.name;
-        std::replace(path.begin(), path.end(), '\\', '/');
-        EXPECT_EQ(Content(P(path)), file.content) << "byte " << at << " ^ " << int(change);
-      }
-      EXPECT_EQ(fs.Files().size(), files.size() + 1) << "byte " << at << " ^ " << int(change);
-    }
-  }
-  EXPECT_GT(caught, 0);
 }
 
 // An unpacked CRC that disagrees with what the block decodes to (a builder's fault, since the

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_shell_link.h"
-#include "platform/fake/memory_file_system.h"
-#include "platform/fake/memory_registry.h"
+#include "testing/fake_shell_link.h"
+#include "testing/memory_file_system.h"
+#include "testing/memory_registry.h"
 #include "shell/fatal_error.h"
 
 #ifdef _WIN32
