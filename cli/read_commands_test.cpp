@@ -1,7 +1,6 @@
 // The read commands run as a user runs them: the built `szybki` on fixture installers, checking
 // the exit codes, what lands on disk and that a damaged installer's message names the entry.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,11 +11,13 @@
 #include <sstream>
 
 #include "testing/encoded_installer.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Outcome;
 
 // The address-space cap for each run; none under AddressSanitizer, whose shadow memory alone
 // reserves terabytes of it.
@@ -25,12 +26,6 @@ const std::string kMemoryCap;
 #else
 const std::string kMemoryCap = "ulimit -v " + std::to_string(96 * 1024) + "; ";
 #endif
-
-struct Outcome {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,13 +36,6 @@ std::string Slurp(const fs::path& path) {
 
 class ReadCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("szybki-cli-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   fs::path Installer(const std::vector<uint8_t>& bytes) {
     fs::path path = dir / "setup.exe";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -56,14 +44,12 @@ class ReadCommandsTest : public ::testing::Test {
 
   // Runs szybki with its address space capped, so that an archive able to make it hold an entry
   // in memory fails the test rather than the machine.
-  Outcome Szybki(const std::string& arguments) {
-    const std::string command = kMemoryCap + std::string(SZYBKI_CLI) + " " + arguments + " >" + (dir / "out").string() +
-                                " 2>" + (dir / "err").string();
-    int status = std::system(command.c_str());
-    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
+  testing::Outcome Szybki(const std::string& arguments) {
+    return testing::RunCapturing(kMemoryCap + std::string(SZYBKI_CLI) + " " + arguments, dir);
   }
 
-  fs::path dir;
+  testing::ScratchFolder scratch;
+  fs::path dir = scratch.path();
 };
 
 TEST_F(ReadCommandsTest, ListVerifyAndExtractAGoodInstaller) {
@@ -196,8 +182,8 @@ class HostileInstallersTest : public ReadCommandsTest {
  protected:
   // Extracts into dir/target; checks the outcome and that nothing else in dir changed.
   void ExpectRefused(const std::vector<uint8_t>& installer, const std::string& what, const char* message) {
-    std::ofstream(dir / "out").flush();  // the run's output files, there before the listing
-    std::ofstream(dir / "err").flush();
+    std::ofstream(dir / "stdout.txt").flush();  // the run's output files, there before the listing
+    std::ofstream(dir / "stderr.txt").flush();
     fs::path setup = Installer(installer);
     const std::set<fs::path> before = Listing(dir, dir / "target");
     Outcome run = Szybki("extract " + setup.string() + " " + (dir / "target").string());

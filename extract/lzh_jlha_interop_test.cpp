@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "extract/lzh_decoder.h"
 #include "testing/recording_output.h"
+#include "testing/test_support.h"
 #include "platform/bytes.h"
 
 namespace szybki::testing {
@@ -67,8 +67,8 @@ TEST(LzhJlhaInterop, DecodesWhatJlhaPacked) {
   const std::vector<std::string> names{"GPL-3", "notepad.exe", "copyrights.txt"};
   if (!fs::exists("/usr/bin/jlha") || !fs::exists(corpus / names[0])) GTEST_SKIP() << "no jlha or no corpus";
 
-  fs::path dir = fs::temp_directory_path() / ("szybki-jlha-" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
+  ScratchFolder scratch;
+  const fs::path& dir = scratch.path();
   std::string command = "cd '" + dir.string() + "' && jlha ao5 peer.lzh";
   for (const std::string& name : names) {
     fs::copy_file(corpus / name, dir / name);
@@ -94,7 +94,6 @@ TEST(LzhJlhaInterop, DecodesWhatJlhaPacked) {
     EXPECT_TRUE(out.Bytes() == ReadFile(dir / names[i])) << names[i];
   }
   EXPECT_GT(lh5, 0);
-  fs::remove_all(dir);
 }
 
 }  // namespace

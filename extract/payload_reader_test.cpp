@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "format/payload_format.h"
 #include "testing/archive_fixture.h"
 #include "testing/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
@@ -412,8 +411,8 @@ Result<bool> ExtractOnDisk(const std::filesystem::path& root, const std::vector<
 // On the real disk: a folder below the target that is a symbolic link stops the whole run.
 TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
   namespace stdfs = std::filesystem;
-  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-reader-" + std::to_string(::getpid()));
-  stdfs::remove_all(root);
+  testing::ScratchFolder scratch;
+  const stdfs::path& root = scratch.path();
   stdfs::create_directories(root / "dest");
   stdfs::create_directories(root / "elsewhere");
   stdfs::create_directory_symlink(root / "elsewhere", root / "dest" / "data");
@@ -422,7 +421,6 @@ TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
   EXPECT_EQ(result.error().kind, ErrorKind::Unsafe) << result.error().message;
   EXPECT_TRUE(stdfs::is_empty(root / "elsewhere"));
   EXPECT_FALSE(stdfs::exists(root / "dest" / "a.txt"));
-  stdfs::remove_all(root);
 }
 #endif
 
@@ -431,8 +429,8 @@ TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
 // its contents, and the entries before it stay written.
 TEST(PayloadReaderOnDiskTest, AnExistingReadOnlyFileIsAnErrorNamingItAndStaysAsItWas) {
   namespace stdfs = std::filesystem;
-  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-readonly-" + std::to_string(::getpid()));
-  stdfs::remove_all(root);
+  testing::ScratchFolder scratch;
+  const stdfs::path& root = scratch.path();
   stdfs::create_directories(root / "dest");
   std::ofstream(root / "dest" / "b.txt", std::ios::binary) << "old";
   stdfs::permissions(root / "dest" / "b.txt", stdfs::perms::owner_write, stdfs::perm_options::remove);
@@ -447,7 +445,6 @@ TEST(PayloadReaderOnDiskTest, AnExistingReadOnlyFileIsAnErrorNamingItAndStaysAsI
   EXPECT_TRUE(stdfs::exists(root / "dest" / "a.txt"));
   EXPECT_FALSE(stdfs::exists(root / "dest" / "b.txt.szybki-part"));
   stdfs::permissions(root / "dest" / "b.txt", stdfs::perms::owner_write, stdfs::perm_options::add);
-  stdfs::remove_all(root);
 }
 
 TEST_F(PayloadReaderTest, AUncTargetGetsItsFoldersBelowTheShare) {
