@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "extract/crc32.h"
+#include "format/crc32.h"
 
 namespace szybki {
 namespace {

@@ -7,10 +7,10 @@
 #include <climits>
 #include <vector>
 
-#include "extract/archive_index.h"
-#include "extract/crc32.h"
-#include "extract/payload_format.h"
-#include "pack/archive_writer.h"
+#include "format/archive_index.h"
+#include "format/archive_writer.h"
+#include "format/crc32.h"
+#include "format/payload_format.h"
 #include "pack/crc32_combine.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"

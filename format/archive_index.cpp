@@ -1,0 +1,348 @@
+// The archive's structure, read and checked record by record (layout in format/payload_format.h).
+#include "format/archive_index.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "format/entry_name.h"
+#include "format/lzh_format.h"
+#include "format/payload_format.h"
+#include "platform/bytes.h"
+
+namespace szybki {
+namespace {
+
+constexpr int32_t CopyBufferSize = 2048;
+constexpr int32_t MinBlockHeadBytes = 5;  // 16 + 5 + 3 + 9 + 4 + 3 bits: the fewest a block head can take
+
+// The marker field as it must be stored: length byte 25, then the characters. Built at compile
+// time: a function-local static would pull the run time's thread-safe guard, and with it the
+// exception unwinder, into the stub.
+constexpr std::array<uint8_t, MarkerFieldSize> MarkerField = [] {
+  std::array<uint8_t, MarkerFieldSize> field{};
+  field[0] = static_cast<uint8_t>(EntryMarker.size());
+  for (size_t i = 0; i < EntryMarker.size(); ++i) field[i + 1] = static_cast<uint8_t>(EntryMarker[i]);
+  return field;
+}();
+
+// True when the bytes read (possibly fewer than the field) agree with the start of the marker.
+bool BeginsWithMarker(const uint8_t* record, int32_t got) {
+  return std::memcmp(record, MarkerField.data(), static_cast<size_t>(std::min(got, MarkerFieldSize))) == 0;
+}
+
+std::string EntryLabel(int number, int64_t offset) {
+  return "entry " + std::to_string(number) + " at byte " + std::to_string(offset);
+}
+
+std::string EntryLabel(int number, const std::string& name) {
+  return "entry " + std::to_string(number) + " \"" + name + "\"";
+}
+
+Status ReadExactly(InputFile& file, void* buffer, int32_t n, const std::string& what) {
+  Result<int32_t> got = file.Read(buffer, n);
+  if (!got) return std::unexpected(got.error());
+  if (*got != n) return Fail(ErrorKind::Damaged, "the file ends inside " + what);
+  return {};
+}
+
+// A tag counts only where the name leaves its bytes free; a longer name's characters are no tag.
+void ReadIntegrityTag(const uint8_t* record, ArchiveEntry& entry) {
+  if (entry.name.size() > static_cast<size_t>(MaxTaggedNameLength)) return;
+  if (std::memcmp(record + RecordTagOffset, IntegrityTagMagic.data(), IntegrityTagMagic.size()) != 0) return;
+  entry.tagged = true;
+  entry.packedCrc = GetLe32(record + RecordPackedCrcOffset);
+  entry.unpackedCrc = GetLe32(record + RecordUnpackedCrcOffset);
+}
+
+// Name and size fields of a record whose marker matched.
+Result<ArchiveEntry> ParseRecord(const uint8_t* record, int number, int64_t offset, int64_t left) {
+  int nameLength = record[RecordNameOffset];
+  if (nameLength > MaxNameLength) {
+    return Fail(ErrorKind::Damaged, EntryLabel(number, offset) + ": name length " + std::to_string(nameLength) +
+                                        " is above " + std::to_string(MaxNameLength));
+  }
+  ArchiveEntry entry{std::string(reinterpret_cast<const char*>(record + RecordNameOffset + 1),
+                                 static_cast<size_t>(nameLength)),
+                     offset, GetLeI32(record + RecordPackedSizeOffset), 0};
+  if (Status name = CheckEntryName(entry.name); !name) return std::unexpected(WithContext(name.error(), EntryLabel(number, offset)));
+  ReadIntegrityTag(record, entry);
+  if (entry.packedSize < PackedBlockPrefixSize) {
+    return Fail(ErrorKind::Damaged, EntryLabel(number, entry.name) + ": packed size " +
+                                        std::to_string(entry.packedSize) + " is below 4");
+  }
+  if (entry.packedSize > left) {
+    return Fail(ErrorKind::Damaged, EntryLabel(number, entry.name) + ": the file ends inside its packed block (" +
+                                        std::to_string(entry.packedSize) + " bytes declared, " + std::to_string(left) + " left)");
+  }
+  return entry;
+}
+
+Status ReadBlockPrefix(InputFile& file, ArchiveEntry& entry) {
+  std::array<uint8_t, PackedBlockPrefixSize> prefix{};
+  if (Status read = ReadExactly(file, prefix.data(), PackedBlockPrefixSize, "the packed block"); !read) return read;
+  entry.unpackedSize = GetLeI32(prefix.data());
+  return {};
+}
+
+Status PackedCrcMismatch(const ArchiveEntry& entry) {
+  const bool inTable = entry.name.size() > static_cast<size_t>(MaxTaggedNameLength);
+  return Fail(ErrorKind::Damaged, inTable ? "the packed data does not match its CRC-32 in the integrity table"
+                                          : "the packed data does not match its integrity tag");
+}
+
+// n bytes from the file's position through the 2048-byte copy buffer into `to`.
+Status CopyThroughBuffer(InputFile& file, int32_t n, OutputStream& to, const std::string& what) {
+  std::array<uint8_t, CopyBufferSize> buffer;
+  for (int32_t left = n; left > 0;) {
+    const int32_t chunk = std::min(left, CopyBufferSize);
+    if (Status read = ReadExactly(file, buffer.data(), chunk, what); !read) return read;
+    if (Status put = to.Write(buffer.data(), chunk); !put) return put;
+    left -= chunk;
+  }
+  return {};
+}
+
+// The whole block once more from its start, folded into the tag's CRC.
+Status CheckTaggedBlock(InputFile& file, const ArchiveEntry& entry) {
+  Crc32OutputStream crc(nullptr, TagCrcStart(entry.name, entry.unpackedCrc));
+  if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
+  if (Status read = CopyThroughBuffer(file, entry.packedSize, crc, "the packed block"); !read) return read;
+  return crc.Crc() == entry.packedCrc ? Status{} : PackedCrcMismatch(entry);
+}
+
+// A size no stream of this length can give would only show up once decoding ran dry, after
+// writing; refused here, before anything is written.
+Status CheckUnpackedSizeFits(const ArchiveEntry& entry) {
+  const int32_t stream = entry.packedSize - PackedBlockPrefixSize;
+  if (entry.unpackedSize <= MaxUnpackedBytes(stream)) return {};
+  return Fail(ErrorKind::Damaged, "declares " + std::to_string(entry.unpackedSize) + " bytes, more than its packed data can hold");
+}
+
+bool LeavesRoomForTag(const ArchiveEntry& entry) { return entry.name.size() <= static_cast<size_t>(MaxTaggedNameLength); }
+
+// In a checked archive an entry without its check has lost it: its tag, or its row of the
+// integrity table. Without a table, an entry whose name leaves no room for a tag goes unchecked
+// (an older builder's archive).
+Status CheckEveryEntryCovered(const std::vector<ArchiveEntry>& entries, bool hasTable) {
+  if (std::none_of(entries.begin(), entries.end(), [](const ArchiveEntry& e) { return e.tagged; })) return {};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ArchiveEntry& entry = entries[i];
+    if (entry.tagged || (!hasTable && !LeavesRoomForTag(entry))) continue;
+    return Fail(ErrorKind::Damaged, EntryLabel(static_cast<int>(i) + 1, entry.name) +
+                                        (LeavesRoomForTag(entry) ? ": has lost its integrity tag"
+                                                                 : ": is missing from the integrity table"));
+  }
+  return {};
+}
+
+Status CheckWholeIndex(const ArchiveIndex& index, bool hasTable) {
+  if (static_cast<int64_t>(index.entries.size()) < index.fileCount) {
+    return Fail(ErrorKind::Damaged, "the archive declares " + std::to_string(index.fileCount) +
+                                        " files but holds only " + std::to_string(index.entries.size()) + " (cut short?)");
+  }
+  if (Status covered = CheckEveryEntryCovered(index.entries, hasTable); !covered) return covered;
+  std::vector<std::string_view> names(index.entries.size());
+  for (size_t i = 0; i < names.size(); ++i) names[i] = index.entries[i].name;
+  return CheckEntryNamesApart(names);
+}
+
+// The integrity table after the last entry (format/payload_format.h) is read row by row, each
+// row given to its entry as it comes: a hostile count costs no memory, and should the table's own
+// CRC-32 then fail, the whole scan fails with it.
+std::unexpected<Error> TableDamaged(const char* why) {
+  return Fail(ErrorKind::Damaged, std::string("the integrity table after the last entry ") + why);
+}
+
+// True when the table's magic stands at the file's position; anything else ends the archive
+// quietly, as it does for every reader.
+Result<bool> FindIntegrityTable(InputFile& file) {
+  std::array<uint8_t, IntegrityTableMagic.size()> magic{};
+  Result<int32_t> got = file.Read(magic.data(), static_cast<int32_t>(magic.size()));
+  if (!got) return std::unexpected(got.error());
+  return *got == static_cast<int32_t>(magic.size()) && magic == IntegrityTableMagic;
+}
+
+// A row names, in increasing order, an entry whose name leaves no room for a tag, and gives it
+// the two CRCs a tag would hold; they are then checked exactly as a tag's.
+Status ApplyTableRow(const uint8_t* row, int64_t& previous, std::vector<ArchiveEntry>& entries) {
+  const uint32_t number = GetLe32(row);
+  if (int64_t{number} <= previous || number >= entries.size()) return TableDamaged("names an entry out of order or past the last one");
+  ArchiveEntry& entry = entries[number];
+  if (LeavesRoomForTag(entry)) return TableDamaged("covers an entry whose name has room for a tag");
+  entry.tagged = true;
+  entry.packedCrc = GetLe32(row + TableRowPackedCrcOffset);
+  entry.unpackedCrc = GetLe32(row + TableRowUnpackedCrcOffset);
+  previous = number;
+  return {};
+}
+
+// The count, the rows and the table's CRC-32, after the magic.
+Status ReadTableRows(InputFile& file, std::vector<ArchiveEntry>& entries) {
+  Crc32 crc;
+  crc.Update(IntegrityTableMagic.data(), IntegrityTableMagic.size());
+  std::array<uint8_t, TableRowSize> field{};
+  if (Status read = ReadExactly(file, field.data(), 4, "the integrity table"); !read) return read;
+  crc.Update(field.data(), 4);
+  const uint32_t count = GetLe32(field.data());
+  if (count == 0 || count > entries.size()) return TableDamaged("lists no entries, or more than the archive holds");
+  int64_t previous = -1;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Status read = ReadExactly(file, field.data(), TableRowSize, "the integrity table"); !read) return read;
+    crc.Update(field.data(), TableRowSize);
+    if (Status applied = ApplyTableRow(field.data(), previous, entries); !applied) return applied;
+  }
+  if (Status read = ReadExactly(file, field.data(), TableCrcSize, "the integrity table"); !read) return read;
+  return GetLe32(field.data()) == crc.Value() ? Status{} : TableDamaged("does not match its CRC-32");
+}
+
+// The packed CRC-32 of every entry the table covers, read once more from the file.
+Status CheckTableEntries(InputFile& file, const std::vector<ArchiveEntry>& entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ArchiveEntry& entry = entries[i];
+    if (!entry.tagged || LeavesRoomForTag(entry)) continue;
+    if (Status ok = CheckTaggedBlock(file, entry); !ok) {
+      return std::unexpected(WithContext(ok.error(), EntryLabel(static_cast<int>(i) + 1, entry.name)));
+    }
+  }
+  return {};
+}
+
+// Whether the table's magic stands anywhere from `from` to the end of the file. A changed size of
+// the last entry moves where the records end, away from the table, which would leave the entries
+// it covers unchecked; so a table that is not where the records end is looked for further on.
+Result<bool> MagicFurtherOn(InputFile& file, int64_t from) {
+  if (Status seek = file.Seek(from); !seek) return std::unexpected(seek.error());
+  constexpr auto magicSize = static_cast<int32_t>(IntegrityTableMagic.size());
+  std::array<uint8_t, CopyBufferSize> buffer;
+  int32_t kept = 0;  // the last bytes of the chunk before, so a magic across two chunks is seen
+  for (;;) {
+    Result<int32_t> got = file.Read(buffer.data() + kept, CopyBufferSize - kept);
+    if (!got) return std::unexpected(got.error());
+    const int32_t filled = kept + *got;
+    const uint8_t* end = buffer.data() + filled;
+    const uint8_t* begin = buffer.data();
+    if (std::search(begin, end, IntegrityTableMagic.begin(), IntegrityTableMagic.end()) != end) return true;
+    if (*got == 0) return false;
+    kept = std::min(filled, magicSize - 1);
+    std::memmove(buffer.data(), end - kept, static_cast<size_t>(kept));
+  }
+}
+
+// Reads the table at `end`, where the records stopped, if there is one. True when it was found.
+Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<ArchiveEntry>& entries) {
+  if (end >= file.Size()) return false;
+  if (Status seek = file.Seek(end); !seek) return std::unexpected(seek.error());
+  Result<bool> found = FindIntegrityTable(file);
+  if (!found) return found;
+  if (!*found) {
+    Result<bool> further = MagicFurtherOn(file, end);
+    if (!further || !*further) return further;
+    return TableDamaged("is not where the entries end (a changed packed size?)");
+  }
+  if (Status rows = ReadTableRows(file, entries); !rows) return std::unexpected(rows.error());
+  if (Status checked = CheckTableEntries(file, entries); !checked) return std::unexpected(checked.error());
+  return true;
+}
+
+}  // namespace
+
+Crc32 TagCrcStart(std::string_view name, uint32_t unpackedCrc) {
+  const auto length = static_cast<uint8_t>(name.size());
+  uint8_t stored[4];
+  PutLe32(stored, unpackedCrc);
+  Crc32 crc;
+  crc.Update(&length, 1);
+  crc.Update(name.data(), name.size());
+  crc.Update(stored, sizeof stored);
+  return crc;
+}
+
+int64_t MaxUnpackedBytes(int32_t streamBytes) {
+  const int32_t blocks = std::max(streamBytes, 0) / MinBlockHeadBytes + 1;  // 32-bit: no 64-bit division in the stub
+  return int64_t{blocks} * lzh::MaxBlockCodes * lzh::MaxMatch;
+}
+
+int64_t ArchiveEntry::BlockOffset() const { return recordOffset + EntryRecordSize; }
+
+Result<bool> ReadArchiveHeader(InputFile& file, std::string_view password, int32_t& fileCount) {
+  std::array<uint8_t, ArchiveHeaderSize> header{};
+  Result<int32_t> got = file.Read(header.data(), SignatureSize);
+  if (!got) return std::unexpected(got.error());
+  if (*got < SignatureSize) return false;
+  const uint8_t key = ScrambleKeyFor(password);
+  for (int p = 1; p <= SignatureSize; ++p) {
+    if (UnscrambleByte(header[p - 1], key, p) != static_cast<uint8_t>(ArchiveSignature[p - 1])) return false;
+  }
+  if (Status count = ReadExactly(file, header.data() + SignatureSize, 4, "the archive header's file count"); !count) {
+    return std::unexpected(count.error());
+  }
+  fileCount = GetLeI32(header.data() + SignatureSize);
+  return true;
+}
+
+Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNumber) {
+  const int64_t offset = file.Position();
+  const int64_t left = file.Size() - offset;
+  if (left <= 0) return std::nullopt;
+  std::array<uint8_t, EntryRecordSize> record{};
+  Result<int32_t> got = file.Read(record.data(), static_cast<int32_t>(std::min<int64_t>(left, EntryRecordSize)));
+  if (!got) return std::unexpected(got.error());
+  if (*got == 0 || !BeginsWithMarker(record.data(), *got)) return std::nullopt;
+  if (*got < EntryRecordSize) {
+    return Fail(ErrorKind::Damaged, EntryLabel(entryNumber, offset) + ": the file ends inside the entry record (" +
+                                        std::to_string(*got) + " of " + std::to_string(EntryRecordSize) + " bytes)");
+  }
+  Result<ArchiveEntry> entry = ParseRecord(record.data(), entryNumber, offset, left - EntryRecordSize);
+  if (!entry) return std::unexpected(entry.error());
+  Status block = ReadBlockPrefix(file, *entry);
+  if (block && entry->tagged) block = CheckTaggedBlock(file, *entry);
+  if (block) block = CheckUnpackedSizeFits(*entry);
+  if (!block) return std::unexpected(WithContext(block.error(), EntryLabel(entryNumber, entry->name)));
+  if (Status skip = file.Seek(entry->BlockOffset() + entry->packedSize); !skip) return std::unexpected(skip.error());
+  return *entry;
+}
+
+Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t offset, std::string_view password) {
+  ArchiveIndex index;
+  if (offset < 0 || offset > file.Size()) return std::nullopt;
+  if (Status seek = file.Seek(offset); !seek) return std::unexpected(seek.error());
+  Result<bool> recognised = ReadArchiveHeader(file, password, index.fileCount);
+  if (!recognised) return std::unexpected(recognised.error());
+  if (!*recognised) return std::nullopt;
+  for (;;) {
+    Result<std::optional<ArchiveEntry>> entry = ReadEntryRecord(file, static_cast<int>(index.entries.size()) + 1);
+    if (!entry) return std::unexpected(entry.error());
+    if (!*entry) break;
+    index.entries.push_back(std::move(**entry));
+  }
+  const int64_t end = index.entries.empty() ? int64_t{offset} + ArchiveHeaderSize
+                                            : index.entries.back().BlockOffset() + index.entries.back().packedSize;
+  Result<bool> hasTable = ReadIntegrityTable(file, end, index.entries);
+  if (!hasTable) return std::unexpected(hasTable.error());
+  if (Status whole = CheckWholeIndex(index, *hasTable); !whole) return std::unexpected(whole.error());
+  return index;
+}
+
+Result<ArchiveIndex> ScanArchive(InputFile& file, int32_t offset, std::string_view password) {
+  Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, offset, password);
+  if (!index) return std::unexpected(index.error());
+  if (!*index) {
+    return Fail(ErrorKind::Damaged, "no installer archive at byte " + std::to_string(offset) +
+                                        " (not a Szybki Instalator installer, or the wrong password)");
+  }
+  return std::move(**index);
+}
+
+Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream& block) {
+  if (Status sized = block.SetSize(entry.packedSize); !sized) return sized;
+  block.SetPosition(0);
+  if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
+  if (Status copied = CopyThroughBuffer(file, entry.packedSize, block, "the packed block of \"" + entry.name + "\""); !copied) {
+    return copied;
+  }
+  block.SetPosition(0);
+  return {};
+}
+
+}  // namespace szybki
