@@ -188,8 +188,6 @@ Status CountedProblems(Error error) {
 }
 
 Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub) {
-  if (IsInside(options.out, options.folder))
-    return Fail(ErrorKind::Usage, options.out + ": the installer would be inside the folder it packs");
   std::vector<std::string> emptyFolders;
   auto plan = PlanFolder(PathFromUtf8(options.folder), options.codePage, LevelOf(options), &emptyFolders);
   if (!plan) return CountedProblems(plan.error());
@@ -205,6 +203,8 @@ int RunPack(const PackOptions& options) {
   if (options.folder.empty() == options.fromLzh.empty())
     throw CLI::ValidationError("pack", "give either a FOLDER or --from-lzh ARCHIVE, not both");
   CheckOutputName(options.out, "-o");
+  if (!options.folder.empty() && IsInside(options.out, options.folder))
+    return Failed(Error{ErrorKind::Usage, options.out + ": the installer would be inside the folder it packs"}, options.codePage);
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
   if (!stub) return Failed(stub.error(), options.codePage);
