@@ -187,14 +187,18 @@ Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, 
 Result<EntryPlan> PlanLhaArchive(InputFile& archive, const std::string& archiveName,
                                  const std::vector<LhaMember>& members, EncodeLevel level) {
   EntryPlan plan;
+  std::vector<Error> refused;
   for (const LhaMember& member : members) {
     if (member.IsFolder()) continue;
     std::string shown = archiveName + ": " + member.name;
-    if (auto ok = CheckLhaMember(member); !ok) return std::unexpected(WithContext(ok.error(), archiveName));
+    if (auto ok = CheckLhaMember(member); !ok) {
+      refused.push_back(WithContext(ok.error(), archiveName));
+      continue;
+    }
     plan.push_back(std::make_unique<LhaEntry>(archive, member, shown, level));
   }
-  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct)
-    return std::unexpected(WithContext(distinct.error(), archiveName));
+  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct) refused.push_back(WithContext(distinct.error(), archiveName));
+  if (!refused.empty()) return std::unexpected(OneLinePerRefusal(refused));
   return plan;
 }
 

@@ -41,8 +41,8 @@ Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, 
                              std::vector<std::string>* emptyFolders = nullptr);
 
 // Every file member of an LHA archive already read with ReadLhaArchive; folder members are
-// skipped (folders come with their files), members of other methods refused. `archive` must
-// outlive the plan.
+// skipped (folders come with their files), members of other methods refused, each refusal on a
+// line of the error. `archive` must outlive the plan.
 Result<EntryPlan> PlanLhaArchive(InputFile& archive, const std::string& archiveName,
                                  const std::vector<LhaMember>& members, EncodeLevel level);
 

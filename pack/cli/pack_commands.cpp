@@ -156,13 +156,20 @@ Status RefuseNoFiles(const std::string& source, const char* why) {
   return Fail(ErrorKind::Usage, source + ": no files to pack (" + why + "); an installer must carry at least one file");
 }
 
+// Several problems found at once: each on its line, then how many.
+Status CountedProblems(Error error) {
+  const auto lines = std::count(error.message.begin(), error.message.end(), '\n') + 1;
+  if (lines > 1) error.message += "\n" + std::to_string(lines) + " entries cannot be packed; nothing was written";
+  return std::unexpected(std::move(error));
+}
+
 Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub) {
   auto archive = NativeFileSystem().OpenRead(options.fromLzh);
   if (!archive) return std::unexpected(archive.error());
   auto members = ReadLhaArchive(**archive, options.fromLzh);
   if (!members) return std::unexpected(members.error());
   auto plan = PlanLhaArchive(**archive, options.fromLzh, *members, LevelOf(options));
-  if (!plan) return std::unexpected(plan.error());
+  if (!plan) return CountedProblems(plan.error());
   if (plan->empty()) return RefuseNoFiles(options.fromLzh, "the archive has no file members");
   return Build(options, *plan, stub);
 }
@@ -178,13 +185,6 @@ bool IsInside(const std::string& path, const std::string& folder) {
     if (at == at.parent_path()) break;
   }
   return false;
-}
-
-// Several problems found at once: each on its line, then how many.
-Status CountedProblems(Error error) {
-  const auto lines = std::count(error.message.begin(), error.message.end(), '\n') + 1;
-  if (lines > 1) error.message += "\n" + std::to_string(lines) + " files cannot be packed; nothing was written";
-  return std::unexpected(std::move(error));
 }
 
 Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub) {

@@ -306,7 +306,7 @@ TEST_F(PackCommandsTest, EveryUnpackableFileIsNamedInOneRunBeforeAnyWork) {
                            "szybki: loop: a symbolic link to a folder cannot be packed",
                            "szybki: Łódź.txt: the name has a character that code page 1252 does not have (\"Ł\"); "
                            "code page 1250 has all of them: give --codepage 1250",
-                           "szybki: 5 files cannot be packed; nothing was written"}) {
+                           "szybki: 5 entries cannot be packed; nothing was written"}) {
     EXPECT_NE(packed.err.find(line), std::string::npos) << line << "\n" << packed.err;
   }
   EXPECT_EQ(packed.err.find("dobry"), std::string::npos) << packed.err;
