@@ -165,6 +165,23 @@ std::optional<std::string> Convert(std::string_view utf8, const HighHalf& table,
   return out;
 }
 
+// A name that is not valid UTF-8 as a message can show it: the bytes that are not as \xNN.
+std::string ShownUtf8(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = at;
+    if (NextCodePoint(text, at)) {
+      out.append(text.substr(start, at - start));
+    } else {
+      at = start + 1;
+      const auto byte = static_cast<uint8_t>(text[start]);
+      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return out;
+}
+
 // What the packager can do: the code page that has every character of the name, or renaming.
 std::string CodePageAdvice(std::string_view utf8) {
   for (int other : kSupported) {
@@ -182,7 +199,7 @@ Result<std::string> Utf8ToCodePage(std::string_view utf8, int codePage) {
   if (!table) return Fail(ErrorKind::Usage, "code page " + std::to_string(codePage) + " is not supported");
   std::string missing;
   if (std::optional<std::string> out = Convert(utf8, *table, &missing)) return *out;
-  if (missing.empty()) return Fail(ErrorKind::Unsafe, std::string(utf8) + ": the name is not valid UTF-8");
+  if (missing.empty()) return Fail(ErrorKind::Unsafe, ShownUtf8(utf8) + ": the name is not valid UTF-8 (rename the file)");
   return Fail(ErrorKind::Unsafe, std::string(utf8) + ": the name has a character that code page " +
                                      std::to_string(codePage) + " does not have (\"" + missing + "\"); " +
                                      CodePageAdvice(utf8));

@@ -47,6 +47,7 @@ TEST(CodePage, ARefusalNamesTheCharacterAndTheWayOut) {
       {"Привет.txt", 1250, "(\"П\"); code page 1251 has all of them: give --codepage 1251"},
       {"Łódź и.txt", 1250, "(\"и\"); no code page the installer supports (--codepage 1250, 1251 or 1252)"},
       {"日本.txt", 1252, "rename the file"},
+      {"bad\xFFname", 1250, "bad\\xFFname: the name is not valid UTF-8 (rename the file)"},
   };
   for (const Case& c : cases) {
     auto converted = Utf8ToCodePage(c.utf8, c.codePage);
