@@ -3,7 +3,8 @@
 # clean), and list prints the names in the console's code page. usage: names_under_wine.sh LANG
 # SZYBKI.exe WORKDIR. LANG pl_PL.UTF-8 gives the ANSI code page 1250 (OEM 852), C.UTF-8 gives
 # 1252 (OEM 437), where the names are outside the ANSI code page and reach the files only
-# through the W functions. Both keep Wine's Unix file names in UTF-8, so diff compares letters.
+# through the W functions, and the arguments that name them only through the wide command line.
+# Both keep Wine's Unix file names in UTF-8, so diff compares letters.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 lang=$1 szybki=$(realpath "$2") work=$3
@@ -11,16 +12,18 @@ lang=$1 szybki=$(realpath "$2") work=$3
 export LANG=$lang
 szybki_wine_prefix
 rm -rf "$work"
-mkdir -p "$work/in/Dane"
+src="źródło ąę"
+mkdir -p "$work/$src/Dane"
 cd "$work"
-printf 'zażółć gęślą jaźń\n' >in/zażółć.txt
-head -c 20000 /dev/urandom >"in/Dane/Łódź ósemka.bin"
+printf 'zażółć gęślą jaźń\n' >"$src/zażółć.txt"
+head -c 20000 /dev/urandom >"$src/Dane/Łódź ósemka.bin"
 windows() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 
 echo "== pack and extract under Wine ($lang)"
-wine "$szybki" pack "$(windows in)" -o "$(windows setup.exe)" -q
-wine "$szybki" extract "$(windows setup.exe)" "$(windows out)"
-diff -r in out
+wine "$szybki" pack "$(windows "$src")" -o "$(windows "instalator ż.exe")" -q
+wine "$szybki" extract "$(windows "instalator ż.exe")" "$(windows "wyjście ć")"
+diff -r "$src" "wyjście ć"
+cp "instalator ż.exe" setup.exe
 
 echo "== list prints the names in the console's code page"
 case $lang in
