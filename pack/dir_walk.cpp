@@ -112,7 +112,7 @@ void Walker::TakeChild(const Child& child, const std::string& name) {
     return;
   }
   if (!fs::is_regular_file(status)) {
-    Refuse(ErrorKind::Unsafe, name + ": neither a file nor a folder (a device, pipe or socket) cannot be packed");
+    Refuse(ErrorKind::Unsafe, name + ": not a file or a folder (a device, pipe or socket), which cannot be packed");
     return;
   }
   auto size = fs::file_size(child.path, error);
@@ -121,7 +121,6 @@ void Walker::TakeChild(const Child& child, const std::string& name) {
     return;
   }
   listing.files.push_back({child.path, name, static_cast<int64_t>(size)});
-  return;
 }
 
 // True when anything was found below the folder.

@@ -1,6 +1,5 @@
 #include "pack/cli/console_text.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "pack/codepage.h"

@@ -3,6 +3,7 @@
 // lhasa and 7-Zip, bit for bit.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -299,6 +300,7 @@ TEST_F(PackCommandsTest, EveryUnpackableFileIsNamedInOneRunBeforeAnyWork) {
   fs::resize_file(scratch / "in/big.bin", (uint64_t{1} << 31) + 1);
   fs::create_directory_symlink(scratch / "in", scratch / "in/loop");
   fs::create_symlink(scratch / "in/gone.txt", scratch / "in/dangling.txt");
+  ASSERT_EQ(::mkfifo((scratch / "in/pipe").c_str(), 0644), 0);
   Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--codepage 1252"));
   EXPECT_EQ(packed.exitCode, 1);
   for (const char* line : {"szybki: entry name \"CON.txt\" names a reserved device", "szybki: big.bin: has 2147483649 bytes, more than the 2 GiB",
@@ -306,7 +308,8 @@ TEST_F(PackCommandsTest, EveryUnpackableFileIsNamedInOneRunBeforeAnyWork) {
                            "szybki: loop: a symbolic link to a folder cannot be packed",
                            "szybki: Łódź.txt: the name has a character that code page 1252 does not have (\"Ł\"); "
                            "code page 1250 has all of them: give --codepage 1250",
-                           "szybki: 5 entries cannot be packed; nothing was written"}) {
+                           "szybki: pipe: not a file or a folder (a device, pipe or socket), which cannot be packed",
+                           "szybki: 6 entries cannot be packed; nothing was written"}) {
     EXPECT_NE(packed.err.find(line), std::string::npos) << line << "\n" << packed.err;
   }
   EXPECT_EQ(packed.err.find("dobry"), std::string::npos) << packed.err;
