@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "extract/archive_index.h"
+#include "format/archive_index.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/output_stream.h"
