@@ -86,8 +86,8 @@ void TLabel::FitToText() {
   GetWindowRect(Handle(), &bounds);
   HWND parent = GetParent(Handle());
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&bounds), 2);
-  // A word-wrapped label wraps within what the form shows of it: a line running past the form's
-  // edge would be cut off there.
+  // A word-wrapped label keeps to what the form shows of it: a line running past the form's edge
+  // would be cut off there.
   RECT parentClient{};
   GetClientRect(parent, &parentClient);
   int wrapWidth = bounds.right - bounds.left;
@@ -102,7 +102,7 @@ void TLabel::FitToText() {
   ReleaseDC(Handle(), dc);
   // The parent repaints the strip a shorter text leaves behind.
   InvalidateRect(parent, &bounds, TRUE);
-  const int width = wordWrap_ ? bounds.right - bounds.left : text.right;
+  const int width = wordWrap_ ? wrapWidth : text.right;
   SetWindowPos(Handle(), nullptr, 0, 0, width, text.bottom, SWP_NOMOVE | SWP_NOZORDER);
   UpdateWindow(parent);
 }
