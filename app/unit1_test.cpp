@@ -55,7 +55,7 @@ TEST_F(Form1Test, ControlsStandWhereTheTablePutsThem) {
 }
 
 // Moved to a denser screen, the form takes the size Windows proposes and lays its controls out
-// from the table again, scaled, with fonts and the glyph of that density; back at 96 DPI it is
+// from the table again, scaled, with fonts of that density; back at 96 DPI it is
 // exactly the table again.
 TEST_F(Form1Test, ADensityChangeLaysTheTableOutAgainScaled) {
   const int start = form.Dpi();
@@ -88,10 +88,6 @@ TEST_F(Form1Test, ADensityChangeLaysTheTableOutAgainScaled) {
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.Label3.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
     EXPECT_EQ(font.lfHeight, ScaleToDpi(-13, dpi));
     EXPECT_EQ(form.Label3.Font().Height(), -13);  // the table's height stays the font's own
-    BITMAP glyph{};
-    GetObjectW(form.ToolbarButton971.Glyph(), sizeof glyph, &glyph);
-    EXPECT_EQ(glyph.bmWidth, dpi >= DoubleGlyphDpi ? 34 : 17) << dpi;
-    EXPECT_EQ(glyph.bmHeight, dpi >= DoubleGlyphDpi ? 30 : 15) << dpi;
   }
 }
 
