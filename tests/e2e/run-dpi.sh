@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with the screen at a given density: usage run-dpi.sh DPI
-# PROGRAM.exe [ARGS]. Wine takes the density from HKCU\Control Panel\Desktop\LogPixels when its
+# PROGRAM.exe [ARGS] (or a script, which runs inside that Wine session). Wine takes the density from HKCU\Control Panel\Desktop\LogPixels when its
 # server starts, so each density has a prefix of its own beside the usual one, and the server is
 # restarted once the value is written.
 set -u
@@ -19,4 +19,7 @@ if [ ! -f "$WINEPREFIX/.szybki-dpi-$dpi" ]; then
   wineserver -w
   touch "$WINEPREFIX/.szybki-dpi-$dpi"
 fi
-wine "$program" "$@"
+case "$program" in
+  *.exe) wine "$program" "$@" ;;
+  *) "$program" "$@" ;;
+esac
