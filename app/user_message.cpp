@@ -65,7 +65,11 @@ std::string CutMiddle(std::string_view text, size_t maxLength) {
          std::string(text.substr(OffsetOf(text, length - tail)));
 }
 
-std::string Quoted(std::string_view path) { return "„" + ShortenPath(path) + "”"; }
+void AppendQuoted(std::string& out, std::string_view path) {
+  out += "„";
+  out += ShortenPath(path);
+  out += "”";
+}
 
 // The folder a path lies in, without its trailing separator.
 std::string_view FolderOf(std::string_view path) {
@@ -76,21 +80,11 @@ std::string_view FolderOf(std::string_view path) {
   return path.substr(0, end);
 }
 
-std::string MissingDrive(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return "nie ma dysku " + std::string(path.substr(0, 2));
-  return "nie ma takiego dysku";
-}
-
-std::string SystemError(uint32_t code) {
-  return code != 0 ? "system zgłosił błąd nr " + std::to_string(code) : "system zgłosił nieznany błąd";
-}
-
-// The reason after the colon, lower case, no full stop.
-std::string ReasonText(const Error& error) {
-  switch (error.reason) {
+// The reason after the colon, lower case, no full stop; null for those worded otherwise.
+const char* ReasonWords(ErrorReason reason) {
+  switch (reason) {
     case ErrorReason::NoSuchFile: return "nie ma takiego pliku";
     case ErrorReason::NoSuchFolder: return "nie ma takiego folderu";
-    case ErrorReason::NoSuchDrive: return MissingDrive(error.path);
     case ErrorReason::NoSuchNetworkPath: return "nie można znaleźć ścieżki sieciowej";
     case ErrorReason::AccessDenied: return "brak uprawnień";
     case ErrorReason::InUse: return "plik jest używany przez inny program";
@@ -100,15 +94,28 @@ std::string ReasonText(const Error& error) {
     case ErrorReason::BadName: return "nazwa pliku lub folderu jest niepoprawna";
     case ErrorReason::WriteProtected: return "dysk jest zabezpieczony przed zapisem";
     case ErrorReason::NotReady: return "dysk nie jest gotowy";
-    case ErrorReason::IsLink:
-    case ErrorReason::NotAbsolute:
-    case ErrorReason::Unknown: break;
+    default: return nullptr;
   }
-  return SystemError(error.systemCode);
+}
+
+void AppendReason(std::string& out, const Error& error) {
+  if (const char* words = ReasonWords(error.reason)) {
+    out += words;
+  } else if (error.reason == ErrorReason::NoSuchDrive && error.path.size() >= 2 && error.path[1] == ':') {
+    out += "nie ma dysku ";
+    out.append(error.path, 0, 2);
+  } else if (error.reason == ErrorReason::NoSuchDrive) {
+    out += "nie ma takiego dysku";
+  } else if (error.systemCode != 0) {
+    out += "system zgłosił błąd nr ";
+    out += std::to_string(error.systemCode);
+  } else {
+    out += "system zgłosił nieznany błąd";
+  }
 }
 
 // What the user can do about a failed write, where there is something.
-std::string_view WriteHint(ErrorReason reason) {
+const char* WriteHint(ErrorReason reason) {
   switch (reason) {
     case ErrorReason::NoSuchDrive:
     case ErrorReason::NoSuchNetworkPath:
@@ -122,22 +129,35 @@ std::string_view WriteHint(ErrorReason reason) {
   }
 }
 
-std::string WriteMessage(const Error& error) {
+void AppendWriteMessage(std::string& out, const Error& error) {
   switch (error.reason) {
-    case ErrorReason::NoSuchFolder: return "Nie można utworzyć folderu " + Quoted(FolderOf(error.path)) + ".";
+    case ErrorReason::NoSuchFolder:
+      out += "Nie można utworzyć folderu ";
+      AppendQuoted(out, FolderOf(error.path));
+      out += ".";
+      return;
     case ErrorReason::IsLink:
-      return Quoted(error.path) + " jest łączem symbolicznym, a przez takie łącza instalator niczego nie zapisuje.";
+      AppendQuoted(out, error.path);
+      out += " jest łączem symbolicznym, a przez takie łącza instalator niczego nie zapisuje.";
+      return;
     case ErrorReason::NotAbsolute:
-      return Quoted(error.path) + " nie jest pełną ścieżką folderu. Podaj ją razem z literą dysku, na przykład " +
-             texts::FallbackFolder + ".";
+      AppendQuoted(out, error.path);
+      out += " nie jest pełną ścieżką folderu. Podaj ją razem z literą dysku, na przykład ";
+      out += texts::FallbackFolder;
+      out += ".";
+      return;
     default:
-      return "Nie można zapisać pliku " + Quoted(error.path) + ": " + ReasonText(error) + "." +
-             std::string(WriteHint(error.reason));
+      out += "Nie można zapisać pliku ";
+      AppendQuoted(out, error.path);
+      out += ": ";
+      AppendReason(out, error);
+      out += ".";
+      out += WriteHint(error.reason);
   }
 }
 
 // Errors that name no file: one sentence for each kind.
-std::string KindMessage(ErrorKind kind) {
+const char* KindMessage(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::Damaged: return "Instalator jest uszkodzony.";
     case ErrorKind::Unsafe: return "Tego instalatora nie można użyć: zawiera plik o niedozwolonej nazwie.";
@@ -176,10 +196,17 @@ std::string ShortenPath(std::string_view path, size_t maxLength) {
 
 std::string UserMessage(const Error& error) {
   if (error.path.empty()) return KindMessage(error.kind);
+  std::string out;
   if (error.action == FileAction::Read) {
-    return "Nie można odczytać pliku " + Quoted(error.path) + ": " + ReasonText(error) + ".";
+    out += "Nie można odczytać pliku ";
+    AppendQuoted(out, error.path);
+    out += ": ";
+    AppendReason(out, error);
+    out += ".";
+  } else {
+    AppendWriteMessage(out, error);
   }
-  return WriteMessage(error);
+  return out;
 }
 
 }  // namespace szybki::app

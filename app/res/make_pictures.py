@@ -137,6 +137,24 @@ def bitmap_file(rows):
     return file_header + header + pixels
 
 
+def bitmap_file_16_colours(rows):
+    """A 4-bit bitmap with a palette of the colours used: a quarter of the 24-bit one's bytes,
+    which the installer stub counts."""
+    colours = sorted(set(''.join(rows)))
+    assert len(colours) <= 16
+    palette = b''.join(bytes((PALETTE[c][2], PALETTE[c][1], PALETTE[c][0], 0)) for c in colours)
+    pixels = bytearray()
+    for r in reversed(rows):
+        indices = [colours.index(c) for c in r] + [0]
+        line = bytes((indices[i] << 4) | indices[i + 1] for i in range(0, len(r), 2))
+        pixels += line + b'\0' * (-len(line) % 4)
+    width, height = len(rows[0]), len(rows)
+    header = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 4, 0, len(pixels), 2835, 2835, len(colours), 0)
+    offset = 14 + len(header) + len(palette)
+    file_header = struct.pack('<2sIHHI', b'BM', offset + len(pixels), 0, 0, offset)
+    return file_header + header + palette + bytes(pixels)
+
+
 def icon_image(rows):
     width, height = len(rows[0]), len(rows)
     pixels = dib_pixels(rows)
@@ -163,7 +181,7 @@ def main():
     (here / 'glyph.bmp').write_bytes(bitmap_file(glyph))
     double = double_glyph()
     assert (len(double[0]), len(double)) == (34, 30) and double[-1][0] == '.'
-    (here / 'glyph2x.bmp').write_bytes(bitmap_file(double))
+    (here / 'glyph2x.bmp').write_bytes(bitmap_file_16_colours(double))
     small = rows_of(ICON)
     large = scaled(small, 2)
     (here / 'icon.ico').write_bytes(icon_file([(large, icon_image(large)), (small, icon_image(small))]))
