@@ -113,6 +113,18 @@ class Win32OutputFile final : public OutputFile {
   std::string path_;
 };
 
+// Windows refuses to replace a file another program holds open with "access denied"; whether that
+// is what happened shows in a sharing violation when the file is opened with every sharing allowed.
+bool IsHeldOpen(const std::string& path) {
+  HANDLE probe = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool HasAttributes(const std::string& path, DWORD wanted) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) != 0;
@@ -149,7 +161,9 @@ class Win32FileSystem final : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override {
     if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return std::unexpected(FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
     if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      return std::unexpected(IoError(to, "cannot rename " + from + " to it", FileAction::Write));
+      Error error = IoError(to, "cannot rename " + from + " to it", FileAction::Write);
+      if (error.reason == ErrorReason::AccessDenied && IsHeldOpen(to)) error.reason = ErrorReason::InUse;
+      return std::unexpected(error);
     }
     return {};
   }
