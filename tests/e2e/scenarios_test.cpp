@@ -57,13 +57,14 @@ constexpr const char* Unstable = "Niestabilność SYSTEMU!";
 constexpr const char* OwnCaption = "Szybki Instalator";
 constexpr const char* Unusable = "Tego instalatora nie można użyć: zawiera plik o niedozwolonej nazwie.";
 
-// A target on a drive that does not exist, once short and once 336 characters long.
+// A target on a drive that does not exist, once short and once 341 characters long, with no space
+// where a message box could wrap it.
 constexpr const char* MissingDriveTarget = "X:\\Gry\\KESTRIX\\";
 constexpr const char* LongTarget =
-    "X:\\Folder docelowy numer 01\\Folder docelowy numer 02\\Folder docelowy numer 03\\Folder docelowy numer 04\\"
-    "Folder docelowy numer 05\\Folder docelowy numer 06\\Folder docelowy numer 07\\Folder docelowy numer 08\\"
-    "Folder docelowy numer 09\\Folder docelowy numer 10\\Folder docelowy numer 11\\Folder docelowy numer 12\\"
-    "Folder docelowy numer 13\\KESTRIX\\";
+    "X:\\FolderDocelowyNumer01\\FolderDocelowyNumer02\\FolderDocelowyNumer03\\FolderDocelowyNumer04\\"
+    "FolderDocelowyNumer05\\FolderDocelowyNumer06\\FolderDocelowyNumer07\\FolderDocelowyNumer08\\"
+    "FolderDocelowyNumer09\\FolderDocelowyNumer10\\FolderDocelowyNumer11\\FolderDocelowyNumer12\\"
+    "FolderDocelowyNumer13\\FolderDocelowyNumer14\\FolderDocelowyNumer15\\KESTRIX\\";
 
 // clang-format off
 const Scenario Table[] = {
@@ -102,7 +103,7 @@ const Scenario Table[] = {
   {"WriteErrorStaysOpen", Forgery::None, Setup::BlockedFolder, "@\\sub\\", true, true, Action::InstallThenClose, OwnCaption, "Nie można utworzyć folderu „C:\\Szybki E2E\\WriteErrorStaysOpen\\sub”.", 0, Files::None, false, false},
   {"MissingDrive",     Forgery::None, Setup::None, MissingDriveTarget, true, true, Action::InstallThenClose, OwnCaption, "Nie można zapisać pliku „X:\\Gry\\KESTRIX\\CZYTAJ.TXT”: nie ma dysku X:. Wybierz inny folder.", 0, Files::None, false, false},
   // Cut in the middle: the box stays narrower than the screen.
-  {"LongPath",         Forgery::None, Setup::None, LongTarget, true, true, Action::InstallThenClose, OwnCaption, "Nie można zapisać pliku „X:\\Folder docelowy numer 01\\…\\KESTRIX\\CZYTAJ.TXT”: ścieżka jest za długa. Wybierz folder o krótszej ścieżce.", 0, Files::None, false, false},
+  {"LongPath",         Forgery::None, Setup::None, LongTarget, true, true, Action::InstallThenClose, OwnCaption, "Nie można zapisać pliku „X:\\FolderDocelowyNumer01\\…\\KESTRIX\\CZYTAJ.TXT”: ścieżka jest za długa. Wybierz folder o krótszej ścieżce.", 0, Files::None, false, false},
 };
 // clang-format on
 
