@@ -1,13 +1,45 @@
 // The Win32 backend of FileSystem: the ANSI functions, so paths stay in the ANSI code page as the
-// archive stores them. A reparse point (symbolic link, junction) is never written through.
+// archive stores them, or the W functions for UTF-8 paths (CurrentPathEncoding). A reparse point
+// (symbolic link, junction) is never written through.
 #include <windows.h>
 
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki {
 namespace {
+
+bool Utf8Paths() { return CurrentPathEncoding() == PathEncoding::Utf8; }
+
+// Each path call in both encodings. A UTF-8 path that does not convert reaches the W function
+// empty, which finds nothing.
+HANDLE CreateFileAt(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  if (Utf8Paths()) return CreateFileW(WidenUtf8(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+DWORD AttributesAt(const std::string& path) {
+  return Utf8Paths() ? GetFileAttributesW(WidenUtf8(path).c_str()) : GetFileAttributesA(path.c_str());
+}
+
+BOOL CreateFolderAt(const std::string& path) {
+  return Utf8Paths() ? CreateDirectoryW(WidenUtf8(path).c_str(), nullptr) : CreateDirectoryA(path.c_str(), nullptr);
+}
+
+BOOL SetCurrentFolderTo(const std::string& path) {
+  return Utf8Paths() ? SetCurrentDirectoryW(WidenUtf8(path).c_str()) : SetCurrentDirectoryA(path.c_str());
+}
+
+BOOL MoveReplacing(const std::string& from, const std::string& to) {
+  if (Utf8Paths()) return MoveFileExW(WidenUtf8(from).c_str(), WidenUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING);
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+BOOL DeleteAt(const std::string& path) {
+  return Utf8Paths() ? DeleteFileW(WidenUtf8(path).c_str()) : DeleteFileA(path.c_str());
+}
 
 // A missing path is a missing drive when its drive letter names none.
 bool DriveIsMissing(const std::string& path) {
@@ -41,6 +73,17 @@ Error IoError(const std::string& path, const std::string& what, FileAction actio
   const DWORD code = GetLastError();
   return FileError(ErrorKind::Io, path + ": " + what + " (Windows error " + std::to_string(code) + ")", path, action,
                    ReasonOf(code, path), code);
+}
+
+// Windows refuses to replace a file another program holds open with "access denied"; whether that
+// is what happened shows in a sharing violation when the file is opened with every sharing allowed.
+bool IsHeldOpen(const std::string& path) {
+  HANDLE probe = CreateFileAt(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 DWORD AccessFor(FileOpenMode mode) {
@@ -113,28 +156,15 @@ class Win32OutputFile final : public OutputFile {
   std::string path_;
 };
 
-// Windows refuses to replace a file another program holds open with "access denied"; whether that
-// is what happened shows in a sharing violation when the file is opened with every sharing allowed.
-bool IsHeldOpen(const std::string& path) {
-  HANDLE probe = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(probe);
-    return false;
-  }
-  return GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
 bool HasAttributes(const std::string& path, DWORD wanted) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = AttributesAt(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) != 0;
 }
 
 class Win32FileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
-    HANDLE handle = CreateFileA(path.c_str(), AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileAt(path, AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle, &size)) {
@@ -147,20 +177,20 @@ class Win32FileSystem final : public FileSystem {
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
     if (IsLink(path)) return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a link, not written", path, FileAction::Write, ErrorReason::IsLink));
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileAt(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create", FileAction::Write));
     return std::make_unique<Win32OutputFile>(handle, path);
   }
 
   bool FolderExists(const std::string& path) override { return HasAttributes(path, FILE_ATTRIBUTE_DIRECTORY); }
-  bool CreateFolder(const std::string& path) override { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
-  bool SetCurrentFolder(const std::string& path) override { return SetCurrentDirectoryA(path.c_str()) != 0; }
+  bool CreateFolder(const std::string& path) override { return CreateFolderAt(path) != 0; }
+  bool SetCurrentFolder(const std::string& path) override { return SetCurrentFolderTo(path) != 0; }
 
   // A read-only target is refused by name before the move: Windows would refuse it with a bare
   // "access denied", and Wine would replace it.
   Status Rename(const std::string& from, const std::string& to) override {
     if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return std::unexpected(FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveReplacing(from, to)) {
       Error error = IoError(to, "cannot rename " + from + " to it", FileAction::Write);
       if (error.reason == ErrorReason::AccessDenied && IsHeldOpen(to)) error.reason = ErrorReason::InUse;
       return std::unexpected(error);
@@ -168,7 +198,7 @@ class Win32FileSystem final : public FileSystem {
     return {};
   }
   Status Remove(const std::string& path) override {
-    if (!DeleteFileA(path.c_str())) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
+    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
     return {};
   }
   bool IsLink(const std::string& path) override {
