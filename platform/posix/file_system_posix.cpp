@@ -101,7 +101,7 @@ class PosixOutputFile final : public OutputFile {
     for (int32_t done = 0; done < n;) {
       ssize_t put = pwrite(fd_, static_cast<const char*>(data) + done, static_cast<size_t>(n - done), offset + done);
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return std::unexpected(IoError(path_, "cannot write"));
+      if (put <= 0) return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
       done += static_cast<int32_t>(put);
     }
     return {};

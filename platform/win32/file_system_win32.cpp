@@ -148,10 +148,10 @@ class Win32OutputFile final : public OutputFile {
     LARGE_INTEGER at{}, end{}, here{};
     at.QuadPart = offset;
     if (!SetFilePointerEx(handle_, here, &end, FILE_CURRENT) || !SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) {
-      return std::unexpected(IoError(path_, "cannot write"));
+      return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
     }
     Status put = Write(data, n);
-    if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN)) return std::unexpected(IoError(path_, "cannot write"));
+    if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN)) return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
     return put;
   }
   Status Close() override {
