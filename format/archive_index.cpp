@@ -154,15 +154,6 @@ std::unexpected<Error> TableDamaged(const char* why) {
   return Fail(ErrorKind::Damaged, std::string("the integrity table after the last entry ") + why);
 }
 
-// True when the table's magic stands at the file's position; anything else ends the archive
-// quietly, as it does for every reader.
-Result<bool> FindIntegrityTable(InputFile& file) {
-  std::array<uint8_t, IntegrityTableMagic.size()> magic{};
-  Result<int32_t> got = file.Read(magic.data(), static_cast<int32_t>(magic.size()));
-  if (!got) return std::unexpected(got.error());
-  return *got == static_cast<int32_t>(magic.size()) && magic == IntegrityTableMagic;
-}
-
 // A row names, in increasing order, an entry whose name leaves no room for a tag, and gives it
 // the two CRCs a tag would hold; they are then checked exactly as a tag's.
 Status ApplyTableRow(const uint8_t* row, int64_t& previous, std::vector<ArchiveEntry>& entries) {
@@ -181,18 +172,19 @@ Status ApplyTableRow(const uint8_t* row, int64_t& previous, std::vector<ArchiveE
 Status ReadTableRows(InputFile& file, std::vector<ArchiveEntry>& entries) {
   Crc32 crc;
   crc.Update(IntegrityTableMagic.data(), IntegrityTableMagic.size());
+  const std::string what = "the integrity table";
   std::array<uint8_t, TableRowSize> field{};
-  if (Status read = ReadExactly(file, field.data(), 4, "the integrity table"); !read) return read;
+  if (Status read = ReadExactly(file, field.data(), 4, what); !read) return read;
   crc.Update(field.data(), 4);
   const uint32_t count = GetLe32(field.data());
   if (count == 0 || count > entries.size()) return TableDamaged("lists no entries, or more than the archive holds");
   int64_t previous = -1;
   for (uint32_t i = 0; i < count; ++i) {
-    if (Status read = ReadExactly(file, field.data(), TableRowSize, "the integrity table"); !read) return read;
+    if (Status read = ReadExactly(file, field.data(), TableRowSize, what); !read) return read;
     crc.Update(field.data(), TableRowSize);
     if (Status applied = ApplyTableRow(field.data(), previous, entries); !applied) return applied;
   }
-  if (Status read = ReadExactly(file, field.data(), TableCrcSize, "the integrity table"); !read) return read;
+  if (Status read = ReadExactly(file, field.data(), TableCrcSize, what); !read) return read;
   return GetLe32(field.data()) == crc.Value() ? Status{} : TableDamaged("does not match its CRC-32");
 }
 
@@ -208,38 +200,38 @@ Status CheckTableEntries(InputFile& file, const std::vector<ArchiveEntry>& entri
   return {};
 }
 
-// Whether the table's magic stands anywhere from `from` to the end of the file. A changed size of
-// the last entry moves where the records end, away from the table, which would leave the entries
-// it covers unchecked; so a table that is not where the records end is looked for further on.
-Result<bool> MagicFurtherOn(InputFile& file, int64_t from) {
+// Where the first integrity table magic from `from` on ends, or -1 when there is none: anything
+// else after the records ends the archive quietly, as it does for every reader. The magic is
+// looked for beyond where the records end too: a changed size of the last entry moves that end
+// away from the table, which would leave the entries it covers unchecked.
+Result<int64_t> FindTableMagic(InputFile& file, int64_t from) {
   if (Status seek = file.Seek(from); !seek) return std::unexpected(seek.error());
-  constexpr auto magicSize = static_cast<int32_t>(IntegrityTableMagic.size());
+  const uint32_t magic = GetLe32(IntegrityTableMagic.data());
   std::array<uint8_t, CopyBufferSize> buffer;
-  int32_t kept = 0;  // the last bytes of the chunk before, so a magic across two chunks is seen
-  for (;;) {
-    Result<int32_t> got = file.Read(buffer.data() + kept, CopyBufferSize - kept);
+  // The last four bytes read, the latest on top, as GetLe32 reads them; before four bytes have
+  // come, its low byte is 0, which the magic's first byte never is.
+  static_assert(IntegrityTableMagic[0] != 0);
+  uint32_t last4 = 0;
+  for (int64_t at = from;;) {
+    Result<int32_t> got = file.Read(buffer.data(), CopyBufferSize);
     if (!got) return std::unexpected(got.error());
-    const int32_t filled = kept + *got;
-    const uint8_t* end = buffer.data() + filled;
-    const uint8_t* begin = buffer.data();
-    if (std::search(begin, end, IntegrityTableMagic.begin(), IntegrityTableMagic.end()) != end) return true;
-    if (*got == 0) return false;
-    kept = std::min(filled, magicSize - 1);
-    std::memmove(buffer.data(), end - kept, static_cast<size_t>(kept));
+    if (*got == 0) return -1;
+    for (int32_t i = 0; i < *got; ++i) {
+      last4 = (last4 >> 8) | (uint32_t{buffer[static_cast<size_t>(i)]} << 24);
+      ++at;
+      if (last4 == magic) return at;
+    }
   }
 }
 
 // Reads the table at `end`, where the records stopped, if there is one. True when it was found.
 Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<ArchiveEntry>& entries) {
   if (end >= file.Size()) return false;
-  if (Status seek = file.Seek(end); !seek) return std::unexpected(seek.error());
-  Result<bool> found = FindIntegrityTable(file);
-  if (!found) return found;
-  if (!*found) {
-    Result<bool> further = MagicFurtherOn(file, end);
-    if (!further || !*further) return further;
-    return TableDamaged("is not where the entries end (a changed packed size?)");
-  }
+  Result<int64_t> after = FindTableMagic(file, end);
+  if (!after) return std::unexpected(after.error());
+  if (*after < 0) return false;
+  if (*after != end + TableCountOffset) return TableDamaged("is not where the entries end (a changed packed size?)");
+  if (Status seek = file.Seek(*after); !seek) return std::unexpected(seek.error());
   if (Status rows = ReadTableRows(file, entries); !rows) return std::unexpected(rows.error());
   if (Status checked = CheckTableEntries(file, entries); !checked) return std::unexpected(checked.error());
   return true;
