@@ -39,10 +39,13 @@
 //                      +8  4 bytes  CRC-32 of the unpacked file
 //     +8+12n 4 bytes CRC-32 of the table's bytes before it (magic, count, rows)
 //   Bytes after the table (a code signature appended later) are ignored, as after the last entry.
+//   A table magic further on than where the records end means a record's size was changed (it
+//   would hide the table): damaged.
 //
 //   An archive is checked when any record carries a tag or it has an integrity table; then every
 //   entry must be covered: by its tag when its name leaves room for one, by a row of the table
-//   when not. An archive with neither (an older builder's, or a forged one) is read unchecked.
+//   when not. Without a table (an older builder's archive) names of 70 bytes or more go
+//   unchecked; an archive with neither tags nor table is read unchecked.
 //
 //   PackedBlock, PackedSize bytes:
 //     +0   4 bytes   UnpackedSize (0 or negative: an empty file)
