@@ -1,5 +1,6 @@
 // The payload reader: checks the whole archive first (extract/archive_index.h), then unpacks
-// every entry below the target folder, one memory block and one output file at a time.
+// every entry below the target folder, one output file at a time, each decoded straight from the
+// installer through the decoder's fixed buffer.
 #include "extract/payload_reader.h"
 
 #include <string_view>
@@ -12,7 +13,6 @@
 #include "extract/entry_name.h"
 #include "extract/lzh_decoder.h"
 #include "platform/atomic_file.h"
-#include "platform/memory_stream.h"
 
 namespace szybki {
 namespace {
@@ -124,20 +124,18 @@ struct Extraction {
   InputFile& executable;
 };
 
-Status WriteEntryFile(FileSystem& fs, const std::string& path, const ArchiveEntry& entry, MemoryStream& block) {
-  return WriteFileAtomically(fs, path, [&](OutputStream& out) { return DecodeEntry(entry, block, out); });
+Status WriteEntryFile(FileSystem& fs, const std::string& path, const ArchiveEntry& entry, InputFile& installer) {
+  return WriteFileAtomically(fs, path, [&](OutputStream& out) { return DecodeEntry(entry, installer, out); });
 }
 
-// One entry: its block into memory, its folders, its file.
+// One entry: its folders, then its file, decoded straight from the installer.
 Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
-  MemoryStream block;
-  if (Status read = ReadPackedBlock(x.executable, entry, block); !read) return read;
   const std::vector<std::string> components = SplitEntryName(entry.name);
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
   const std::string path = x.target + JoinNative(components);
   const std::string folder = FolderOf(path);
   if (!x.env.fs.FolderExists(folder)) ForceDirectoryPath(x.env, folder);
-  return WriteEntryFile(x.env.fs, path, entry, block);
+  return WriteEntryFile(x.env.fs, path, entry, x.executable);
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {
@@ -184,9 +182,10 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   return true;
 }
 
-Status DecodeEntry(const ArchiveEntry& entry, MemoryStream& block, OutputStream& out) {
+Status DecodeEntry(const ArchiveEntry& entry, InputFile& installer, OutputStream& out) {
   Crc32OutputStream checked(&out);
-  if (Status decoded = LzhDecodeStream(block, checked); !decoded) return decoded;
+  if (Status seek = installer.Seek(entry.BlockOffset()); !seek) return seek;
+  if (Status decoded = LzhDecodeStream(installer, entry.packedSize, checked); !decoded) return decoded;
   if (checked.Written() != std::max(entry.unpackedSize, 0)) {
     return Fail(ErrorKind::Damaged, "decodes to another size than it declares");
   }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include "extract/bounded_reader.h"
 #include "extract/payload_format.h"
 #include "extract/testing/archive_fixture.h"
 #include "platform/fake/memory_file_system.h"
@@ -142,17 +143,26 @@ TEST_F(PayloadReaderTest, AnEmptyArchiveCompletesAndCreatesNothing) {
   ExpectNothingWritten();
 }
 
-TEST_F(PayloadReaderTest, CopiesBlocksThrough2048ByteReads) {
-  for (size_t packedSize : {size_t{2048}, size_t{2049}}) {
+// The block is decoded straight from the installer: its size prefix, then its bit stream in
+// pieces of at most BoundedReadPiece bytes, each read only once a bit of it is needed, and never
+// a byte past the block. (These blocks' bits all lie in the first piece; the padding behind them
+// is never read.) No read holds more than one piece, whatever the block's size.
+TEST_F(PayloadReaderTest, DecodesBlocksFromTheInstallerThroughOneBoundedBuffer) {
+  const struct {
+    size_t packedSize;
+    std::vector<std::string> reads;  // the last reads of the installer
+  } cases[] = {
+      {2048, {"4", "2044"}},
+      {2049, {"4", "2045"}},
+      {4 + BoundedReadPiece, {"4", std::to_string(BoundedReadPiece)}},
+      {4 + 3 * BoundedReadPiece + 1, {"4", std::to_string(BoundedReadPiece)}},
+  };
+  for (const auto& c : cases) {
     fs = MemoryFileSystem();
     fs.AddFolder(P("inst"));
-    ASSERT_TRUE(Extract(MakeInstaller({{"a.bin", std::string(5000, 'q'), packedSize}}, kStub), P("dest")).value_or(false));
+    ASSERT_TRUE(Extract(MakeInstaller({{"a.bin", std::string(5000, 'q'), c.packedSize}}, kStub), P("dest")).value_or(false));
     std::vector<std::string> reads = fs.LogOf("Read");
-    std::vector<std::string> tail(reads.end() - 2, reads.end());
-    // One read of 2048 follows the scan's read of the block prefix; 2049 bytes take 2048 + 1.
-    const std::vector<std::string> expected =
-        packedSize == 2048 ? std::vector<std::string>{"4", "2048"} : std::vector<std::string>{"2048", "1"};
-    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(std::vector<std::string>(reads.end() - 2, reads.end()), c.reads) << c.packedSize;
     EXPECT_EQ(Content(P("dest/a.bin")), std::string(5000, 'q'));
   }
 }
