@@ -1,5 +1,6 @@
 // szybki: builds Szybki Instalator installers from a folder and reads existing ones.
 #include <cstdio>
+#include <new>
 
 #include "pack/cli/commands.h"
 
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);  // prints help to stdout, errors to stderr
     return code == 0 ? 0 : 2;
+  } catch (const std::bad_alloc&) {
+    std::fputs("szybki: out of memory: the command could not be finished\n", stderr);
+    return 1;
   }
   return exitCode;
 }
