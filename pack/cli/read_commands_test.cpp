@@ -56,8 +56,8 @@ class ReadCommandsTest : public ::testing::Test {
 
   // Runs szybki with its address space capped, so that an archive able to make it hold an entry
   // in memory fails the test rather than the machine.
-  Outcome Szybki(const std::string& arguments) {
-    const std::string command = kMemoryCap + std::string(SZYBKI_CLI) + " " + arguments + " >" + (dir / "out").string() +
+  Outcome Szybki(const std::string& arguments, const std::string& memoryCap = kMemoryCap) {
+    const std::string command = memoryCap + std::string(SZYBKI_CLI) + " " + arguments + " >" + (dir / "out").string() +
                                 " 2>" + (dir / "err").string();
     int status = std::system(command.c_str());
     return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
@@ -275,6 +275,25 @@ TEST_F(ReadCommandsTest, ListAndVerifyReportTheIntegrityTags) {
   EXPECT_NE(verify.out.find("OK  a.txt  (integrity tag checked)"), std::string::npos) << verify.out;
   EXPECT_NE(verify.out.find("1 of 2 with an integrity tag"), std::string::npos) << verify.out;
 }
+
+#ifndef __SANITIZE_ADDRESS__
+// Memory that runs out is a message and exit code 1, never a crash: an archive of very many
+// entries read under a small address-space cap, which the index of its entries outgrows.
+TEST_F(ReadCommandsTest, RunningOutOfMemoryIsAMessageAndExitCode1) {
+  std::vector<testing::FixtureEntry> entries;
+  char name[82];
+  for (int i = 0; i < 150000; ++i) {
+    std::snprintf(name, sizeof name, "%080d", i);
+    entries.push_back({name, "x"});
+  }
+  fs::path setup = Installer(testing::MakeInstaller(entries, PayloadOffset));
+  for (const char* command : {"list ", "verify "}) {
+    Outcome outcome = Szybki(command + setup.string(), "ulimit -v " + std::to_string(16 * 1024) + "; ");
+    EXPECT_EQ(outcome.exitCode, 1) << command << outcome.err;
+    EXPECT_NE(outcome.err.find("szybki: out of memory"), std::string::npos) << command << outcome.err;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace szybki

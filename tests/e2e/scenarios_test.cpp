@@ -323,6 +323,19 @@ TEST_P(Scenarios, EndsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Installer, Scenarios, ::testing::ValuesIn(Table),
                          [](const ::testing::TestParamInfo<Scenario>& row) { return std::string(row.param.name); });
 
+// Memory that runs out in the stub ends it with an error box in its own words and exit code 1,
+// never silently (it ended with code 3 and no message).
+TEST(OutOfMemory, EndsWithABoxAndExitCode1) {
+  InstallerSession session(WinePath(SZYBKI_E2E_OUT_OF_MEMORY));
+  ASSERT_TRUE(session.Started());
+  const std::optional<MessageBoxSeen> box = session.WaitForBox(60000);
+  ASSERT_TRUE(box.has_value()) << "no box";
+  EXPECT_EQ(box->caption, Utf8(OwnCaption));
+  EXPECT_EQ(box->text, Utf8("Za mało pamięci, aby kontynuować instalację."));
+  session.Answer(*box, IDOK);
+  EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(1));
+}
+
 // One file of 1.5 GiB and a little, more than a 32-bit installer could ever hold in memory at
 // once, installed through the real stub: the success box, exit code 0, the file's size, and every
 // byte of it. The entry is tagged, so the stub checks its CRC-32 itself before it keeps the file.
