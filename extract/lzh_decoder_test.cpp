@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -593,6 +594,15 @@ TEST(LzhDecoder, RejectsBlockShorterThanItsSizePrefix) {
     Decoded out = Decode(Bytes(size, 0));
     ASSERT_FALSE(out.status) << size;
     EXPECT_EQ(out.status.error().kind, ErrorKind::Damaged) << size;
+  }  // A size no record can give, straight from a file: refused, nothing read.
+  const Bytes file(8, 0);
+  for (int32_t size : {-1, INT32_MIN}) {
+    MemoryInputFile in(file);
+    RecordingOutput out;
+    Status status = LzhDecodeStream(in, size, out);
+    ASSERT_FALSE(status) << size;
+    EXPECT_EQ(status.error().kind, ErrorKind::Damaged) << size;
+    EXPECT_EQ(in.Position(), 0) << size;
   }
 }
 
