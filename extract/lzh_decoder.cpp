@@ -13,8 +13,8 @@
 #include <span>
 #include <string>
 
-#include "extract/bounded_reader.h"
-#include "extract/lzh_format.h"
+#include "format/bounded_reader.h"
+#include "format/lzh_format.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 

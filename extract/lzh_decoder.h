@@ -12,7 +12,7 @@
 namespace szybki {
 
 // Decodes the PackedBlock of packedSize bytes that starts at the file's position into
-// outputFile. The block is read through one fixed buffer (extract/bounded_reader.h), never past
+// outputFile. The block is read through one fixed buffer (format/bounded_reader.h), never past
 // its end, so memory stays bounded whatever its size. Damaged data (bad code lengths, a stream
 // that ends early, a block shorter than its prefix, a file that ends inside the block) is a
 // Damaged error, a failed read the file's I/O error, a write the output does not take whole the

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "extract/bounded_reader.h"
-#include "extract/lzh_format.h"
-#include "extract/testing/recording_output.h"
-#include "pack/bit_writer.h"
+#include "format/bit_writer.h"
+#include "format/bounded_reader.h"
+#include "format/lzh_format.h"
+#include "testing/recording_output.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 

@@ -1,4 +1,4 @@
-// The payload reader: checks the whole archive first (extract/archive_index.h), then unpacks
+// The payload reader: checks the whole archive first (format/archive_index.h), then unpacks
 // every entry below the target folder, one output file at a time, each decoded straight from the
 // installer through the decoder's fixed buffer.
 #include "extract/payload_reader.h"
@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "extract/archive_index.h"
-#include "extract/crc32.h"
-#include "extract/entry_name.h"
+#include "format/archive_index.h"
+#include "format/crc32.h"
+#include "format/entry_name.h"
 #include "extract/lzh_decoder.h"
 #include "platform/atomic_file.h"
 

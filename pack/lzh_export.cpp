@@ -3,10 +3,10 @@
 // installer through a fixed buffer, so an entry of any size costs no more memory than that.
 #include "pack/lzh_export.h"
 
-#include "extract/archive_index.h"
-#include "extract/bounded_reader.h"
+#include "format/archive_index.h"
+#include "format/bounded_reader.h"
 #include "extract/payload_reader.h"
-#include "extract/payload_format.h"
+#include "format/payload_format.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
 #include "pack/lha_writer.h"

@@ -12,6 +12,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
@@ -19,19 +20,11 @@ namespace {
 class Win32ReplaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder = std::string(temp) + "szybki-replace-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
     target = folder + "\\a.txt";
     std::ofstream(target, std::ios::binary) << "old";
   }
-  void TearDown() override {
-    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(target.c_str());
-    DeleteFileA(TemporaryPathFor(target).c_str());
-    RemoveDirectoryA(folder.c_str());
-  }
+  // A read-only file would outlive the scratch folder.
+  void TearDown() override { SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL); }
 
   Status WriteNew() {
     return WriteFileAtomically(NativeFileSystem(), target, [](OutputStream& out) { return out.Write("new", 3); });
@@ -49,7 +42,8 @@ class Win32ReplaceTest : public ::testing::Test {
     EXPECT_EQ(GetFileAttributesA(TemporaryPathFor(target).c_str()), INVALID_FILE_ATTRIBUTES);
   }
 
-  std::string folder;
+  testing::ScratchFolder scratch;
+  std::string folder = scratch.path().string();
   std::string target;
 };
 
