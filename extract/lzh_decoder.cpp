@@ -122,7 +122,10 @@ static_assert((LiteralTableBits << EntryLengthShift) <= 0xFFFF, "table entries s
 class Decoder {
  public:
   Decoder(InputFile& packed, int32_t packedSize, OutputStream& output)
-      : PackedSize(packedSize), PackedFile(packed), PackedStream(packed, packedSize > 4 ? packedSize - 4 : 0), OutputFile(output) {}
+      : PackedSize(packedSize),
+        PackedFile(packed),
+        PackedStream(packed, packedSize > 4 ? packedSize - 4 : 0),
+        OutputFile(output) {}
   ~Decoder() { FreeDecoderState(); }
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
