@@ -35,7 +35,8 @@ Status CopyBitStream(InputFile& installer, const ArchiveEntry& entry, OutputStre
   }
 }
 
-Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& writer, OutputStream& out) {
+Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& writer, OutputStream& out,
+                   LzhExportCounts& counts) {
   Crc16OutputStream contents;
   if (auto decoded = DecodeEntry(entry, installer, contents); !decoded) return std::unexpected(WithContext(decoded.error(), entry.name));
   LhaOutputMember member;
@@ -47,6 +48,9 @@ Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& w
   member.method = empty ? lha::MethodLh0 : lha::MethodLh5;
   const int32_t streamBytes = empty ? 0 : entry.packedSize - PackedBlockPrefixSize;
   if (auto header = writer.AddHeader(member, static_cast<uint64_t>(streamBytes)); !header) return header;
+  ++counts.files;
+  counts.unpackedBytes += contents.Written();
+  counts.packedBytes += streamBytes;
   if (empty) return {};
   if (auto copied = CopyBitStream(installer, entry, out); !copied) return std::unexpected(WithContext(copied.error(), entry.name));
   return {};
@@ -54,14 +58,17 @@ Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& w
 
 }  // namespace
 
-Status ExportToLzh(InputFile& installer, const std::string& installerName, OutputStream& out) {
+Result<LzhExportCounts> ExportToLzh(InputFile& installer, const std::string& installerName, OutputStream& out) {
   auto index = ScanArchive(installer, PayloadOffset, "");
   if (!index) return std::unexpected(WithContext(index.error(), installerName));
   LhaWriter writer(out);
+  LzhExportCounts counts;
   for (const ArchiveEntry& entry : index->entries) {
-    if (auto put = ExportEntry(installer, entry, writer, out); !put) return std::unexpected(WithContext(put.error(), installerName));
+    if (auto put = ExportEntry(installer, entry, writer, out, counts); !put)
+      return std::unexpected(WithContext(put.error(), installerName));
   }
-  return writer.Finish();
+  if (Status finished = writer.Finish(); !finished) return std::unexpected(finished.error());
+  return counts;
 }
 
 }  // namespace szybki
