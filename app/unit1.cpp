@@ -124,11 +124,10 @@ Status TForm1::CreateLinks(const std::string& folder) {
 }
 
 // Damaged compressed data ends the installer with code 1 and no message; any other error is
-// shown while the dialog stays open, with what was written left on disk. Memory that ran out is
-// told in the installer's own words: the technical message would say less to the user.
+// shown while the dialog stays open, with what was written left on disk.
 void TForm1::ReportError(const Error& error) {
   if (error.kind == ErrorKind::Damaged) EndProgram(1);
-  ShowErrorBox(Handle(), error.kind == ErrorKind::OutOfMemory ? std::string(texts::OutOfMemory) : error.message);
+  ShowErrorBox(Handle(), error);
 }
 
 }  // namespace szybki::app
