@@ -16,6 +16,7 @@
 #include "platform/memory_input_file.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
@@ -119,12 +120,6 @@ TEST(LzhEncoder, BlockSizeFieldIsNeverZero) {
   }
 }
 
-std::filesystem::path CorpusFolder() {
-  const char* source = std::getenv("SZYBKI_SOURCE_DIR");
-  const std::filesystem::path beside = std::filesystem::path(source ? source : "") / ".." / "shared" / "corpus";
-  return std::filesystem::exists(beside) ? beside : std::filesystem::path("/work/shared/corpus");
-}
-
 std::vector<uint8_t> ReadPrefix(const std::filesystem::path& file, size_t limit) {
   std::ifstream in(file, std::ios::binary);
   std::vector<uint8_t> data(limit);
@@ -134,8 +129,9 @@ std::vector<uint8_t> ReadPrefix(const std::filesystem::path& file, size_t limit)
 }
 
 TEST(LzhEncoder, RoundTripsCorpusAtEveryLevel) {
-  if (!std::filesystem::exists(CorpusFolder())) GTEST_SKIP() << "no corpus at " << CorpusFolder();
-  for (const auto& entry : std::filesystem::directory_iterator(CorpusFolder())) {
+  const std::filesystem::path corpus = testing::CorpusFolder();
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << "no corpus at " << corpus.string();
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::vector<uint8_t> data = ReadPrefix(entry.path(), 600000);
     for (const EncodeLevel level : kLevels) ExpectRoundTrip(data, level, entry.path().filename().string());
   }
