@@ -3,6 +3,11 @@
 
 #include "cli/commands.h"
 
+int szybki::cli::Failed(const Error& error) {
+  std::fprintf(stderr, "szybki: %s\n", error.message.c_str());
+  return 1;
+}
+
 int main(int argc, char** argv) {
   CLI::App app{"szybki - builds and reads Szybki Instalator installers (self-extracting, -lh5-)"};
   app.name("szybki");

@@ -37,17 +37,10 @@ struct ToLzhOptions {
   std::string out;
 };
 
-int Failed(const Error& error) {
-  std::fprintf(stderr, "szybki: %s\n", error.message.c_str());
-  return 1;
-}
-
 Result<std::vector<uint8_t>> ReadStubFile(const std::string& path) {
   auto file = NativeFileSystem().OpenRead(path);
   if (!file) return std::unexpected(file.error());
-  if ((*file)->Size() > PayloadOffset)
-    return Fail(ErrorKind::Usage, path + ": the stub has " + std::to_string((*file)->Size()) + " bytes; at most " +
-                                      std::to_string(PayloadOffset) + " fit before the payload");
+  if (Status fits = CheckStubSize((*file)->Size()); !fits) return std::unexpected(WithContext(fits.error(), path));
   std::vector<uint8_t> bytes(static_cast<size_t>((*file)->Size()));
   auto got = (*file)->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
   if (!got) return std::unexpected(got.error());

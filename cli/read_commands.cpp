@@ -20,11 +20,6 @@
 namespace szybki::cli {
 namespace {
 
-int Failed(const Error& error) {
-  std::fprintf(stderr, "szybki: %s\n", error.message.c_str());
-  return 1;
-}
-
 // The installer opened and its whole structure checked, or the message saying why not.
 struct OpenedInstaller {
   std::unique_ptr<InputFile> file;
