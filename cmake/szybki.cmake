@@ -38,7 +38,7 @@ if(SZYBKI_TESTS AND NOT TARGET gtest)
   enable_testing()
 endif()
 
-add_compile_options(-Wall -Wextra -Wshadow -Wno-missing-field-initializers)
+add_compile_options(-Wall -Wextra -Wshadow -Wconversion -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # -Wrestrict misfires on std::string concatenation in GCC 12 at -O2 and above (a known false positive).
   add_compile_options(-Wno-restrict)

@@ -57,7 +57,7 @@ std::vector<uint8_t> FibonacciBytes() {
   std::vector<uint8_t> data;
   uint64_t a = 1, b = 1;
   for (int symbol = 0; symbol < 24; ++symbol) {
-    data.insert(data.end(), a, static_cast<uint8_t>(symbol * 11));
+    data.insert(data.end(), static_cast<size_t>(a), static_cast<uint8_t>(symbol * 11));
     const uint64_t next = a + b;
     a = b;
     b = next;

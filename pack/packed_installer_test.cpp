@@ -75,7 +75,7 @@ TEST_F(PayloadReaderTest, EverySingleByteChangeIsCaughtBeforeWritingOrChangesNot
   ASSERT_FALSE(good.empty());
   int caught = 0;
   for (size_t at = kStub; at < good.size(); ++at) {
-    for (uint8_t change : {0x01, 0x80, 0xFF}) {
+    for (const uint8_t change : {uint8_t{0x01}, uint8_t{0x80}, uint8_t{0xFF}}) {
       fs = MemoryFileSystem();
       fs.AddFolder(P("inst"));
       auto installer = good;
