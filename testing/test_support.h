@@ -1,5 +1,5 @@
-// Helpers shared by the builder's tests: scratch folders, whole-file reads and writes, corpus
-// samples, and running the peer LHA tools (Linux only).
+// Helpers shared by the tests: scratch folders, whole-file reads and writes, corpus samples, and
+// running a program with its output captured (the peer LHA tools, the built szybki).
 #pragma once
 
 #include <algorithm>
