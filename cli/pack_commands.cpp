@@ -123,7 +123,7 @@ int RunToLzh(const ToLzhOptions& options) {
   return done ? 0 : Failed(done.error());
 }
 
-constexpr const char* kPackFooter =
+constexpr const char* PackFooter =
     "Files are taken in a fixed order (names sorted byte-wise, folders recursively), so one folder\n"
     "always gives the same installer. Names are stored relative to FOLDER with \"\\\" between folders\n"
     "in the installer's code page; a name without an exact counterpart there, longer than 81 bytes,\n"
@@ -146,7 +146,7 @@ void AddPack(CLI::App& app, int& exitCode) {
   pack->add_option("--codepage", options->codePage, "ANSI code page of the names (1250, 1251 or 1252)")
       ->check(CLI::IsMember({1250, 1251, 1252}))
       ->default_val(DefaultCodePage);
-  pack->footer(kPackFooter);
+  pack->footer(PackFooter);
   pack->callback([options, &exitCode] { exitCode = RunPack(*options); });
 }
 

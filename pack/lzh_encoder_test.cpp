@@ -21,7 +21,7 @@
 namespace szybki {
 namespace {
 
-constexpr EncodeLevel kLevels[] = {EncodeLevel::Fast, EncodeLevel::Default, EncodeLevel::Best};
+constexpr EncodeLevel Levels[] = {EncodeLevel::Fast, EncodeLevel::Default, EncodeLevel::Best};
 
 std::vector<uint8_t> Decode(const std::vector<uint8_t>& stream, size_t size) {
   MemoryStream packed;
@@ -106,7 +106,7 @@ std::vector<EdgeCase> EdgeCases() {
 
 TEST(LzhEncoder, RoundTripsEdgeInputsAtEveryLevel) {
   for (const EdgeCase& c : EdgeCases()) {
-    for (const EncodeLevel level : kLevels) ExpectRoundTrip(c.data, level, c.name);
+    for (const EncodeLevel level : Levels) ExpectRoundTrip(c.data, level, c.name);
   }
 }
 
@@ -114,7 +114,7 @@ TEST(LzhEncoder, RoundTripsEdgeInputsAtEveryLevel) {
 // and 7-Zip misread. The first block's field (the stream's first 16 bits) must not be 0.
 TEST(LzhEncoder, BlockSizeFieldIsNeverZero) {
   const std::vector<uint8_t> data = Random(300000, 6);
-  for (const EncodeLevel level : kLevels) {
+  for (const EncodeLevel level : Levels) {
     const std::vector<uint8_t> packed = *LzhEncodeBytes(data, level);
     EXPECT_NE(GetLe16(packed.data()), 0) << "level " << static_cast<int>(level);
   }
@@ -133,20 +133,20 @@ TEST(LzhEncoder, RoundTripsCorpusAtEveryLevel) {
   ASSERT_TRUE(std::filesystem::is_directory(corpus)) << "no corpus at " << corpus.string();
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::vector<uint8_t> data = ReadPrefix(entry.path(), 600000);
-    for (const EncodeLevel level : kLevels) ExpectRoundTrip(data, level, entry.path().filename().string());
+    for (const EncodeLevel level : Levels) ExpectRoundTrip(data, level, entry.path().filename().string());
   }
 }
 
 TEST(LzhEncoder, SameInputGivesSameBytes) {
   const std::vector<uint8_t> data = Repetitive(300000);
-  for (const EncodeLevel level : kLevels) EXPECT_EQ(*LzhEncodeBytes(data, level), *LzhEncodeBytes(data, level));
+  for (const EncodeLevel level : Levels) EXPECT_EQ(*LzhEncodeBytes(data, level), *LzhEncodeBytes(data, level));
 }
 
 // Segments are parsed in parallel and in batches; neither may show in the bytes. 600000 bytes are
 // five segments, so two threads take two batches and history crosses a batch boundary.
 TEST(LzhEncoder, ThreadCountDoesNotChangeTheBytes) {
   const std::vector<uint8_t> data = Repetitive(600000);
-  for (const EncodeLevel level : kLevels) {
+  for (const EncodeLevel level : Levels) {
     EXPECT_EQ(*LzhEncodeBytes(data, level, 1), *LzhEncodeBytes(data, level, 2)) << "level " << static_cast<int>(level);
     EXPECT_EQ(*LzhEncodeBytes(data, level, 1), *LzhEncodeBytes(data, level, 5)) << "level " << static_cast<int>(level);
   }
