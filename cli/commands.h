@@ -5,14 +5,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "platform/error.h"
-
 namespace szybki::cli {
 
 void AddReadCommands(CLI::App& app, int& exitCode);  // list, verify, extract
 void AddPackCommands(CLI::App& app, int& exitCode);  // pack, to-lzh
-
-// Prints the error's message to stderr as szybki's and gives the exit code of a failed command.
-int Failed(const Error& error);
 
 }  // namespace szybki::cli

@@ -54,16 +54,65 @@ TEST_F(Win32ReplaceTest, AFileIsReplacedWhole) {
 
 TEST_F(Win32ReplaceTest, AReadOnlyFileIsAnErrorNamingItAndStaysAsItWas) {
   ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
-  ExpectRefusedAndKept(WriteNew());
+  const Status written = WriteNew();
+  ExpectRefusedAndKept(written);
+  EXPECT_EQ(written.error().reason, ErrorReason::ReadOnly);
+  EXPECT_EQ(written.error().path, target);
   EXPECT_EQ(Contents(), "old");
 }
 
 TEST_F(Win32ReplaceTest, AFileHeldOpenWithoutSharingIsAnErrorNamingItAndStaysAsItWas) {
   HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  ExpectRefusedAndKept(WriteNew());
+  const Status written = WriteNew();
+  ExpectRefusedAndKept(written);
+  EXPECT_EQ(written.error().reason, ErrorReason::InUse);
+  EXPECT_EQ(written.error().path, target);
   CloseHandle(held);
   EXPECT_EQ(Contents(), "old");
+}
+
+// A drive letter that names no drive is said to be one, not a missing folder.
+TEST(Win32FileErrorTest, AMissingDriveIsNamedSo) {
+  char letter = 'Z';
+  while (letter > 'D' && (GetLogicalDrives() & (1u << (letter - 'A'))) != 0) --letter;
+  const std::string path = std::string(1, letter) + ":\\KESTRIX\\a.txt";
+  auto created = NativeFileSystem().CreateOutputFile(path);
+  ASSERT_FALSE(created.has_value());
+  EXPECT_EQ(created.error().reason, ErrorReason::NoSuchDrive) << created.error().message;
+  EXPECT_EQ(created.error().path, path);
+}
+
+// szybki's paths are UTF-8 and reach the file system through the W functions: names outside
+// the machine's ANSI code page (Japanese is outside every one) are created, read, renamed and
+// removed under their own letters.
+TEST(Win32Utf8Paths, NamesOutsideTheAnsiCodePageWorkThroughTheWFunctions) {
+  struct Utf8Mode {
+    Utf8Mode() { CurrentPathEncoding() = PathEncoding::Utf8; }
+    ~Utf8Mode() { CurrentPathEncoding() = PathEncoding::Ansi; }
+  } mode;
+  testing::ScratchFolder scratch;
+  const std::wstring wideFolder = scratch.path().wstring() + L"\\utf8-\u0141\u00F3d\u017A";
+  const std::wstring wideFile = wideFolder + L"\\za\u017C\u00F3\u0142\u0107 \u65E5\u672C.txt";
+  auto utf8 = [](const std::wstring& wide) {
+    std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+    out.pop_back();
+    return out;
+  };
+  FileSystem& fs = NativeFileSystem();
+  ASSERT_TRUE(fs.CreateFolder(utf8(wideFolder)));
+  EXPECT_TRUE(fs.FolderExists(utf8(wideFolder)));
+  ASSERT_TRUE(WriteFileAtomically(fs, utf8(wideFile), [](OutputStream& out) { return out.Write("abc", 3); }).has_value());
+  EXPECT_NE(GetFileAttributesW(wideFile.c_str()), INVALID_FILE_ATTRIBUTES);
+  auto file = fs.OpenRead(utf8(wideFile));
+  ASSERT_TRUE(file.has_value()) << file.error().message;
+  EXPECT_EQ((*file)->Size(), 3);
+  file->reset();
+  ASSERT_TRUE(fs.Rename(utf8(wideFile), utf8(wideFile + L".b")).has_value());
+  EXPECT_TRUE(fs.Remove(utf8(wideFile + L".b")).has_value());
+  EXPECT_EQ(GetFileAttributesW((wideFile + L".b").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(RemoveDirectoryW(wideFolder.c_str()));
 }
 
 }  // namespace
