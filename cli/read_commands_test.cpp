@@ -22,9 +22,9 @@ using testing::Outcome;
 // The address-space cap for each run; none under AddressSanitizer, whose shadow memory alone
 // reserves terabytes of it.
 #ifdef __SANITIZE_ADDRESS__
-const std::string kMemoryCap;
+const std::string MemoryCap;
 #else
-const std::string kMemoryCap = "ulimit -v " + std::to_string(96 * 1024) + "; ";
+const std::string MemoryCap = "ulimit -v " + std::to_string(96 * 1024) + "; ";
 #endif
 
 std::string Slurp(const fs::path& path) {
@@ -45,7 +45,7 @@ class ReadCommandsTest : public ::testing::Test {
   // Runs szybki with its address space capped, so that an archive able to make it hold an entry
   // in memory fails the test rather than the machine.
   testing::Outcome Szybki(const std::string& arguments, const fs::path& workingFolder = {},
-                          const std::string& memoryCap = kMemoryCap) {
+                          const std::string& memoryCap = MemoryCap) {
     const std::string cd = workingFolder.empty() ? "" : "cd '" + workingFolder.string() + "' && ";
     return testing::RunCapturing(memoryCap + cd + std::string(SZYBKI_CLI) + " " + arguments, dir);
   }
@@ -130,7 +130,7 @@ std::vector<uint8_t> WithUnpackedSize(int32_t size, std::string_view content) {
   return OneRaw("x.bin", block);
 }
 
-const HostileCase kHostile[] = {
+const HostileCase Hostile[] = {
     {"parent folder", [] { return Named("..\\evil.txt"); }, "\"..\"", 0},
     {"parent folder, deep", [] { return Named("a\\..\\..\\evil.txt"); }, "\"..\"", 0},
     {"absolute, POSIX", [] { return Named("/tmp/evil.txt"); }, "absolute", 0},
@@ -200,7 +200,7 @@ class HostileInstallersTest : public ReadCommandsTest {
 };
 
 TEST_F(HostileInstallersTest, EachIsRefusedWithItsReasonOrAcceptedWithExactlyItsBytes) {
-  for (const HostileCase& c : kHostile) {
+  for (const HostileCase& c : Hostile) {
     if (c.message != nullptr) {
       ExpectRefused(c.make(), c.what, c.message);
       continue;

@@ -328,7 +328,7 @@ void PutLengths(BitWriter& out, std::initializer_list<int> lengths) {
   for (int len : lengths) out.Put(3, static_cast<uint32_t>(len));
 }
 
-const CorruptCase kCorruptCases[] = {
+const CorruptCase CorruptCases[] = {
     {"20 code-length lengths", [](BitWriter& b) { b.Put(5, 20); }, "20 code lengths for a code of 19 symbols"},
     {"511 literal lengths",
      [](BitWriter& b) {
@@ -444,7 +444,7 @@ const CorruptCase kCorruptCases[] = {
 };
 
 TEST(LzhDecoder, RejectsCorruptBlockHeads) {
-  for (const CorruptCase& c : kCorruptCases) {
+  for (const CorruptCase& c : CorruptCases) {
     BitWriter bits;
     bits.Put(16, 10);  // block size
     c.fields(bits);

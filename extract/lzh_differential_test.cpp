@@ -120,10 +120,10 @@ Bytes Mutate(Bytes block, std::mt19937& random) {
       block.resize(4 + random() % (block.size() - 3));
       break;
     case 1:
-      PutLe32(block.data(), GetLe32(block.data()) + 1 + random() % 20000);
+      PutLe32(block.data(), GetLe32(block.data()) + 1 + static_cast<uint32_t>(random() % 20000));
       break;
     default:
-      for (uint32_t flips = 1 + random() % 3; flips > 0 && block.size() > 4; --flips) {
+      for (auto flips = static_cast<uint32_t>(1 + random() % 3); flips > 0 && block.size() > 4; --flips) {
         block[4 + random() % (block.size() - 4)] ^= static_cast<uint8_t>(1u << random() % 8);
       }
   }

@@ -13,6 +13,7 @@
 #include "format/entry_name.h"
 #include "extract/lzh_decoder.h"
 #include "platform/atomic_file.h"
+#include "platform/path.h"
 
 namespace szybki {
 namespace {
@@ -40,22 +41,16 @@ class ReadOnlyFileMode {
 size_t FolderRootLength(std::string_view folder) {
 #ifdef _WIN32
   if (folder.size() >= 3 && folder[1] == ':' && IsPathSeparator(folder[2])) return 3;
-  if (folder.size() < 2 || !IsPathSeparator(folder[0]) || !IsPathSeparator(folder[1])) return 0;
-  size_t server = folder.find_first_of("\\/", 2);
-  if (server == std::string_view::npos || server == 2) return 0;
-  size_t share = folder.find_first_of("\\/", server + 1);
-  if (share == std::string_view::npos || share == server + 1) return 0;
-  return share + 1;
+  const std::optional<UncRoot> unc = ParseUncRoot(folder);
+  // Both names must be there, and the separator after the share.
+  if (!unc || unc->serverEnd == 2 || unc->serverEnd == folder.size() || unc->shareEnd == unc->serverEnd + 1 ||
+      unc->shareEnd == folder.size()) {
+    return 0;
+  }
+  return unc->shareEnd + 1;
 #else
   return !folder.empty() && folder[0] == '/' ? 1 : 0;
 #endif
-}
-
-// Everything up to and including the last separator (or drive colon): the folder of a path.
-std::string FolderOf(const std::string& path) {
-  size_t i = path.size();
-  while (i > 0 && !IsPathSeparator(path[i - 1]) && !(NativeSeparator == '\\' && path[i - 1] == ':')) --i;
-  return path.substr(0, i);
 }
 
 std::string WithTrailingSeparator(std::string folder) {

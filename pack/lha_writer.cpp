@@ -15,7 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Keeps every level-2 header below its 65535-byte limit.
-constexpr size_t kMaxName = 60000;
+constexpr size_t MaxName = 60000;
 
 // Appends one extended header whose own "next size" field is left 0 for now.
 void AppendExtended(Bytes& header, uint8_t type, std::string_view data) {
@@ -68,16 +68,16 @@ Bytes Level2Header(const LhaOutputMember& member, uint64_t packedSize, bool with
 Result<Bytes> MemberHeader(const LhaOutputMember& member, uint64_t packedSize) {
   if (member.method.size() != lha::MethodSize) return Fail(ErrorKind::Usage, member.name + ": bad method id");
   if (packedSize > UINT32_MAX) return Fail(ErrorKind::Usage, member.name + ": too large for LHA");
-  if (member.name.size() > kMaxName) return Fail(ErrorKind::Usage, member.name + ": name too long for LHA");
+  if (member.name.size() > MaxName) return Fail(ErrorKind::Usage, member.name + ": name too long for LHA");
   Bytes header = Level2Header(member, packedSize, false);
   if ((header.size() & 0xFF) == 0) header = Level2Header(member, packedSize, true);
   return header;
 }
 
 Status WriteAll(OutputStream& out, std::span<const uint8_t> bytes) {
-  constexpr size_t kPiece = size_t{1} << 30;
-  for (size_t at = 0; at < bytes.size(); at += kPiece) {
-    size_t n = std::min(kPiece, bytes.size() - at);
+  constexpr size_t Piece = size_t{1} << 30;
+  for (size_t at = 0; at < bytes.size(); at += Piece) {
+    size_t n = std::min(Piece, bytes.size() - at);
     if (auto wrote = out.Write(bytes.data() + at, static_cast<int32_t>(n)); !wrote) return wrote;
   }
   return {};
