@@ -127,16 +127,16 @@ std::vector<uint8_t> WithHugeSize() {
 }
 
 // Archives with an integrity table (a.txt, then 72- and 75-byte names) and forged tables.
-const std::string kLong1 = "data\\" + std::string(67, 'n');
-const std::string kLong2(75, 'm');
+const std::string LongName1 = "data\\" + std::string(67, 'n');
+const std::string LongName2(75, 'm');
 
-std::vector<uint8_t> Covered() { return testing::MakeTaggedInstaller({{"a.txt", "aaaa"}, {kLong1, "bb"}}, 10); }
+std::vector<uint8_t> Covered() { return testing::MakeTaggedInstaller({{"a.txt", "aaaa"}, {LongName1, "bb"}}, 10); }
 size_t TableSize(size_t rows) { return TableRowsOffset + rows * TableRowSize + TableCrcSize; }
 
-// The three-entry archive with the rows given, as numbers into {a.txt, kLong1, kLong2}; its CRCs
+// The three-entry archive with the rows given, as numbers into {a.txt, LongName1, LongName2}; its CRCs
 // are right, so only what the rows say is wrong.
 std::vector<uint8_t> WithRows(std::vector<uint32_t> numbers) {
-  const std::vector<testing::FixtureEntry> files{{"a.txt", "aaaa"}, {kLong1, "bb"}, {kLong2, "ccc"}};
+  const std::vector<testing::FixtureEntry> files{{"a.txt", "aaaa"}, {LongName1, "bb"}, {LongName2, "ccc"}};
   auto bytes = testing::MakeTaggedInstaller(files, 10);
   bytes.resize(bytes.size() - TableSize(2));
   std::vector<IntegrityTableRow> rows;
@@ -149,7 +149,7 @@ std::vector<uint8_t> WithRows(std::vector<uint32_t> numbers) {
   return bytes;
 }
 
-const ScanCase kScanCases[] = {
+const ScanCase ScanCases[] = {
     {"a byte of a long-named entry's block changed",
      [] { auto b = Covered(); b[b.size() - TableSize(1) - 1] ^= 0x40; return b; },
      ErrorKind::Damaged, "n\": the packed data does not match its CRC-32 in the integrity table"},
@@ -183,7 +183,7 @@ const ScanCase kScanCases[] = {
     {"a long-named entry missing from the table", [] { return WithRows({1}); },
      ErrorKind::Damaged, "m\": is missing from the integrity table"},
     {"a tag lost where the table shows the archive is checked",
-     [] { auto b = testing::MakeTaggedInstaller({{kLong1, "bb"}, {"a.txt", "aaaa"}}, 10);
+     [] { auto b = testing::MakeTaggedInstaller({{LongName1, "bb"}, {"a.txt", "aaaa"}}, 10);
           b[10 + ArchiveHeaderSize + EntryRecordSize + testing::RunLengthBlock("bb").size() + RecordTagOffset] ^= 1; return b; },
      ErrorKind::Damaged, "entry 2 \"a.txt\": has lost its integrity tag"},
 
@@ -212,7 +212,7 @@ const ScanCase kScanCases[] = {
 };
 
 TEST(ArchiveIndexTest, ThePreScanRefusesDamagedArchivesNamingTheEntry) {
-  for (const ScanCase& c : kScanCases) {
+  for (const ScanCase& c : ScanCases) {
     const std::vector<uint8_t> installer = c.make();
     MemoryInputFile file(installer);
     Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, 10, "");

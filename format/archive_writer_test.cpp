@@ -64,7 +64,7 @@ TEST(ArchiveWriterTest, FinishWritesTheIntegrityTableForTheEntriesWithoutRoomFor
   for (const std::string& name : names) ASSERT_TRUE(writer.WriteEntry(name, block, 0xCAFEF00Du).has_value());
   const int64_t entries = out.Size();
   ASSERT_TRUE(writer.Finish().has_value());
-  const std::vector<uint8_t> table(out.Bytes().begin() + entries, out.Bytes().end());
+  const std::vector<uint8_t> table(out.Bytes().begin() + static_cast<ptrdiff_t>(entries), out.Bytes().end());
   ASSERT_EQ(table.size(), 8u + 2 * 12 + 4);
   EXPECT_TRUE(std::equal(IntegrityTableMagic.begin(), IntegrityTableMagic.end(), table.begin()));
   EXPECT_EQ(GetLe32(table.data() + 4), 2u);
