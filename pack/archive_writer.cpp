@@ -51,9 +51,6 @@ Status ArchiveWriter::WriteHeader(int32_t fileCount, std::string_view password) 
 Status ArchiveWriter::WriteEntry(std::string_view name, std::span<const uint8_t> packedBlock,
                                  std::optional<uint32_t> unpackedCrc) {
   const std::string entry = "entry \"" + std::string(name) + "\"";
-  if (name.size() > MaxNameLength) {
-    return Fail(ErrorKind::Usage, entry + ": the name has " + std::to_string(name.size()) + " bytes, at most 81 fit");
-  }
   if (Status safe = CheckEntryName(name); !safe) return safe;
   if (packedBlock.size() < PackedBlockPrefixSize ||
       packedBlock.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "extract/crc32.h"
+#include "extract/entry_name.h"
 #include "extract/lzh_decoder.h"
 #include "extract/payload_format.h"
 #include "pack/crc16.h"
@@ -137,7 +138,7 @@ Status CheckLhaMember(const LhaMember& member) {
     return Fail(ErrorKind::Usage, shown + ": method " + member.method + " is not carried (only -lh5- and -lh0-)");
   if (member.originalSize > INT32_MAX || member.packedSize > INT32_MAX - PackedBlockPrefixSize)
     return Fail(ErrorKind::Usage, shown + ": larger than the 2 GiB an entry can hold");
-  return CheckInstallerName(member.name);
+  return CheckEntryName(member.name);
 }
 
 std::vector<std::string> NamesOf(const EntryPlan& plan) {
@@ -152,12 +153,14 @@ Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, 
   auto files = WalkFolder(folder);
   if (!files) return std::unexpected(files.error());
   EntryPlan plan;
+  std::vector<std::string> shown;
   for (SourceFile& file : *files) {
     auto name = InstallerNameFromUtf8(file.name, codePage);
     if (!name) return std::unexpected(name.error());
+    shown.push_back(file.name);
     plan.push_back(std::make_unique<FileEntry>(std::move(file), std::move(*name), level));
   }
-  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct) return std::unexpected(distinct.error());
+  if (auto distinct = CheckNamesDistinct(NamesOf(plan), shown); !distinct) return std::unexpected(distinct.error());
   return plan;
 }
 
