@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/archive_index.h"
-#include "extract/testing/archive_fixture.h"
+#include "format/archive_index.h"
+#include "testing/archive_fixture.h"
 #include "pack/codepage.h"
 #include "pack/lha_format.h"
-#include "pack/memory_input_file.h"
-#include "pack/test_support.h"
+#include "platform/memory_input_file.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {

@@ -1,8 +1,8 @@
 // The builder's side of the name rule: conversion to the code page, then the reader's checks
-// (extract/entry_name.h), so the builder refuses what the reader would.
+// (format/entry_name.h), so the builder refuses what the reader would.
 #include "pack/installer_name.h"
 
-#include "extract/entry_name.h"
+#include "format/entry_name.h"
 #include "pack/codepage.h"
 
 namespace szybki {

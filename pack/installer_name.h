@@ -1,5 +1,5 @@
 // The names an installer's entries get: in the installer's ANSI code page and accepted by the
-// reader's one name rule (extract/entry_name.h), each on its own and all of them together.
+// reader's one name rule (format/entry_name.h), each on its own and all of them together.
 // Checked for every entry before anything is written.
 #pragma once
 

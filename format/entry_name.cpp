@@ -1,0 +1,213 @@
+// The one name rule: an entry name is a relative path of plain components that means the same
+// file on Windows and on POSIX, so nothing an archive names can land outside the target folder.
+#include "format/entry_name.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include "format/name_folding.h"
+#include "format/payload_format.h"
+#include "platform/atomic_file.h"
+
+namespace szybki {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+using FoldTable = std::array<uint8_t, 256>;
+
+uint8_t Fold(const FoldTable& table, char c) { return table[static_cast<uint8_t>(c)]; }
+
+bool FoldEqual(const FoldTable& table, std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Fold(table, a[i]) != Fold(table, b[i])) return false;
+  }
+  return true;
+}
+
+// True when `name` lies below `folder` ("a\b.txt" below "A").
+bool IsBelow(const FoldTable& table, std::string_view name, std::string_view folder) {
+  return name.size() > folder.size() && IsSeparator(name[folder.size()]) &&
+         FoldEqual(table, name.substr(0, folder.size()), folder);
+}
+
+bool EndsInTemporarySuffix(std::string_view component) {
+  constexpr std::string_view suffix = TemporarySuffix;
+  // ASCII, which every code page folds alike.
+  return component.size() >= suffix.size() &&
+         FoldEqual(NameFoldings[0].folded, component.substr(component.size() - suffix.size()), suffix);
+}
+
+// Windows maps these names to devices whatever the extension or trailing spaces.
+bool IsReservedDeviceName(std::string_view component) {
+  std::string_view stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  std::string upper(stem);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static constexpr std::array<std::string_view, 6> kFixed{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  if (std::find(kFixed.begin(), kFixed.end(), upper) != kFixed.end()) return true;
+  if (upper.size() != 4 || !(upper.starts_with("COM") || upper.starts_with("LPT"))) return false;
+  // Windows also reserves COM and LPT with a superscript 1, 2 or 3. Those are the bytes B9, B2 and
+  // B3 in Windows-1252 but other letters in other code pages, and the installing machine's code
+  // page may not be the packager's, so the bytes are refused whatever they mean.
+  const unsigned char last = static_cast<unsigned char>(upper[3]);
+  return (last >= '0' && last <= '9') || last == 0xB9 || last == 0xB2 || last == 0xB3;
+}
+
+// The reason a component is refused, or nullptr.
+const char* ComponentProblem(std::string_view component) {
+  if (component.empty()) return "has an empty folder component";
+  if (component == "." || component == "..") return "has a \".\" or \"..\" component";
+  for (char c : component) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return "has a control character";
+    if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+      return c == ':' ? "has a drive or a colon" : "has a character Windows forbids in names";
+    }
+  }
+  if (component.back() == '.' || component.back() == ' ') return "has a component ending in a dot or a space";
+  if (IsReservedDeviceName(component)) return "names a reserved device (CON, NUL, COM1...)";
+  if (EndsInTemporarySuffix(component)) return "ends in \".szybki-part\", kept for files being written";
+  return nullptr;
+}
+
+const char* NameProblem(std::string_view name) {
+  if (name.empty()) return "is empty";
+  if (name.size() > static_cast<size_t>(MaxNameLength)) return "is longer than 81 bytes, the most a name can hold";
+  if (IsSeparator(name.front())) return "is an absolute path";
+  for (const std::string& component : SplitEntryName(name)) {
+    if (const char* problem = ComponentProblem(component)) return problem;
+  }
+  return nullptr;
+}
+
+// The name as a message shows it: control characters as \xNN, so the message stays one line.
+std::string Printable(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out += c;
+    } else {
+      out += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+    }
+  }
+  return out;
+}
+
+enum class ClashKind { OneFile, FileIsFolder, Repeat };
+
+struct Clash {
+  size_t first;
+  size_t second;
+  ClashKind kind;
+};
+
+bool Clashes(const FoldTable& table, const Clash& clash, std::string_view first, std::string_view second) {
+  return clash.kind == ClashKind::FileIsFolder ? IsBelow(table, second, first) : FoldEqual(table, first, second);
+}
+
+// A name's bytes folded by one table, and its place in the archive.
+struct SortKey {
+  std::string folded;
+  size_t index;
+};
+
+// By folded bytes, equal ones in archive order. The C library's qsort rather than std::sort:
+// the installer stub has no room for a second sort.
+int CompareKeys(const void* left, const void* right) {
+  const SortKey& a = **static_cast<const SortKey* const*>(left);
+  const SortKey& b = **static_cast<const SortKey* const*>(right);
+  if (int order = a.folded.compare(b.folded); order != 0) return order;
+  return a.index < b.index ? -1 : (a.index > b.index ? 1 : 0);
+}
+
+// Sorted by their folded bytes, names that are one file lie side by side, and right after a
+// file come the names below it (the separator folds below every other byte).
+std::optional<Clash> FindClash(std::span<const std::string_view> names, const FoldTable& table, RepeatedNames repeated) {
+  std::vector<SortKey> keys(names.size());
+  std::vector<const SortKey*> sorted(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    keys[i].index = i;
+    for (char c : names[i]) keys[i].folded += static_cast<char>(Fold(table, c));
+    sorted[i] = &keys[i];
+  }
+  std::qsort(sorted.data(), sorted.size(), sizeof(sorted[0]), CompareKeys);
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    const SortKey& a = *sorted[i - 1];
+    const SortKey& b = *sorted[i];
+    if (a.folded == b.folded) {
+      if (names[a.index] != names[b.index]) return Clash{a.index, b.index, ClashKind::OneFile};
+      if (repeated == RepeatedNames::Refuse) return Clash{a.index, b.index, ClashKind::Repeat};
+    } else if (IsBelow(table, names[b.index], names[a.index])) {
+      return Clash{a.index, b.index, ClashKind::FileIsFolder};
+    }
+  }
+  return std::nullopt;
+}
+
+// Names the code page the clash was found under, unless it holds under all of them.
+Status ClashError(const Clash& clash, std::span<const std::string_view> names, std::span<const std::string_view> shown,
+                  int codePage) {
+  bool everywhere = true;
+  for (const NameFolding& folding : NameFoldings) {
+    everywhere = everywhere && Clashes(folding.folded, clash, names[clash.first], names[clash.second]);
+  }
+  const std::string where = everywhere ? "" : " with code page " + std::to_string(codePage);
+  std::string message = "entries \"";
+  message.append(shown.empty() ? names[clash.first] : shown[clash.first]).append("\" and \"");
+  message.append(shown.empty() ? names[clash.second] : shown[clash.second]).append("\" ");
+  switch (clash.kind) {
+    case ClashKind::OneFile:
+      message += "are one file on Windows" + where + " (they differ only in letter case)";
+      break;
+    case ClashKind::FileIsFolder:
+      message += (everywhere ? "cannot both be written" : "cannot both be written on Windows" + where) +
+                 ": the first is a file, the second needs a folder of that name";
+      break;
+    case ClashKind::Repeat:
+      message += "are the same name: the later would replace the earlier";
+      break;
+  }
+  return Fail(ErrorKind::Unsafe, std::move(message));
+}
+
+}  // namespace
+
+Status CheckEntryNamesApart(std::span<const std::string_view> names, RepeatedNames repeated,
+                            std::span<const std::string_view> shown) {
+  if (names.size() < 2) return {};  // and qsort must not see the null data of an empty vector
+  for (const NameFolding& folding : NameFoldings) {
+    if (std::optional<Clash> clash = FindClash(names, folding.folded, repeated)) {
+      return ClashError(*clash, names, shown, folding.codePage);
+    }
+  }
+  return {};
+}
+
+Status CheckEntryName(std::string_view name) {
+  if (const char* problem = NameProblem(name)) {
+    return Fail(ErrorKind::Unsafe, "entry name \"" + Printable(name) + "\" " + problem);
+  }
+  return {};
+}
+
+std::vector<std::string> SplitEntryName(std::string_view name) {
+  std::vector<std::string> components(1);
+  for (char c : name) {
+    if (IsSeparator(c)) {
+      components.emplace_back();
+    } else {
+      components.back() += c;
+    }
+  }
+  return components;
+}
+
+}  // namespace szybki

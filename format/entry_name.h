@@ -1,0 +1,37 @@
+// The one rule for entry names, used by the reader before anything is written, by the builder
+// before it stores a name, and by the CLI: a name must stay inside the target folder on Windows
+// and on POSIX.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace szybki {
+
+// Ok, or an Unsafe error naming the entry and the reason: longer than MaxNameLength (81) bytes,
+// an absolute name, a drive or any colon, an empty, "." or ".." component, a reserved device name
+// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, also with a superscript digit, with or
+// without extension or trailing spaces), a component ending in a dot or space, a character
+// Windows forbids in names, a control character, or a name ending in the suffix of files still
+// being written (platform/atomic_file.h). "/" and "\" both separate.
+Status CheckEntryName(std::string_view name);
+
+// What to make of the same name given twice. The reader lets the later entry replace the
+// earlier, as an existing file is replaced; the builder refuses, as the earlier would be lost.
+enum class RepeatedNames { Replace, Refuse };
+
+// Names that CheckEntryName accepted, all of one archive: an Unsafe error naming both entries
+// when two names are one file on Windows (they differ only in letter case or separator, under
+// the folding of any supported code page: format/name_folding.h), or when one entry's file is
+// another's folder. Messages show `shown[i]` for names[i] when given (the builder's UTF-8 names).
+Status CheckEntryNamesApart(std::span<const std::string_view> names, RepeatedNames repeated = RepeatedNames::Replace,
+                            std::span<const std::string_view> shown = {});
+
+// The components of a name that CheckEntryName accepted.
+std::vector<std::string> SplitEntryName(std::string_view name);
+
+}  // namespace szybki
