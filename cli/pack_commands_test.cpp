@@ -192,6 +192,10 @@ TEST_F(PackCommandsTest, RefusesNamesThatAreOneFileOnWindowsNamingBoth) {
       {{"Привет.txt", "ПРИВЕТ.txt"}, "--codepage 1251", "\"ПРИВЕТ.txt\" and \"Привет.txt\" are one file"},
       {{"a", "A/b.txt"}, "", "\"a\" and \"A\\b.txt\" cannot both be written"},
       {{"dane/żółw", "DANE/ŻÓŁW/x"}, "", "\"dane\\żółw\" and \"DANE\\ŻÓŁW\\x\" cannot both be written"},
+      // Every clash in one run, each on a line of its own.
+      {{"ą.txt", "Ą.txt", "x/Y", "x/y"}, "",
+       "\"x\\Y\" and \"x\\y\" are one file on Windows (they differ only in letter case)\n"
+       "szybki: entries \"Ą.txt\" and \"ą.txt\" are one file on Windows with code page 1250"},
   };
   for (const Case& c : cases) {
     testing::ScratchFolder folder;

@@ -107,6 +107,7 @@ struct Clash {
   size_t first;
   size_t second;
   ClashKind kind;
+  int codePage = 0;  // the code page it was found under
 };
 
 bool Clashes(const FoldTable& table, const Clash& clash, std::string_view first, std::string_view second) {
@@ -129,8 +130,12 @@ int CompareKeys(const void* left, const void* right) {
 }
 
 // Sorted by their folded bytes, names that are one file lie side by side, and right after a
-// file come the names below it (the separator folds below every other byte).
-std::optional<Clash> FindClash(std::span<const std::string_view> names, const FoldTable& table, RepeatedNames repeated) {
+// file come the names below it (the separator folds below every other byte). Adds each clash not
+// in `found` yet (a pair may clash under several code pages); the reader stops at the first.
+void FindClashes(std::span<const std::string_view> names, const NameFolding& folding, NamesCheckedBy by,
+                 std::vector<Clash>& found) {
+  const FoldTable& table = folding.folded;
+  const int codePage = folding.codePage;
   std::vector<SortKey> keys(names.size());
   std::vector<const SortKey*> sorted(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
@@ -139,27 +144,35 @@ std::optional<Clash> FindClash(std::span<const std::string_view> names, const Fo
     sorted[i] = &keys[i];
   }
   std::qsort(sorted.data(), sorted.size(), sizeof(sorted[0]), CompareKeys);
-  for (size_t i = 1; i < sorted.size(); ++i) {
+  for (size_t i = 1; i < sorted.size() && (by == NamesCheckedBy::Builder || found.empty()); ++i) {
     const SortKey& a = *sorted[i - 1];
     const SortKey& b = *sorted[i];
+    Clash clash{a.index, b.index, ClashKind::OneFile, codePage};
     if (a.folded == b.folded) {
-      if (names[a.index] != names[b.index]) return Clash{a.index, b.index, ClashKind::OneFile};
-      if (repeated == RepeatedNames::Refuse) return Clash{a.index, b.index, ClashKind::Repeat};
+      if (names[a.index] == names[b.index]) {
+        if (by == NamesCheckedBy::Reader) continue;
+        clash.kind = ClashKind::Repeat;
+      }
     } else if (IsBelow(table, names[b.index], names[a.index])) {
-      return Clash{a.index, b.index, ClashKind::FileIsFolder};
+      clash.kind = ClashKind::FileIsFolder;
+    } else {
+      continue;
     }
+    const bool known = std::any_of(found.begin(), found.end(), [&](const Clash& c) {
+      return c.first == clash.first && c.second == clash.second;
+    });
+    if (!known) found.push_back(clash);
   }
-  return std::nullopt;
 }
 
-// Names the code page the clash was found under, unless it holds under all of them.
-Status ClashError(const Clash& clash, std::span<const std::string_view> names, std::span<const std::string_view> shown,
-                  int codePage) {
+// The clash as a message names it: the code page it was found under, unless it holds under all.
+std::string ClashMessage(const Clash& clash, std::span<const std::string_view> names,
+                         std::span<const std::string_view> shown) {
   bool everywhere = true;
   for (const NameFolding& folding : NameFoldings) {
     everywhere = everywhere && Clashes(folding.folded, clash, names[clash.first], names[clash.second]);
   }
-  const std::string where = everywhere ? "" : " with code page " + std::to_string(codePage);
+  const std::string where = everywhere ? "" : " with code page " + std::to_string(clash.codePage);
   std::string message = "entries \"";
   message.append(shown.empty() ? names[clash.first] : shown[clash.first]).append("\" and \"");
   message.append(shown.empty() ? names[clash.second] : shown[clash.second]).append("\" ");
@@ -175,20 +188,23 @@ Status ClashError(const Clash& clash, std::span<const std::string_view> names, s
       message += "are the same name: the later would replace the earlier";
       break;
   }
-  return Fail(ErrorKind::Unsafe, std::move(message));
+  return message;
 }
 
 }  // namespace
 
-Status CheckEntryNamesApart(std::span<const std::string_view> names, RepeatedNames repeated,
+Status CheckEntryNamesApart(std::span<const std::string_view> names, NamesCheckedBy by,
                             std::span<const std::string_view> shown) {
   if (names.size() < 2) return {};  // and qsort must not see the null data of an empty vector
+  std::vector<Clash> found;
   for (const NameFolding& folding : NameFoldings) {
-    if (std::optional<Clash> clash = FindClash(names, folding.folded, repeated)) {
-      return ClashError(*clash, names, shown, folding.codePage);
-    }
+    if (by == NamesCheckedBy::Reader && !found.empty()) break;
+    FindClashes(names, folding, by, found);
   }
-  return {};
+  if (found.empty()) return {};
+  std::string message;
+  for (const Clash& clash : found) message += (message.empty() ? "" : "\n") + ClashMessage(clash, names, shown);
+  return Fail(ErrorKind::Unsafe, std::move(message));
 }
 
 Status CheckEntryName(std::string_view name) {

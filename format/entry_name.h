@@ -20,15 +20,17 @@ namespace szybki {
 // being written (platform/atomic_file.h). "/" and "\" both separate.
 Status CheckEntryName(std::string_view name);
 
-// What to make of the same name given twice. The reader lets the later entry replace the
-// earlier, as an existing file is replaced; the builder refuses, as the earlier would be lost.
-enum class RepeatedNames { Replace, Refuse };
+// Who checks a set of names. The reader lets a name given twice replace the earlier entry, as an
+// existing file is replaced, and stops at the first clash. The builder refuses a name given twice
+// (the earlier entry would be lost) and names every clash, one per line, so that the packager
+// sees them all in one run.
+enum class NamesCheckedBy { Reader, Builder };
 
 // Names that CheckEntryName accepted, all of one archive: an Unsafe error naming both entries
 // when two names are one file on Windows (they differ only in letter case or separator, under
 // the folding of any supported code page: format/name_folding.h), or when one entry's file is
 // another's folder. Messages show `shown[i]` for names[i] when given (the builder's UTF-8 names).
-Status CheckEntryNamesApart(std::span<const std::string_view> names, RepeatedNames repeated = RepeatedNames::Replace,
+Status CheckEntryNamesApart(std::span<const std::string_view> names, NamesCheckedBy by = NamesCheckedBy::Reader,
                             std::span<const std::string_view> shown = {});
 
 // The components of a name that CheckEntryName accepted.

@@ -160,17 +160,25 @@ TEST(EntryNameTest, LettersOfEveryCodePageFoldToTheirCapitals) {
   }
 }
 
-// The builder's use: names given twice are refused (the earlier would be lost), and messages
-// show the names as the packager knows them.
-TEST(EntryNameTest, TheBuilderRefusesRepeatsAndNamesEntriesAsShown) {
-  const std::vector<std::string_view> twice{"a.txt", "b.txt", "a.txt"};
-  Status repeated = CheckEntryNamesApart(twice, RepeatedNames::Refuse);
-  ASSERT_FALSE(repeated.has_value());
-  EXPECT_NE(repeated.error().message.find("\"a.txt\" and \"a.txt\" are the same name"), std::string::npos)
-      << repeated.error().message;
+// The builder's use: names given twice are refused (the earlier would be lost), every clash is
+// named on a line of its own, each once though several code pages fold it, and messages show the
+// names as the packager knows them. The reader stops at the first.
+TEST(EntryNameTest, TheBuilderNamesEveryClashAndRefusesRepeats) {
+  const std::vector<std::string_view> names{"a.txt", "README", "b.txt", "a.txt", "readme", "b.txt\\c"};
+  Status all = CheckEntryNamesApart(names, NamesCheckedBy::Builder);
+  ASSERT_FALSE(all.has_value());
+  EXPECT_EQ(all.error().message,
+            "entries \"a.txt\" and \"a.txt\" are the same name: the later would replace the earlier\n"
+            "entries \"b.txt\" and \"b.txt\\c\" cannot both be written: the first is a file, the second needs a "
+            "folder of that name\n"
+            "entries \"README\" and \"readme\" are one file on Windows (they differ only in letter case)");
+  Status first = CheckEntryNamesApart(names);
+  ASSERT_FALSE(first.has_value());
+  EXPECT_EQ(first.error().message.find('\n'), std::string::npos) << first.error().message;
+
   const std::vector<std::string_view> stored{"\xB9.txt", "\xA5.txt"};
   const std::vector<std::string_view> shown{"ą.txt", "Ą.txt"};
-  Status clash = CheckEntryNamesApart(stored, RepeatedNames::Refuse, shown);
+  Status clash = CheckEntryNamesApart(stored, NamesCheckedBy::Builder, shown);
   ASSERT_FALSE(clash.has_value());
   EXPECT_NE(clash.error().message.find("\"ą.txt\" and \"Ą.txt\" are one file"), std::string::npos)
       << clash.error().message;

@@ -22,7 +22,7 @@ Result<std::string> InstallerNameFromUtf8(std::string_view utf8, int codePage) {
 Status CheckNamesDistinct(const std::vector<std::string>& names, const std::vector<std::string>& shown) {
   const std::vector<std::string_view> stored(names.begin(), names.end());
   const std::vector<std::string_view> known(shown.begin(), shown.end());
-  return CheckEntryNamesApart(stored, RepeatedNames::Refuse, known);
+  return CheckEntryNamesApart(stored, NamesCheckedBy::Builder, known);
 }
 
 }  // namespace szybki
