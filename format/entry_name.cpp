@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 
 #include "format/name_folding.h"
 #include "format/payload_format.h"
