@@ -113,18 +113,26 @@ bool Clashes(const FoldTable& table, const Clash& clash, std::string_view first,
   return clash.kind == ClashKind::FileIsFolder ? IsBelow(table, second, first) : FoldEqual(table, first, second);
 }
 
-// A name's bytes folded by one table, and its place in the archive.
+// A name, the table that folds it, and its place in the archive: all the comparison needs, as
+// qsort passes no context.
 struct SortKey {
-  std::string folded;
+  std::string_view name;
+  const FoldTable* table;
   size_t index;
 };
 
 // By folded bytes, equal ones in archive order. The C library's qsort rather than std::sort:
 // the installer stub has no room for a second sort.
 int CompareKeys(const void* left, const void* right) {
-  const SortKey& a = **static_cast<const SortKey* const*>(left);
-  const SortKey& b = **static_cast<const SortKey* const*>(right);
-  if (int order = a.folded.compare(b.folded); order != 0) return order;
+  const SortKey& a = *static_cast<const SortKey*>(left);
+  const SortKey& b = *static_cast<const SortKey*>(right);
+  const size_t n = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t x = Fold(*a.table, a.name[i]);
+    const uint8_t y = Fold(*a.table, b.name[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size() ? -1 : 1;
   return a.index < b.index ? -1 : (a.index > b.index ? 1 : 0);
 }
 
@@ -134,25 +142,19 @@ int CompareKeys(const void* left, const void* right) {
 void FindClashes(std::span<const std::string_view> names, const NameFolding& folding, NamesCheckedBy by,
                  std::vector<Clash>& found) {
   const FoldTable& table = folding.folded;
-  const int codePage = folding.codePage;
-  std::vector<SortKey> keys(names.size());
-  std::vector<const SortKey*> sorted(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    keys[i].index = i;
-    for (char c : names[i]) keys[i].folded += static_cast<char>(Fold(table, c));
-    sorted[i] = &keys[i];
-  }
+  std::vector<SortKey> sorted(names.size());
+  for (size_t i = 0; i < names.size(); ++i) sorted[i] = {names[i], &table, i};
   std::qsort(sorted.data(), sorted.size(), sizeof(sorted[0]), CompareKeys);
   for (size_t i = 1; i < sorted.size() && (by == NamesCheckedBy::Builder || found.empty()); ++i) {
-    const SortKey& a = *sorted[i - 1];
-    const SortKey& b = *sorted[i];
-    Clash clash{a.index, b.index, ClashKind::OneFile, codePage};
-    if (a.folded == b.folded) {
-      if (names[a.index] == names[b.index]) {
+    const SortKey& a = sorted[i - 1];
+    const SortKey& b = sorted[i];
+    Clash clash{a.index, b.index, ClashKind::OneFile, folding.codePage};
+    if (FoldEqual(table, a.name, b.name)) {
+      if (a.name == b.name) {
         if (by == NamesCheckedBy::Reader) continue;
         clash.kind = ClashKind::Repeat;
       }
-    } else if (IsBelow(table, names[b.index], names[a.index])) {
+    } else if (IsBelow(table, b.name, a.name)) {
       clash.kind = ClashKind::FileIsFolder;
     } else {
       continue;
