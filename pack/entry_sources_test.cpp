@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "format/archive_index.h"
-#include "testing/archive_fixture.h"
 #include "pack/codepage.h"
 #include "pack/lha_format.h"
 #include "platform/memory_input_file.h"
+#include "testing/archive_fixture.h"
 #include "testing/test_support.h"
 
 namespace szybki {

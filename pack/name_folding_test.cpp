@@ -108,7 +108,7 @@ TEST(NameFoldingTest, TablesAreTheCodePagesUnderUnicodeSimpleUpperCase) {
   for (int codePage : {1250, 1251, 1252}) {
     const std::array<uint8_t, 256> expected = Derive(codePage);
     EXPECT_TRUE(FoldingOf(codePage).folded == expected) << "name_folding.cpp should hold:\n"
-                                                       << AsCode(codePage, expected);
+                                                        << AsCode(codePage, expected);
   }
   std::setlocale(LC_CTYPE, "C");
 }
