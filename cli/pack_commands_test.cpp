@@ -183,6 +183,31 @@ TEST_F(PackCommandsTest, RefusesNamesTheInstallerCannotCarry) {
   EXPECT_EQ(Szybki("pack " + polish.path().string() + " -o " + Path("pl.exe") + " --stub " + Path("stub.bin")).exitCode, 0);
 }
 
+// Names that are one file on Windows, which a Linux folder can hold side by side: refused with
+// both names in the message, and nothing written.
+TEST_F(PackCommandsTest, RefusesNamesThatAreOneFileOnWindowsNamingBoth) {
+  struct Case { std::vector<std::string> files; std::string options; std::string message; };
+  const Case cases[] = {
+      {{"ą.txt", "Ą.txt"}, "", "\"Ą.txt\" and \"ą.txt\" are one file on Windows with code page 1250"},
+      {{"Привет.txt", "ПРИВЕТ.txt"}, "--codepage 1251", "\"ПРИВЕТ.txt\" and \"Привет.txt\" are one file"},
+      {{"a", "A/b.txt"}, "", "\"a\" and \"A\\b.txt\" cannot both be written"},
+      {{"dane/żółw", "DANE/ŻÓŁW/x"}, "", "\"dane\\żółw\" and \"DANE\\ŻÓŁW\\x\" cannot both be written"},
+      // Every clash in one run, each on a line of its own.
+      {{"ą.txt", "Ą.txt", "x/Y", "x/y"}, "",
+       "\"x\\Y\" and \"x\\y\" are one file on Windows (they differ only in letter case)\n"
+       "szybki: entries \"Ą.txt\" and \"ą.txt\" are one file on Windows with code page 1250"},
+  };
+  for (const Case& c : cases) {
+    testing::ScratchFolder folder;
+    for (const std::string& name : c.files) testing::WriteWholeFile(folder / name, {'x'});
+    Outcome packed = Szybki("pack '" + folder.path().string() + "' -o " + Path("setup.exe") + " --stub " +
+                            Path("stub.bin") + " " + c.options);
+    EXPECT_EQ(packed.exitCode, 1) << c.files[0];
+    EXPECT_NE(packed.err.find(c.message), std::string::npos) << packed.err;
+    EXPECT_FALSE(fs::exists(scratch / "setup.exe")) << c.files[0];
+  }
+}
+
 TEST_F(PackCommandsTest, ToLzhPassesLhasaAnd7ZipBitExact) {
   std::vector<SampleFile> files = Samples();
   // 75 bytes as stored: no room for a tag, so the installer ends with the integrity table.

@@ -75,9 +75,6 @@ namespace {
 
 Status CheckEntry(std::string_view name, int64_t packedSize) {
   const std::string entry = "entry \"" + std::string(name) + "\"";
-  if (name.size() > MaxNameLength) {
-    return Fail(ErrorKind::Usage, entry + ": the name has " + std::to_string(name.size()) + " bytes, at most 81 fit");
-  }
   if (Status safe = CheckEntryName(name); !safe) return safe;
   if (packedSize < PackedBlockPrefixSize || packedSize > std::numeric_limits<int32_t>::max()) {
     return Fail(ErrorKind::Usage, entry + ": a packed block needs 4 to 2^31-1 bytes, not " + std::to_string(packedSize));

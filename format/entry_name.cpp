@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 
+#include "format/name_folding.h"
+#include "format/payload_format.h"
 #include "platform/atomic_file.h"
 
 namespace szybki {
@@ -14,25 +17,29 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A name character as Windows compares it: ASCII letters folded, and both separators as 1, below
-// every character a name may hold, so that a folder's entries sort right after a file of its name.
-unsigned char Folded(char c) {
-  if (IsSeparator(c)) return 1;
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
-  return static_cast<unsigned char>(c);
+using FoldTable = std::array<uint8_t, 256>;
+
+uint8_t Fold(const FoldTable& table, char c) { return table[static_cast<uint8_t>(c)]; }
+
+bool FoldEqual(const FoldTable& table, std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Fold(table, a[i]) != Fold(table, b[i])) return false;
+  }
+  return true;
 }
 
-int CompareFolded(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (Folded(a[i]) != Folded(b[i])) return Folded(a[i]) < Folded(b[i]) ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+// True when `name` lies below `folder` ("a\b.txt" below "A").
+bool IsBelow(const FoldTable& table, std::string_view name, std::string_view folder) {
+  return name.size() > folder.size() && IsSeparator(name[folder.size()]) &&
+         FoldEqual(table, name.substr(0, folder.size()), folder);
 }
 
 bool EndsInTemporarySuffix(std::string_view component) {
   constexpr std::string_view suffix = TemporarySuffix;
-  return component.size() >= suffix.size() && CompareFolded(component.substr(component.size() - suffix.size()), suffix) == 0;
+  // ASCII, which every code page folds alike.
+  return component.size() >= suffix.size() &&
+         FoldEqual(NameFoldings[0].folded, component.substr(component.size() - suffix.size()), suffix);
 }
 
 // Windows maps these names to devices whatever the extension or trailing spaces.
@@ -48,7 +55,7 @@ bool IsReservedDeviceName(std::string_view component) {
   // B3 in Windows-1252 but other letters in other code pages, and the installing machine's code
   // page may not be the packager's, so the bytes are refused whatever they mean.
   const unsigned char last = static_cast<unsigned char>(upper[3]);
-  return (last >= '1' && last <= '9') || last == 0xB9 || last == 0xB2 || last == 0xB3;
+  return (last >= '0' && last <= '9') || last == 0xB9 || last == 0xB2 || last == 0xB3;
 }
 
 // The reason a component is refused, or nullptr.
@@ -70,6 +77,7 @@ const char* ComponentProblem(std::string_view component) {
 
 const char* NameProblem(std::string_view name) {
   if (name.empty()) return "is empty";
+  if (name.size() > static_cast<size_t>(MaxNameLength)) return "is longer than 81 bytes, the most a name can hold";
   if (IsSeparator(name.front())) return "is an absolute path";
   for (const std::string& component : SplitEntryName(name)) {
     if (const char* problem = ComponentProblem(component)) return problem;
@@ -92,47 +100,112 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
-// The names passed CheckEntryName, so they print as they are.
-Status Collision(std::string_view a, std::string_view b, const char* why) {
+enum class ClashKind { OneFile, FileIsFolder, Repeat };
+
+struct Clash {
+  size_t first;
+  size_t second;
+  ClashKind kind;
+  int codePage = 0;  // the code page it was found under
+};
+
+bool Clashes(const FoldTable& table, const Clash& clash, std::string_view first, std::string_view second) {
+  return clash.kind == ClashKind::FileIsFolder ? IsBelow(table, second, first) : FoldEqual(table, first, second);
+}
+
+// A name, the table that folds it, and its place in the archive: all the comparison needs, as
+// qsort passes no context.
+struct SortKey {
+  std::string_view name;
+  const FoldTable* table;
+  size_t index;
+};
+
+// By folded bytes, equal ones in archive order. The C library's qsort rather than std::sort:
+// the installer stub has no room for a second sort.
+int CompareKeys(const void* left, const void* right) {
+  const SortKey& a = *static_cast<const SortKey*>(left);
+  const SortKey& b = *static_cast<const SortKey*>(right);
+  const size_t n = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t x = Fold(*a.table, a.name[i]);
+    const uint8_t y = Fold(*a.table, b.name[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size() ? -1 : 1;
+  return a.index < b.index ? -1 : (a.index > b.index ? 1 : 0);
+}
+
+// Sorted by their folded bytes, names that are one file lie side by side, and right after a
+// file come the names below it (the separator folds below every other byte). Adds each clash not
+// in `found` yet (a pair may clash under several code pages); the reader stops at the first.
+void FindClashes(std::span<const std::string_view> names, const NameFolding& folding, NamesCheckedBy by,
+                 std::vector<Clash>& found) {
+  const FoldTable& table = folding.folded;
+  std::vector<SortKey> sorted(names.size());
+  for (size_t i = 0; i < names.size(); ++i) sorted[i] = {names[i], &table, i};
+  std::qsort(sorted.data(), sorted.size(), sizeof(sorted[0]), CompareKeys);
+  for (size_t i = 1; i < sorted.size() && (by == NamesCheckedBy::Builder || found.empty()); ++i) {
+    const SortKey& a = sorted[i - 1];
+    const SortKey& b = sorted[i];
+    Clash clash{a.index, b.index, ClashKind::OneFile, folding.codePage};
+    if (FoldEqual(table, a.name, b.name)) {
+      if (a.name == b.name) {
+        if (by == NamesCheckedBy::Reader) continue;
+        clash.kind = ClashKind::Repeat;
+      }
+    } else if (IsBelow(table, b.name, a.name)) {
+      clash.kind = ClashKind::FileIsFolder;
+    } else {
+      continue;
+    }
+    const bool known = std::any_of(found.begin(), found.end(), [&](const Clash& c) {
+      return c.first == clash.first && c.second == clash.second;
+    });
+    if (!known) found.push_back(clash);
+  }
+}
+
+// The clash as a message names it: the code page it was found under, unless it holds under all.
+std::string ClashMessage(const Clash& clash, std::span<const std::string_view> names,
+                         std::span<const std::string_view> shown) {
+  bool everywhere = true;
+  for (const NameFolding& folding : NameFoldings) {
+    everywhere = everywhere && Clashes(folding.folded, clash, names[clash.first], names[clash.second]);
+  }
+  const std::string where = everywhere ? "" : " with code page " + std::to_string(clash.codePage);
   std::string message = "entries \"";
-  message.append(a).append("\" and \"").append(b).append("\" ").append(why);
-  return Fail(ErrorKind::Unsafe, std::move(message));
-}
-
-// Windows' order, equal names in archive order (the pointers point into one array). The C
-// library's qsort rather than std::sort: the installer stub has no room for a second sort.
-int CompareNames(const void* left, const void* right) {
-  const std::string_view* a = *static_cast<const std::string_view* const*>(left);
-  const std::string_view* b = *static_cast<const std::string_view* const*>(right);
-  if (int order = CompareFolded(*a, *b); order != 0) return order;
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-// True when `name` lies below `folder` ("a\b.txt" below "A").
-bool IsBelow(std::string_view name, std::string_view folder) {
-  return name.size() > folder.size() && IsSeparator(name[folder.size()]) &&
-         CompareFolded(name.substr(0, folder.size()), folder) == 0;
+  message.append(shown.empty() ? names[clash.first] : shown[clash.first]).append("\" and \"");
+  message.append(shown.empty() ? names[clash.second] : shown[clash.second]).append("\" ");
+  switch (clash.kind) {
+    case ClashKind::OneFile:
+      message += "are one file on Windows" + where + " (they differ only in letter case)";
+      break;
+    case ClashKind::FileIsFolder:
+      message += (everywhere ? "cannot both be written" : "cannot both be written on Windows" + where) +
+                 ": the first is a file, the second needs a folder of that name";
+      break;
+    case ClashKind::Repeat:
+      message += "are the same name: the later would replace the earlier";
+      break;
+  }
+  return message;
 }
 
 }  // namespace
 
-Status CheckEntryNamesApart(std::span<const std::string_view> names) {
+Status CheckEntryNamesApart(std::span<const std::string_view> names, NamesCheckedBy by,
+                            std::span<const std::string_view> shown) {
   if (names.size() < 2) return {};  // and qsort must not see the null data of an empty vector
-  std::vector<const std::string_view*> sorted(names.size());
-  for (size_t i = 0; i < names.size(); ++i) sorted[i] = &names[i];
-  std::qsort(sorted.data(), sorted.size(), sizeof(sorted[0]), CompareNames);
-  // Names Windows sees as one lie side by side, and right after a file come the names below it.
-  for (size_t i = 1; i < sorted.size(); ++i) {
-    const std::string_view first = *sorted[i - 1];
-    const std::string_view second = *sorted[i];
-    if (CompareFolded(first, second) == 0 && first != second) {
-      return Collision(first, second, "are one file on Windows (they differ only in letter case)");
-    }
-    if (IsBelow(second, first)) {
-      return Collision(first, second, "cannot both be written: the first is a file, the second needs a folder of that name");
-    }
+  std::vector<Clash> found;
+  for (const NameFolding& folding : NameFoldings) {
+    if (by == NamesCheckedBy::Reader && !found.empty()) break;
+    FindClashes(names, folding, by, found);
   }
-  return {};
+  if (found.empty()) return {};
+  std::string message;
+  for (const Clash& clash : found) message += (message.empty() ? "" : "\n") + ClashMessage(clash, names, shown);
+  return Fail(ErrorKind::Unsafe, std::move(message));
 }
 
 Status CheckEntryName(std::string_view name) {

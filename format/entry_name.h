@@ -12,18 +12,26 @@
 
 namespace szybki {
 
-// Ok, or an Unsafe error naming the entry and the reason: an absolute name, a drive or any colon,
-// an empty, "." or ".." component, a reserved device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$,
-// COM1-9, LPT1-9, with or without extension or trailing spaces), a component ending in a dot or
-// space, a character Windows forbids in names, a control character, or a name ending in the
-// suffix of files still being written (platform/atomic_file.h). "/" and "\" both separate.
+// Ok, or an Unsafe error naming the entry and the reason: longer than MaxNameLength (81) bytes,
+// an absolute name, a drive or any colon, an empty, "." or ".." component, a reserved device name
+// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, also with a superscript digit, with or
+// without extension or trailing spaces), a component ending in a dot or space, a character
+// Windows forbids in names, a control character, or a name ending in the suffix of files still
+// being written (platform/atomic_file.h). "/" and "\" both separate.
 Status CheckEntryName(std::string_view name);
 
+// Who checks a set of names. The reader lets a name given twice replace the earlier entry, as an
+// existing file is replaced, and stops at the first clash. The builder refuses a name given twice
+// (the earlier entry would be lost) and names every clash, one per line, so that the packager
+// sees them all in one run.
+enum class NamesCheckedBy { Reader, Builder };
+
 // Names that CheckEntryName accepted, all of one archive: an Unsafe error naming both entries
-// when two names differ only in ASCII letter case or separator (on Windows they are one file),
-// or when one entry's file is another's folder. Exact repeats pass: the later one replaces the
-// earlier, as an existing file is replaced.
-Status CheckEntryNamesApart(std::span<const std::string_view> names);
+// when two names are one file on Windows (they differ only in letter case or separator, under
+// the folding of any supported code page: format/name_folding.h), or when one entry's file is
+// another's folder. Messages show `shown[i]` for names[i] when given (the builder's UTF-8 names).
+Status CheckEntryNamesApart(std::span<const std::string_view> names, NamesCheckedBy by = NamesCheckedBy::Reader,
+                            std::span<const std::string_view> shown = {});
 
 // The components of a name that CheckEntryName accepted.
 std::vector<std::string> SplitEntryName(std::string_view name);

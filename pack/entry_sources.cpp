@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "format/crc32.h"
+#include "format/entry_name.h"
 #include "extract/lzh_decoder.h"
 #include "format/payload_format.h"
 #include "pack/crc16.h"
@@ -141,7 +142,7 @@ Status CheckLhaMember(const LhaMember& member) {
     return Fail(ErrorKind::Usage, shown + ": method " + member.method + " is not carried (only -lh5- and -lh0-)");
   if (member.originalSize > INT32_MAX || member.packedSize > INT32_MAX - PackedBlockPrefixSize)
     return Fail(ErrorKind::Usage, shown + ": larger than the 2 GiB an entry can hold");
-  return CheckInstallerName(member.name);
+  return CheckEntryName(member.name);
 }
 
 std::vector<std::string> NamesOf(const EntryPlan& plan) {
@@ -176,14 +177,18 @@ Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, 
   if (emptyFolders) *emptyFolders = listing->emptyFolders;
   std::vector<Error> refused = std::move(listing->refused);
   EntryPlan plan;
+  std::vector<std::string> shown;
   for (SourceFile& file : listing->files) {
     auto name = InstallerNameFromUtf8(file.name, codePage);
     Status size = CheckEntrySize(file);
     if (!name) refused.push_back(name.error());
     if (!size) refused.push_back(size.error());
-    if (name && size) plan.push_back(std::make_unique<FileEntry>(std::move(file), std::move(*name), level));
+    if (name && size) {
+      shown.push_back(file.name);
+      plan.push_back(std::make_unique<FileEntry>(std::move(file), std::move(*name), level));
+    }
   }
-  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct) refused.push_back(distinct.error());
+  if (auto distinct = CheckNamesDistinct(NamesOf(plan), shown); !distinct) refused.push_back(distinct.error());
   if (!refused.empty()) return std::unexpected(OneLinePerRefusal(refused));
   return plan;
 }

@@ -1,25 +1,16 @@
-// Name checks of the builder, on top of the reader's rule (format/entry_name.h).
+// The builder's side of the name rule: conversion to the code page, then the reader's checks
+// (format/entry_name.h), so the builder refuses what the reader would.
 #include "pack/installer_name.h"
 
-#include <map>
-
 #include "format/entry_name.h"
-#include "format/payload_format.h"
 #include "pack/codepage.h"
 
 namespace szybki {
 
-Status CheckInstallerName(std::string_view name) {
-  if (name.size() > MaxNameLength)
-    return Fail(ErrorKind::Unsafe, std::string(name) + ": the name has " + std::to_string(name.size()) +
-                                       " bytes in the installer, at most 81 fit");
-  return CheckEntryName(name);
-}
-
 Result<std::string> InstallerNameFromUtf8(std::string_view utf8, int codePage) {
   auto converted = Utf8ToCodePage(utf8, codePage);
   if (!converted) return converted;
-  if (auto checked = CheckInstallerName(*converted); !checked) {
+  if (auto checked = CheckEntryName(*converted); !checked) {
     Error error = checked.error();
     // The rule names the converted bytes; the person knows the file by its UTF-8 name.
     if (*converted != utf8) error = WithContext(error, std::string(utf8));
@@ -28,17 +19,10 @@ Result<std::string> InstallerNameFromUtf8(std::string_view utf8, int codePage) {
   return converted;
 }
 
-Status CheckNamesDistinct(const std::vector<std::string>& names) {
-  std::map<std::string, const std::string*> seen;
-  for (const std::string& name : names) {
-    std::string folded = name;
-    for (char& c : folded)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    auto [at, fresh] = seen.emplace(folded, &name);
-    if (!fresh)
-      return Fail(ErrorKind::Unsafe, name + ": the same name as " + *at->second + " on Windows (letter case aside)");
-  }
-  return {};
+Status CheckNamesDistinct(const std::vector<std::string>& names, const std::vector<std::string>& shown) {
+  const std::vector<std::string_view> stored(names.begin(), names.end());
+  const std::vector<std::string_view> known(shown.begin(), shown.end());
+  return CheckEntryNamesApart(stored, NamesCheckedBy::Builder, known);
 }
 
 }  // namespace szybki

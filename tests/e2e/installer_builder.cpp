@@ -91,6 +91,7 @@ void Forge(std::vector<uint8_t>& installer, size_t lastBlockStart, const std::ve
            Forgery forgery) {
   switch (forgery) {
     case Forgery::None:
+    case Forgery::LetterCaseDuplicate:
     case Forgery::Bomb:
     case Forgery::FlippedUnpackedCrc:
       break;  // built so
@@ -122,6 +123,17 @@ void Forge(std::vector<uint8_t>& installer, size_t lastBlockStart, const std::ve
     case Forgery::FlippedLongNameBit:
       return FlipInLastStream(installer, lastBlockStart);
   }
+}
+
+// The writer checks each name on its own, so a pair that clashes is written as it is. The bytes
+// are a with ogonek and its capital in Windows-1250, "¹" and "¥" in Windows-1252: a machine of
+// either code page must refuse them, as the archive does not say which one it was made for.
+std::vector<PayloadFile> WithForgedFiles(std::vector<PayloadFile> files, Forgery forgery) {
+  if (forgery == Forgery::LetterCaseDuplicate) {
+    files.push_back({"\xB9.txt", {'a'}});
+    files.push_back({"\xA5.txt", {'A'}});
+  }
+  return files;
 }
 
 }  // namespace
@@ -230,8 +242,9 @@ std::vector<PayloadFile> ReadPayloadFolder(const std::string& folder) {
   return files;
 }
 
-std::vector<uint8_t> BuildInstaller(const std::string& stubPath, const std::vector<PayloadFile>& files,
+std::vector<uint8_t> BuildInstaller(const std::string& stubPath, const std::vector<PayloadFile>& sources,
                                     Forgery forgery) {
+  const std::vector<PayloadFile> files = WithForgedFiles(sources, forgery);
   std::vector<uint8_t> installer = ReadWholeFile(stubPath);
   if (installer.size() > static_cast<size_t>(PayloadOffset)) Abort("stub larger than the payload offset");
   installer.resize(PayloadOffset, 0);

@@ -28,6 +28,7 @@ enum class Forgery {
   StreamName,     // the last entry is named "a.txt:evil": an alternate data stream of "a.txt"
   DrivePath,      // the last entry is named "C:\ESCAPE.TXT": a drive path, outside any target
   CaseDuplicate,  // the last entry has the first one's name in lower case: one file on Windows
+  LetterCaseDuplicate,  // two more entries, "ą.txt" and "Ą.txt" in Windows-1250: one file there
   NegativeSize,   // the last entry's UnpackedSize is -1: by the format, an empty file
   Bomb,           // the last entry is a valid 7-byte stream of 16 MiB that declares 2^31-1 bytes
   FlippedPackedBit,    // tagged; one bit flipped inside the last entry's bit stream

@@ -88,6 +88,7 @@ const Scenario Table[] = {
   {"StreamName",       Forgery::StreamName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, Unusable, 0, Files::None, false, false},
   {"DrivePath",        Forgery::DrivePath, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, Unusable, 0, Files::None, false, false},
   {"CaseDuplicate",    Forgery::CaseDuplicate, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, Unusable, 0, Files::None, false, false},
+  {"LetterCaseDuplicate", Forgery::LetterCaseDuplicate, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, Unusable, 0, Files::None, false, false},
   // A negative size is an empty file: installed like any other.
   {"NegativeSize",     Forgery::NegativeSize, Setup::None, "@\\", true, true, Action::Install, Installed, InstalledText, 0, Files::LastEmpty, true, true},
   // Damaged, found by the check of the whole archive: a size no stream of its length can give,
