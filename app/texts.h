@@ -44,5 +44,13 @@ inline constexpr const char* FailureCaption = "Nie udało się!";
 inline constexpr const char* FolderMissing = "Podaj katalog docelowy.";
 // Caption of the boxes that report an error while the dialog stays open.
 inline constexpr const char* ErrorCaption = "Szybki Instalator";
+// The fatal end: its caption, and its text when the registry knows no folder for a link.
+inline constexpr const char* FatalCaption = "Błąd!";
+inline constexpr const char* NoShellFolder = "Niestabilność SYSTEMU!";
+
+// The payload reader's progress in Label2: "Rozpakowywanie pliku nr: " is followed by "3/10".
+inline constexpr const char* Unpacking = "Rozpakowywanie pliku nr: ";
+inline constexpr const char* Unpacked = "Rozpakowywanie ukończone.";
+inline constexpr const char* Refused = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
 
 }  // namespace szybki::app::texts

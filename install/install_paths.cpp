@@ -1,9 +1,9 @@
-// Drive rules of the dialog.
-#include "app/install_paths.h"
+// Drive rules of the install sequence.
+#include "install/install_paths.h"
 
 #include "shell/folder_path.h"
 
-namespace szybki::app {
+namespace szybki {
 namespace {
 
 // "\\server\share" of a network path: up to, not including, the backslash after the share.
@@ -24,4 +24,4 @@ std::string DrivePartOf(const std::string& path) {
 
 std::string DriveRootOf(const std::string& path) { return WithTrailingBackslash(DrivePartOf(path)); }
 
-}  // namespace szybki::app
+}  // namespace szybki
