@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "extract/payload_format.h"
 #include "platform/atomic_file.h"
 
 namespace szybki {
@@ -136,6 +137,10 @@ Status CheckEntryNamesApart(std::span<const std::string_view> names) {
 }
 
 Status CheckEntryName(std::string_view name) {
+  if (name.size() > static_cast<size_t>(MaxNameLength)) {
+    return Fail(ErrorKind::Unsupported, "entry name \"" + Printable(name) + "\" has " + std::to_string(name.size()) +
+                                            " bytes, at most " + std::to_string(MaxNameLength) + " fit in an installer");
+  }
   if (const char* problem = NameProblem(name)) {
     return Fail(ErrorKind::Unsafe, "entry name \"" + Printable(name) + "\" " + problem);
   }

@@ -51,10 +51,7 @@ Status ArchiveWriter::WriteHeader(int32_t fileCount, std::string_view password) 
 Status ArchiveWriter::WriteEntry(std::string_view name, std::span<const uint8_t> packedBlock,
                                  std::optional<uint32_t> unpackedCrc) {
   const std::string entry = "entry \"" + std::string(name) + "\"";
-  if (name.size() > MaxNameLength) {
-    return Fail(ErrorKind::Usage, entry + ": the name has " + std::to_string(name.size()) + " bytes, at most 81 fit");
-  }
-  if (Status safe = CheckEntryName(name); !safe) return safe;
+  if (Status fits = CheckEntryName(name); !fits) return fits;
   if (packedBlock.size() < PackedBlockPrefixSize ||
       packedBlock.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     return Fail(ErrorKind::Usage, entry + ": a packed block needs 4 to 2^31-1 bytes, not " + std::to_string(packedBlock.size()));

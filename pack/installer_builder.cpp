@@ -51,7 +51,7 @@ Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<cons
   if (stub.size() > static_cast<size_t>(PayloadOffset))
     return Fail(ErrorKind::Usage, "the stub has " + std::to_string(stub.size()) + " bytes; at most " +
                                       std::to_string(PayloadOffset) + " fit before the payload");
-  if (plan.size() > static_cast<size_t>(INT32_MAX)) return Fail(ErrorKind::Usage, "too many files for one installer");
+  if (plan.size() > static_cast<size_t>(INT32_MAX)) return Fail(ErrorKind::Unsupported, "too many files for one installer");
   BuildCounters counters = PlannedCounters(plan);
   return WriteFileAtomically(fs, outPath, [&](OutputStream& out) -> Status {
     if (auto put = WritePaddedStub(out, stub); !put) return put;

@@ -4,17 +4,11 @@
 #include <map>
 
 #include "extract/entry_name.h"
-#include "extract/payload_format.h"
 #include "pack/codepage.h"
 
 namespace szybki {
 
-Status CheckInstallerName(std::string_view name) {
-  if (name.size() > MaxNameLength)
-    return Fail(ErrorKind::Unsafe, std::string(name) + ": the name has " + std::to_string(name.size()) +
-                                       " bytes in the installer, at most 81 fit");
-  return CheckEntryName(name);
-}
+Status CheckInstallerName(std::string_view name) { return CheckEntryName(name); }
 
 Result<std::string> InstallerNameFromUtf8(std::string_view utf8, int codePage) {
   auto converted = Utf8ToCodePage(utf8, codePage);

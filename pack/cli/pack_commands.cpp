@@ -39,7 +39,7 @@ struct ToLzhOptions {
 
 int Failed(const Error& error) {
   std::fprintf(stderr, "szybki: %s\n", error.message.c_str());
-  return 1;
+  return ExitCodeFor(error);
 }
 
 Result<std::vector<uint8_t>> ReadStubFile(const std::string& path) {
@@ -106,7 +106,7 @@ bool IsInside(const std::string& path, const std::string& folder) {
 
 Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub) {
   if (IsInside(options.out, options.folder))
-    return Fail(ErrorKind::Usage, options.out + ": the installer would be inside the folder it packs");
+    return Fail(ErrorKind::Unsafe, options.out + ": the installer would be inside the folder it packs");
   auto plan = PlanFolder(options.folder, options.codePage, LevelOf(options));
   if (!plan) return std::unexpected(plan.error());
   return Build(options, *plan, stub);

@@ -191,5 +191,16 @@ TEST_F(PackCommandsTest, WrongUsageEndsWithTwo) {
   EXPECT_NE(inside.err.find("inside the folder"), std::string::npos) << inside.err;
 }
 
+// Usage the arguments' parser cannot see, found by the library: a stub that cannot fit before the
+// payload. Still 2, with the library's message.
+TEST_F(PackCommandsTest, UsageErrorsOfTheLibraryEndWithTwo) {
+  WriteSamples("in", {{"a", {'a'}}});
+  testing::WriteWholeFile(scratch / "big-stub.bin", Bytes(PayloadOffset + 1, 'S'));
+  Outcome packed = Szybki("pack " + Path("in") + " -o " + Path("x.exe") + " --stub " + Path("big-stub.bin"));
+  EXPECT_EQ(packed.exitCode, 2) << packed.err;
+  EXPECT_NE(packed.err.find("the stub has"), std::string::npos) << packed.err;
+  EXPECT_FALSE(fs::exists(scratch / "x.exe"));
+}
+
 }  // namespace
 }  // namespace szybki

@@ -22,7 +22,7 @@ namespace {
 
 int Failed(const Error& error) {
   std::fprintf(stderr, "szybki: %s\n", error.message.c_str());
-  return 1;
+  return ExitCodeFor(error);
 }
 
 // The installer opened and its whole structure checked, or the message saying why not.
