@@ -11,7 +11,8 @@ namespace szybki {
 // Decodes the PackedBlock that fills packedStream from its position to its end into outputFile.
 // Damaged data (bad code lengths, a stream that ends early, a block shorter than its prefix) is a
 // Damaged error; a write the output does not take whole is the output's I/O error. Neither stream
-// is closed. Not reentrant: the decoder has one state, used by one call at a time.
+// is closed. Reentrant: each call keeps its whole state on its own stack and shares nothing, so
+// calls may run at once on different streams.
 Status LzhDecodeStream(MemoryStream& packedStream, OutputStream& outputFile);
 
 }  // namespace szybki

@@ -1,5 +1,5 @@
-// The parse of the Fast and Default levels: at each position the longest match in the window,
-// taken at once (greedy) or only when the next position offers no longer one (lazy).
+// The parse of the Fast level: at each position the longest match the hash chains offer, taken
+// at once (greedy); a literal where there is none worth its bits.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,10 @@
 
 namespace szybki {
 
-struct LazyParserSettings {
-  bool lazy;         // look one position ahead before taking a match
-  int goodLength;    // a match this long is taken without looking ahead
-};
-
 // Parses from `position` while it is below `limit` (matches may run past it, up to the end of
 // the window's bytes) and appends the tokens; returns the position after the last token.
-int64_t ParseLazy(const InputWindow& window, MatchFinder& finder, const LazyParserSettings& settings,
-                  int64_t position, int64_t limit, std::vector<LzToken>& tokens);
+int64_t ParseGreedy(const InputWindow& window, MatchFinder& finder, int64_t position, int64_t limit,
+                    std::vector<LzToken>& tokens);
 
 // A match of 3 bytes this far back costs more than three literals in a typical block.
 inline constexpr int kShortMatchMaxDistance = 1024;
