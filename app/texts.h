@@ -40,7 +40,7 @@ inline constexpr const char* Installed = "Program zainstalowałem pomyślnie";
 inline constexpr const char* InstalledCaption = "Zainstalowałem!";
 inline constexpr const char* NotRecognised = "Fatal error: Decryption Algorithm";
 inline constexpr const char* FailureCaption = "Nie udało się!";
-// Install pressed with no folder: ours, the dialog's table has no text for it.
+// Install pressed with no folder: the dialog's other texts say nothing for this case.
 inline constexpr const char* FolderMissing = "Podaj katalog docelowy.";
 // Caption of the boxes that report an error while the dialog stays open.
 inline constexpr const char* ErrorCaption = "Szybki Instalator";
