@@ -5,7 +5,7 @@
 #include "app/message_boxes.h"
 #include "app/program_end.h"
 #include "app/texts.h"
-#include "extract/payload_format.h"
+#include "format/payload_format.h"
 #include "extract/payload_reader.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"

@@ -1,4 +1,4 @@
-// The payload reader: checks the whole archive first (extract/archive_index.h), then unpacks
+// The payload reader: checks the whole archive first (format/archive_index.h), then unpacks
 // every entry below the target folder, one memory block and one output file at a time.
 #include "extract/payload_reader.h"
 
@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "extract/archive_index.h"
-#include "extract/crc32.h"
-#include "extract/entry_name.h"
+#include "format/archive_index.h"
+#include "format/crc32.h"
+#include "format/entry_name.h"
 #include "extract/lzh_decoder.h"
 #include "platform/atomic_file.h"
 #include "platform/memory_stream.h"
@@ -95,21 +95,26 @@ std::string JoinNative(const std::vector<std::string>& components) {
   return joined;
 }
 
+// The components of the entry's file below the target, in the names the file system takes.
+std::vector<std::string> LocalComponents(const ExtractEnvironment& env, const ArchiveEntry& entry) {
+  return SplitEntryName(env.names ? env.names->LocalName(entry.name) : entry.name);
+}
+
 // Links are looked for ahead of the first write too, so that a link anywhere stops the whole run.
-Status CheckNoLinksForAny(FileSystem& fs, const std::string& target, const ArchiveIndex& index) {
+Status CheckNoLinksForAny(const ExtractEnvironment& env, const std::string& target, const ArchiveIndex& index) {
   for (const ArchiveEntry& entry : index.entries) {
-    if (Status links = CheckNoLinksBelow(fs, target, SplitEntryName(entry.name)); !links) return links;
+    if (Status links = CheckNoLinksBelow(env.fs, target, LocalComponents(env, entry)); !links) return links;
   }
   return {};
 }
 
 // The header, every record and every path below the target, before anything is written. nullopt
 // when the header is not recognised.
-Result<std::optional<ArchiveIndex>> CheckWholeArchive(FileSystem& fs, InputFile& file, int32_t offset,
+Result<std::optional<ArchiveIndex>> CheckWholeArchive(const ExtractEnvironment& env, InputFile& file, int32_t offset,
                                                       const std::string& password, const std::string& target) {
   Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, offset, password);
   if (!index || !*index) return index;
-  if (Status links = CheckNoLinksForAny(fs, target, **index); !links) return std::unexpected(links.error());
+  if (Status links = CheckNoLinksForAny(env, target, **index); !links) return std::unexpected(links.error());
   return index;
 }
 
@@ -127,7 +132,7 @@ Status WriteEntryFile(FileSystem& fs, const std::string& path, const ArchiveEntr
 Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
   MemoryStream block;
   if (Status read = ReadPackedBlock(x.executable, entry, block); !read) return read;
-  const std::vector<std::string> components = SplitEntryName(entry.name);
+  const std::vector<std::string> components = LocalComponents(x.env, entry);
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
   const std::string path = x.target + JoinNative(components);
   const std::string folder = FolderOf(path);
@@ -166,7 +171,7 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   }
   Result<std::unique_ptr<InputFile>> file = env.fs.OpenRead(env.executablePath);
   if (!file) return std::unexpected(file.error());
-  Result<std::optional<ArchiveIndex>> index = CheckWholeArchive(env.fs, **file, offset, password, target);
+  Result<std::optional<ArchiveIndex>> index = CheckWholeArchive(env, **file, offset, password, target);
   if (!index) return RefuseArchive(index.error(), env.executablePath, statusLabel);
   if (!*index) {
     statusLabel.ShowRefused();

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "extract/payload_format.h"
-#include "pack/archive_writer.h"
+#include "format/payload_format.h"
+#include "format/archive_writer.h"
 #include "platform/atomic_file.h"
 
 namespace szybki {
@@ -49,8 +49,8 @@ Status WriteEntries(ArchiveWriter& writer, EntryPlan& plan, BuildCounters& count
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
                       const std::function<void(const BuildCounters&)>& progress) {
   if (stub.size() > static_cast<size_t>(PayloadOffset))
-    return Fail(ErrorKind::Usage, "the stub has " + std::to_string(stub.size()) + " bytes; at most " +
-                                      std::to_string(PayloadOffset) + " fit before the payload");
+    return Fail(ErrorKind::Unsupported, "the stub has " + std::to_string(stub.size()) + " bytes; at most " +
+                                            std::to_string(PayloadOffset) + " fit before the payload");
   if (plan.size() > static_cast<size_t>(INT32_MAX)) return Fail(ErrorKind::Unsupported, "too many files for one installer");
   BuildCounters counters = PlannedCounters(plan);
   return WriteFileAtomically(fs, outPath, [&](OutputStream& out) -> Status {

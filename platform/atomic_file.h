@@ -14,7 +14,7 @@
 namespace szybki {
 
 // The temporary file's name: beside the target, so the rename stays on one file system. Entry
-// names may not end in it (extract/entry_name.h), so it never meets a file of the archive.
+// names may not end in it (format/entry_name.h), so it never meets a file of the archive.
 inline constexpr char TemporarySuffix[] = ".szybki-part";
 std::string TemporaryPathFor(const std::string& path);
 

@@ -10,4 +10,9 @@ FileOpenMode& CurrentFileOpenMode() {
   return mode;
 }
 
+PathEncoding& CurrentPathEncoding() {
+  static PathEncoding encoding = PathEncoding::Ansi;
+  return encoding;
+}
+
 }  // namespace szybki

@@ -1,13 +1,45 @@
 // The Win32 backend of FileSystem: the ANSI functions, so paths stay in the ANSI code page as the
-// archive stores them. A reparse point (symbolic link, junction) is never written through.
+// archive stores them, or the W functions for UTF-8 paths (CurrentPathEncoding). A reparse point
+// (symbolic link, junction) is never written through.
 #include <windows.h>
 
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki {
 namespace {
+
+bool Utf8Paths() { return CurrentPathEncoding() == PathEncoding::Utf8; }
+
+// Each path call in both encodings. A UTF-8 path that does not convert reaches the W function
+// empty, which finds nothing.
+HANDLE CreateFileAt(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  if (Utf8Paths()) return CreateFileW(WidenUtf8(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+DWORD AttributesAt(const std::string& path) {
+  return Utf8Paths() ? GetFileAttributesW(WidenUtf8(path).c_str()) : GetFileAttributesA(path.c_str());
+}
+
+BOOL CreateFolderAt(const std::string& path) {
+  return Utf8Paths() ? CreateDirectoryW(WidenUtf8(path).c_str(), nullptr) : CreateDirectoryA(path.c_str(), nullptr);
+}
+
+BOOL SetCurrentFolderTo(const std::string& path) {
+  return Utf8Paths() ? SetCurrentDirectoryW(WidenUtf8(path).c_str()) : SetCurrentDirectoryA(path.c_str());
+}
+
+BOOL MoveReplacing(const std::string& from, const std::string& to) {
+  if (Utf8Paths()) return MoveFileExW(WidenUtf8(from).c_str(), WidenUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING);
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+BOOL DeleteAt(const std::string& path) {
+  return Utf8Paths() ? DeleteFileW(WidenUtf8(path).c_str()) : DeleteFileA(path.c_str());
+}
 
 Error IoError(const std::string& path, const std::string& what) {
   const DWORD code = GetLastError();
@@ -85,15 +117,14 @@ class Win32OutputFile final : public OutputFile {
 };
 
 bool HasAttributes(const std::string& path, DWORD wanted) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = AttributesAt(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) != 0;
 }
 
 class Win32FileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
-    HANDLE handle = CreateFileA(path.c_str(), AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileAt(path, AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open"));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle, &size)) {
@@ -106,26 +137,26 @@ class Win32FileSystem final : public FileSystem {
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
     if (IsLink(path)) return Fail(ErrorKind::Unsafe, path + ": is a link, not written");
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileAt(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create"));
     return std::make_unique<Win32OutputFile>(handle, path);
   }
 
   bool FolderExists(const std::string& path) override { return HasAttributes(path, FILE_ATTRIBUTE_DIRECTORY); }
-  bool CreateFolder(const std::string& path) override { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
-  bool SetCurrentFolder(const std::string& path) override { return SetCurrentDirectoryA(path.c_str()) != 0; }
+  bool CreateFolder(const std::string& path) override { return CreateFolderAt(path) != 0; }
+  bool SetCurrentFolder(const std::string& path) override { return SetCurrentFolderTo(path) != 0; }
 
   // A read-only target is refused by name before the move: Windows would refuse it with a bare
   // "access denied", and Wine would replace it.
   Status Rename(const std::string& from, const std::string& to) override {
     if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveReplacing(from, to)) {
       return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
     }
     return {};
   }
   Status Remove(const std::string& path) override {
-    if (!DeleteFileA(path.c_str())) return std::unexpected(IoError(path, "cannot remove"));
+    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove"));
     return {};
   }
   bool IsLink(const std::string& path) override {

@@ -1,0 +1,218 @@
+// list, verify, extract: read any Szybki Instalator installer, on Linux too, with the reader and
+// the checks of the installer itself (format/archive_index.h, extract/payload_reader.h). Names
+// are shown and written in this system's letters, converted from the installer's code page.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "format/archive_index.h"
+#include "extract/lzh_decoder.h"
+#include "format/payload_format.h"
+#include "extract/payload_reader.h"
+#include "cli/commands.h"
+#include "cli/console_text.h"
+#include "pack/codepage.h"
+#include "pack/dir_walk.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/memory_stream.h"
+#include "platform/output_stream.h"
+
+namespace szybki::cli {
+namespace {
+
+struct ReadArguments {
+  std::string file;
+  std::string folder;
+  int codePage = DefaultCodePage;
+};
+
+// The installer opened and its structure read; `scanned` says whether all of it was sound, and
+// `index` holds every entry read before any damage.
+struct OpenedInstaller {
+  std::unique_ptr<InputFile> file;
+  ArchiveIndex index;
+  Status scanned;
+};
+
+Result<OpenedInstaller> OpenInstaller(const std::string& path) {
+  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(path);
+  if (!file) return std::unexpected(file.error());
+  OpenedInstaller installer{std::move(*file), {}, {}};
+  installer.scanned = ScanArchiveInto(*installer.file, PayloadOffset, "", installer.index);
+  if (!installer.scanned) installer.scanned = std::unexpected(WithContext(installer.scanned.error(), path));
+  return installer;
+}
+
+std::string Ratio(int64_t packed, int64_t unpacked) {
+  if (unpacked <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(packed) / static_cast<double>(unpacked));
+  return text;
+}
+
+void PrintRow(const std::string& packed, const std::string& unpacked, const std::string& ratio, const std::string& tag,
+              const std::string& name) {
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%12s %12s %7s %4s  ", packed.c_str(), unpacked.c_str(), ratio.c_str(), tag.c_str());
+  Print(numbers + name + "\n");
+}
+
+const char* TagMark(const ArchiveEntry& entry) { return entry.tagged ? "yes" : "-"; }
+
+int TaggedCount(const ArchiveIndex& index) {
+  return static_cast<int>(std::count_if(index.entries.begin(), index.entries.end(), [](const ArchiveEntry& e) { return e.tagged; }));
+}
+
+std::string TaggedSummary(const ArchiveIndex& index) {
+  return std::to_string(TaggedCount(index)) + " of " + std::to_string(index.entries.size()) + " with an integrity tag";
+}
+
+std::string Files(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+
+// Every entry read, even of a damaged installer (whose error then follows, with exit 1).
+int List(const ReadArguments& args) {
+  const InstallerNames names(args.codePage);
+  Result<OpenedInstaller> installer = OpenInstaller(args.file);
+  if (!installer) return Failed(installer.error(), args.codePage);
+  const ArchiveIndex& index = installer->index;
+  if (!installer->scanned && index.entries.empty()) return Failed(installer->scanned.error(), args.codePage);
+  PrintRow("packed", "unpacked", "ratio", "tag", "name");
+  int64_t packed = 0;
+  int64_t unpacked = 0;
+  for (const ArchiveEntry& entry : index.entries) {
+    const int64_t size = std::max(entry.unpackedSize, 0);
+    PrintRow(std::to_string(entry.packedSize), std::to_string(size), Ratio(entry.packedSize, size), TagMark(entry),
+             names.Shown(entry.name));
+    packed += entry.packedSize;
+    unpacked += size;
+  }
+  const std::string count = Files(index.entries.size()) + (installer->scanned ? ", " : " read before the damage, ");
+  PrintRow(std::to_string(packed), std::to_string(unpacked), Ratio(packed, unpacked), "", count + TaggedSummary(index));
+  return installer->scanned ? 0 : Failed(installer->scanned.error(), args.codePage);
+}
+
+// Decodes one entry into nothing, checking that it yields exactly its UnpackedSize and, if it is
+// tagged, the CRC-32 its tag names.
+Status VerifyEntry(InputFile& file, const ArchiveEntry& entry) {
+  MemoryStream block;
+  if (Status read = ReadPackedBlock(file, entry, block); !read) return read;
+  NullOutputStream sink;
+  return DecodeEntry(entry, block, sink);
+}
+
+int Verify(const ReadArguments& args) {
+  const InstallerNames names(args.codePage);
+  Result<OpenedInstaller> installer = OpenInstaller(args.file);
+  if (!installer) return Failed(installer.error(), args.codePage);
+  if (!installer->scanned) return Failed(installer->scanned.error(), args.codePage);
+  int number = 0;
+  for (const ArchiveEntry& entry : installer->index.entries) {
+    ++number;
+    if (Status ok = VerifyEntry(*installer->file, entry); !ok) {
+      return Failed(WithContext(ok.error(), args.file + ": entry " + std::to_string(number) + " \"" + entry.name + "\""),
+                    args.codePage);
+    }
+    Print("OK  " + names.Shown(entry.name) + (entry.tagged ? "  (integrity tag checked)" : "") + "\n");
+  }
+  Print(args.file + ": " + Files(static_cast<size_t>(number)) + " verified, all OK; " +
+        TaggedSummary(installer->index) + "\n");
+  return 0;
+}
+
+// The reader's progress on one terminal line, and nothing when stderr is not a terminal. Errors
+// and the summary are printed by the command.
+class TerminalLabel final : public StatusLabel {
+ public:
+  TerminalLabel() : shown_(IsTerminal(ConsoleStream::Err)) {}
+  ~TerminalLabel() override {
+    if (shown_ && wrote_) WriteConsoleText(ConsoleStream::Err, "\n");
+  }
+  void ShowUnpacking(int number, int count) override {
+    Show("unpacking file " + std::to_string(number) + "/" + std::to_string(count));
+  }
+  void ShowUnpacked() override {}
+  void ShowRefused() override {}
+
+ private:
+  void Show(const std::string& text) {
+    if (!shown_) return;
+    WriteConsoleText(ConsoleStream::Err, "\r" + text + "\x1b[K");
+    wrote_ = true;
+  }
+
+  bool shown_;
+  bool wrote_ = false;
+};
+
+class NoMessages final : public MessagePump {
+ public:
+  void ProcessMessages() override {}
+};
+
+// Taken before the reader runs: it changes the working folder as it creates folders.
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+  return error ? path : Utf8FromPath(absolute);
+}
+
+int Extract(const ReadArguments& args) {
+  NoMessages pump;
+  const InstallerNames names(args.codePage);
+  const std::string installer = Absolute(args.file);
+  const std::string target = Absolute(args.folder);
+  Result<bool> done;
+  {
+    TerminalLabel label;
+    done = ExtractPayload(ExtractEnvironment{NativeFileSystem(), installer, pump, &names}, PayloadOffset, target, "", label);
+  }
+  if (!done) return Failed(done.error(), args.codePage);
+  if (!*done) {
+    return Failed(Error{ErrorKind::Damaged, args.file + ": no installer archive at byte " + std::to_string(PayloadOffset) +
+                                                ": not a Szybki Instalator installer, or a damaged one"},
+                  args.codePage);
+  }
+  Print(args.file + ": extracted to " + target + "\n");
+  return 0;
+}
+
+void CheckNotEmpty(const std::string& value, const char* what) {
+  if (value.empty()) throw CLI::ValidationError(what, "must not be empty");
+}
+
+}  // namespace
+
+void AddReadCommands(CLI::App& app, int& exitCode) {
+  static ReadArguments args;
+  CLI::App* list = app.add_subcommand("list", "Lists the entries of an installer: name, packed and unpacked size, "
+                                              "ratio, whether it carries an integrity tag, and the totals. A damaged "
+                                              "installer lists the entries read before the damage and exits 1.");
+  list->add_option("FILE", args.file, "the installer (.exe)")->required();
+  AddCodePageOption(*list, args.codePage);
+  list->callback([&exitCode] { exitCode = List(args); });
+
+  CLI::App* verify = app.add_subcommand("verify", "Reads and decodes every entry of an installer, writing nothing, "
+                                                  "checking integrity tags where entries carry them; prints OK per "
+                                                  "entry. Exits 1 at the first damaged entry.");
+  verify->add_option("FILE", args.file, "the installer (.exe)")->required();
+  AddCodePageOption(*verify, args.codePage);
+  verify->callback([&exitCode] { exitCode = Verify(args); });
+
+  CLI::App* extract = app.add_subcommand("extract", "Unpacks an installer's files below DIR with the installer's own "
+                                                    "checks: a damaged or unsafe archive writes nothing and exits 1. "
+                                                    "Each file is written under a temporary name and renamed into "
+                                                    "place; it gets exactly the size the archive declares for it "
+                                                    "(see list). Names are converted from the installer's code page.");
+  extract->add_option("FILE", args.file, "the installer (.exe)")->required();
+  extract->add_option("DIR", args.folder, "the target folder (created if missing)")->required();
+  AddCodePageOption(*extract, args.codePage);
+  extract->callback([&exitCode] {
+    CheckNotEmpty(args.folder, "DIR");
+    exitCode = Extract(args);
+  });
+}
+
+}  // namespace szybki::cli
