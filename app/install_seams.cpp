@@ -60,12 +60,13 @@ Status TForm1::InstallSeamsOfForm::CreateLink(LinkFolder where, const std::strin
 void TForm1::InstallSeamsOfForm::Show(InstallBox box, const std::string& text) {
   switch (box) {
     case InstallBox::Warning: return ShowWarningBox(form_.Handle(), text);
-    case InstallBox::Error: return ShowErrorBox(form_.Handle(), text);
     case InstallBox::Installed: return ShowInstalledBox(text);
     case InstallBox::Failure: return ShowFailureBox(text);
     case InstallBox::Fatal: return ShowFatalBox(text);
   }
 }
+
+void TForm1::InstallSeamsOfForm::ShowError(const Error& error) { ShowErrorBox(form_.Handle(), error); }
 
 void TForm1::InstallSeamsOfForm::EndProgram(int exitCode) { app::EndProgram(exitCode); }
 

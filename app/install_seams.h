@@ -20,6 +20,7 @@ class TForm1::InstallSeamsOfForm final : public InstallSeams {
   bool CloseRequested() override { return form_.closeRequested_; }
   Status CreateLink(LinkFolder where, const std::string& targetPath, const std::string& linkName) override;
   void Show(InstallBox box, const std::string& text) override;
+  void ShowError(const Error& error) override;
   void Close() override { form_.Close(); }
   void EndProgram(int exitCode) override;
   void ExitAtOnce(unsigned exitCode) override;

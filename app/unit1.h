@@ -40,10 +40,12 @@ class TForm1 : public TForm {
  protected:
   bool CanClose() override;
   void OnDefaultKey() override;
+  void DpiChanged() override;
 
  private:
   bool CreateControls();
   bool CreateButtons();
+  void LayOut();
   void BindEvents();
   class InstallSeamsOfForm;
   std::string FolderOfEdit1();

@@ -80,7 +80,10 @@ Status CheckNoLinksBelow(FileSystem& fs, const std::string& target, const std::v
   std::string path = target;
   for (const std::string& component : components) {
     path += component;
-    if (fs.IsLink(path)) return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it");
+    if (fs.IsLink(path)) {
+      return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it",
+                                       path, FileAction::Write, ErrorReason::IsLink));
+    }
     path += NativeSeparator;
   }
   return {};
@@ -167,7 +170,8 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   ReadOnlyFileMode mode;
   const std::string target = WithTrailingSeparator(targetFolder.empty() ? FolderOf(env.executablePath) : targetFolder);
   if (FolderRootLength(target) == 0) {
-    return Fail(ErrorKind::Usage, "target folder \"" + target + "\" is not an absolute path");
+    return std::unexpected(FileError(ErrorKind::Usage, "target folder \"" + target + "\" is not an absolute path", target,
+                                     FileAction::Write, ErrorReason::NotAbsolute));
   }
   Result<std::unique_ptr<InputFile>> file = env.fs.OpenRead(env.executablePath);
   if (!file) return std::unexpected(file.error());

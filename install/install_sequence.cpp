@@ -11,7 +11,7 @@ namespace {
 // shown while the dialog stays open, with what was written left on disk.
 void ReportError(const Error& error, InstallSeams& seams) {
   if (error.kind == ErrorKind::Damaged) return seams.EndProgram(1);
-  seams.Show(InstallBox::Error, error.message);
+  seams.ShowError(error);
 }
 
 void EndWith(InstallBox box, const char* text, InstallSeams& seams) {

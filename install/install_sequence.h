@@ -29,10 +29,10 @@ struct InstallTexts {
   const char* programTitle;   // the links' name
 };
 
-// The boxes the sequence shows, each with the caption, icon and owner the caller gives it.
+// The boxes the sequence shows with a text of its own, each with the caption, icon and owner the
+// caller gives it.
 enum class InstallBox {
   Warning,    // a hint over the dialog, which stays open
-  Error,      // an error over the dialog, which stays open (the text may carry ANSI names)
   Installed,  // no owner: the installation is complete
   Failure,    // no owner: the archive is not recognised; the process then ends at once
   Fatal,      // no owner: the installation cannot go on; the process then ends at once
@@ -51,6 +51,8 @@ class InstallSeams {
   virtual bool CloseRequested() = 0;
   virtual Status CreateLink(LinkFolder where, const std::string& targetPath, const std::string& linkName) = 0;
   virtual void Show(InstallBox box, const std::string& text) = 0;
+  // An error over the dialog, which stays open; the caller words it for the user.
+  virtual void ShowError(const Error& error) = 0;
   // Closes the dialog, which ends the program normally with exit code 0.
   virtual void Close() = 0;
   // The end with the run time's termination steps (static destructors, COM released).

@@ -44,9 +44,10 @@ class RecordingSeams final : public InstallSeams {
     return {};
   }
   void Show(InstallBox box, const std::string& text) override {
-    static const char* const names[] = {"warning", "error", "installed", "failure", "fatal"};
+    static const char* const names[] = {"warning", "installed", "failure", "fatal"};
     calls.push_back(std::string("box ") + names[static_cast<int>(box)] + ": " + text);
   }
+  void ShowError(const Error& error) override { calls.push_back("box error: " + error.message); }
   void Close() override { calls.push_back("close"); }
   void EndProgram(int exitCode) override { calls.push_back("end " + std::to_string(exitCode)); }
   void ExitAtOnce(unsigned exitCode) override { calls.push_back("exit at once " + std::to_string(exitCode)); }

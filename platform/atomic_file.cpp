@@ -5,10 +5,23 @@ namespace szybki {
 
 std::string TemporaryPathFor(const std::string& path) { return path + TemporarySuffix; }
 
+namespace {
+
+// Whatever went wrong with the temporary file went wrong with the file its user asked for.
+Error AboutTarget(Error error, const std::string& path) {
+  error.path = path;
+  return error;
+}
+
+}  // namespace
+
 Result<std::unique_ptr<OutputFile>> CreateTemporaryFor(FileSystem& fs, const std::string& path) {
   const std::string temporary = TemporaryPathFor(path);
   Result<std::unique_ptr<OutputFile>> file = fs.CreateOutputFile(temporary);
-  if (!file) (void)fs.Remove(temporary);  // a create that failed half-way may leave an empty file
+  if (!file) {
+    (void)fs.Remove(temporary);  // a create that failed half-way may leave an empty file
+    return std::unexpected(AboutTarget(std::move(file.error()), path));
+  }
   return file;
 }
 
@@ -17,7 +30,10 @@ Status FinishTemporary(FileSystem& fs, const std::string& path, OutputFile& temp
   Status closed = temporary.Close();
   Status done = !written ? std::move(written) : std::move(closed);
   if (done) done = fs.Rename(name, path);
-  if (!done) (void)fs.Remove(name);
+  if (!done) {
+    (void)fs.Remove(name);
+    return std::unexpected(AboutTarget(std::move(done.error()), path));
+  }
   return done;
 }
 

@@ -13,8 +13,30 @@
 namespace szybki {
 namespace {
 
-Error IoError(const std::string& path, const std::string& what) {
-  return Error{ErrorKind::Io, path + ": " + what + ": " + std::strerror(errno)};
+ErrorReason ReasonOf(int code) {
+  switch (code) {
+    case ENOENT: return ErrorReason::NoSuchFile;
+    case ENOTDIR: return ErrorReason::NoSuchFolder;
+    case EACCES:
+    case EPERM: return ErrorReason::AccessDenied;
+    case EBUSY:
+    case ETXTBSY: return ErrorReason::InUse;
+    case ENOSPC:
+    case EDQUOT: return ErrorReason::DiskFull;
+    case ENAMETOOLONG: return ErrorReason::PathTooLong;
+    case EROFS: return ErrorReason::WriteProtected;
+    case ELOOP: return ErrorReason::IsLink;
+    default: return ErrorReason::Unknown;
+  }
+}
+
+// A file that cannot be created for want of its folder is a missing folder, not a missing file.
+Error IoError(const std::string& path, const std::string& what, FileAction action) {
+  const int code = errno;
+  ErrorReason reason = ReasonOf(code);
+  if (reason == ErrorReason::NoSuchFile && action == FileAction::Write) reason = ErrorReason::NoSuchFolder;
+  return FileError(ErrorKind::Io, path + ": " + what + ": " + std::strerror(code), path, action, reason,
+                   static_cast<uint32_t>(code));
 }
 
 int OpenFlagsFor(FileOpenMode mode) {
@@ -34,7 +56,7 @@ class PosixInputFile final : public InputFile {
   int64_t Position() const override { return position_; }
   Status Seek(int64_t position) override {
     if (position < 0 || lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
-      return std::unexpected(IoError(path_, "cannot seek"));
+      return std::unexpected(IoError(path_, "cannot seek", FileAction::Read));
     }
     position_ = position;
     return {};
@@ -44,7 +66,7 @@ class PosixInputFile final : public InputFile {
     while (done < n) {
       ssize_t got = read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(n - done));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return std::unexpected(IoError(path_, "cannot read"));
+      if (got < 0) return std::unexpected(IoError(path_, "cannot read", FileAction::Read));
       if (got == 0) break;
       done += static_cast<int32_t>(got);
     }
@@ -70,7 +92,7 @@ class PosixOutputFile final : public OutputFile {
     while (done < n) {
       ssize_t put = write(fd_, static_cast<const char*>(data) + done, static_cast<size_t>(n - done));
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return std::unexpected(IoError(path_, "cannot write"));
+      if (put <= 0) return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
       done += static_cast<int32_t>(put);
     }
     return {};
@@ -78,7 +100,7 @@ class PosixOutputFile final : public OutputFile {
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && close(fd) != 0) return std::unexpected(IoError(path_, "cannot finish writing"));
+    if (fd >= 0 && close(fd) != 0) return std::unexpected(IoError(path_, "cannot finish writing", FileAction::Write));
     return {};
   }
 
@@ -91,7 +113,7 @@ class PosixFileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
     int fd = open(path.c_str(), OpenFlagsFor(CurrentFileOpenMode()) | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(IoError(path, "cannot open"));
+    if (fd < 0) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       close(fd);
@@ -102,8 +124,8 @@ class PosixFileSystem final : public FileSystem {
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == ELOOP) return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, not written");
-    if (fd < 0) return std::unexpected(IoError(path, "cannot create"));
+    if (fd < 0 && errno == ELOOP) return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, not written", path, FileAction::Write, ErrorReason::IsLink));
+    if (fd < 0) return std::unexpected(IoError(path, "cannot create", FileAction::Write));
     return std::make_unique<PosixOutputFile>(fd, path);
   }
 
@@ -119,13 +141,13 @@ class PosixFileSystem final : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override {
     struct stat st {};
     if (lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
-      return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
+      return std::unexpected(FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
     }
-    if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
+    if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError(to, "cannot rename " + from + " to it", FileAction::Write));
     return {};
   }
   Status Remove(const std::string& path) override {
-    if (unlink(path.c_str()) != 0) return std::unexpected(IoError(path, "cannot remove"));
+    if (unlink(path.c_str()) != 0) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
     return {};
   }
   bool IsLink(const std::string& path) override {
