@@ -5,8 +5,8 @@
 #include "app/message_boxes.h"
 #include "app/program_end.h"
 #include "app/texts.h"
-#include "format/payload_format.h"
 #include "extract/payload_reader.h"
+#include "format/payload_format.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -51,7 +51,7 @@ Result<bool> TForm1::InstallSeamsOfForm::Extract(const std::string& folder) {
 }
 
 Status TForm1::InstallSeamsOfForm::CreateLink(LinkFolder where, const std::string& targetPath,
-                                             const std::string& linkName) {
+                                              const std::string& linkName) {
   const ShortcutSeams seams{NativeShellLinkFactory(), NativeRegistrySource(), NativeFileSystem(), fatalBox,
                             texts::NoShellFolder};
   return CreateShortcut(where, targetPath, "", linkName, seams);
@@ -59,10 +59,14 @@ Status TForm1::InstallSeamsOfForm::CreateLink(LinkFolder where, const std::strin
 
 void TForm1::InstallSeamsOfForm::Show(InstallBox box, const std::string& text) {
   switch (box) {
-    case InstallBox::Warning: return ShowWarningBox(form_.Handle(), text);
-    case InstallBox::Installed: return ShowInstalledBox(text);
-    case InstallBox::Failure: return ShowFailureBox(text);
-    case InstallBox::Fatal: return ShowFatalBox(text);
+    case InstallBox::Warning:
+      return ShowWarningBox(form_.Handle(), text);
+    case InstallBox::Installed:
+      return ShowInstalledBox(text);
+    case InstallBox::Failure:
+      return ShowFailureBox(text);
+    case InstallBox::Fatal:
+      return ShowFatalBox(text);
   }
 }
 

@@ -1,5 +1,6 @@
 // The payload reader: checks the whole archive first (format/archive_index.h), then unpacks
-// every entry below the target folder, one memory block and one output file at a time.
+// every entry below the target folder, one output file at a time, each decoded straight from the
+// installer through the decoder's fixed buffer.
 #include "extract/payload_reader.h"
 
 #include <string_view>
@@ -12,7 +13,7 @@
 #include "format/entry_name.h"
 #include "extract/lzh_decoder.h"
 #include "platform/atomic_file.h"
-#include "platform/memory_stream.h"
+#include "platform/path.h"
 
 namespace szybki {
 namespace {
@@ -35,22 +36,16 @@ class ReadOnlyFileMode {
 size_t FolderRootLength(std::string_view folder) {
 #ifdef _WIN32
   if (folder.size() >= 3 && folder[1] == ':' && IsPathSeparator(folder[2])) return 3;
-  if (folder.size() < 2 || !IsPathSeparator(folder[0]) || !IsPathSeparator(folder[1])) return 0;
-  size_t server = folder.find_first_of("\\/", 2);
-  if (server == std::string_view::npos || server == 2) return 0;
-  size_t share = folder.find_first_of("\\/", server + 1);
-  if (share == std::string_view::npos || share == server + 1) return 0;
-  return share + 1;
+  const std::optional<UncRoot> unc = ParseUncRoot(folder);
+  // Both names must be there, and the separator after the share.
+  if (!unc || unc->serverEnd == 2 || unc->serverEnd == folder.size() || unc->shareEnd == unc->serverEnd + 1 ||
+      unc->shareEnd == folder.size()) {
+    return 0;
+  }
+  return unc->shareEnd + 1;
 #else
   return !folder.empty() && folder[0] == '/' ? 1 : 0;
 #endif
-}
-
-// Everything up to and including the last separator (or drive colon): the folder of a path.
-std::string FolderOf(const std::string& path) {
-  size_t i = path.size();
-  while (i > 0 && !IsPathSeparator(path[i - 1]) && !(NativeSeparator == '\\' && path[i - 1] == ':')) --i;
-  return path.substr(0, i);
 }
 
 std::string WithTrailingSeparator(std::string folder) {
@@ -127,20 +122,18 @@ struct Extraction {
   InputFile& executable;
 };
 
-Status WriteEntryFile(FileSystem& fs, const std::string& path, const ArchiveEntry& entry, MemoryStream& block) {
-  return WriteFileAtomically(fs, path, [&](OutputStream& out) { return DecodeEntry(entry, block, out); });
+Status WriteEntryFile(FileSystem& fs, const std::string& path, const ArchiveEntry& entry, InputFile& installer) {
+  return WriteFileAtomically(fs, path, [&](OutputStream& out) { return DecodeEntry(entry, installer, out); });
 }
 
-// One entry: its block into memory, its folders, its file.
+// One entry: its folders, then its file, decoded straight from the installer.
 Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
-  MemoryStream block;
-  if (Status read = ReadPackedBlock(x.executable, entry, block); !read) return read;
   const std::vector<std::string> components = LocalComponents(x.env, entry);
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
   const std::string path = x.target + JoinNative(components);
   const std::string folder = FolderOf(path);
   if (!x.env.fs.FolderExists(folder)) ForceDirectoryPath(x.env, folder);
-  return WriteEntryFile(x.env.fs, path, entry, block);
+  return WriteEntryFile(x.env.fs, path, entry, x.executable);
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {
@@ -188,9 +181,10 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   return true;
 }
 
-Status DecodeEntry(const ArchiveEntry& entry, MemoryStream& block, OutputStream& out) {
+Status DecodeEntry(const ArchiveEntry& entry, InputFile& installer, OutputStream& out) {
   Crc32OutputStream checked(&out);
-  if (Status decoded = LzhDecodeStream(block, checked); !decoded) return decoded;
+  if (Status seek = installer.Seek(entry.BlockOffset()); !seek) return seek;
+  if (Status decoded = LzhDecodeStream(installer, entry.packedSize, checked); !decoded) return decoded;
   if (checked.Written() != std::max(entry.unpackedSize, 0)) {
     return Fail(ErrorKind::Damaged, "decodes to another size than it declares");
   }

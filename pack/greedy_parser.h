@@ -17,6 +17,6 @@ int64_t ParseGreedy(const InputWindow& window, MatchFinder& finder, int64_t posi
                     std::vector<LzToken>& tokens);
 
 // A match of 3 bytes this far back costs more than three literals in a typical block.
-inline constexpr int kShortMatchMaxDistance = 1024;
+inline constexpr int ShortMatchMaxDistance = 1024;
 
 }  // namespace szybki

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "extract/lzh_decoder.h"
-#include "testing/recording_output.h"
 #include "pack/block_splitter.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
+#include "testing/recording_output.h"
 
 namespace szybki {
 namespace {
@@ -78,7 +78,7 @@ std::vector<PriceCase> PriceCases() {
   cases.push_back({"every distance class", everyClass});
   cases.push_back({"mixed, near distances", MixedTokens(20000, 1, 64)});
   cases.push_back({"mixed, the whole window", MixedTokens(20000, 2, lzh::WindowSize)});
-  cases.push_back({"the largest block", MixedTokens(kMaxBlockTokens, 3, lzh::WindowSize)});
+  cases.push_back({"the largest block", MixedTokens(MaxBlockTokens, 3, lzh::WindowSize)});
   return cases;
 }
 
@@ -93,7 +93,8 @@ TEST(BlockPrice, IsTheBitsTheWriterEmits) {
 TEST(BlockPrice, OfARangeFromRunningCountsIsTheBitsOfThatRange) {
   const std::vector<LzToken> tokens = MixedTokens(30000, 4, lzh::WindowSize);
   for (const auto& [from, to] : std::vector<std::pair<size_t, size_t>>{{0, 30000}, {1024, 5000}, {29999, 30000}}) {
-    const std::vector<LzToken> range(tokens.begin() + static_cast<ptrdiff_t>(from), tokens.begin() + static_cast<ptrdiff_t>(to));
+    const std::vector<LzToken> range(tokens.begin() + static_cast<ptrdiff_t>(from),
+                                     tokens.begin() + static_cast<ptrdiff_t>(to));
     BitWriter out;
     const int64_t written = WrittenBits(range, out);
     EXPECT_EQ(BlockBits(BlockStats::Difference(StatsOf(tokens, 0, to), StatsOf(tokens, 0, from))), written)

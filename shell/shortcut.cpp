@@ -4,6 +4,7 @@
 #include "shell/shortcut.h"
 
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/shell_link.h"
 #include "shell/fatal_error.h"
 #include "shell/shell_folders.h"
@@ -26,10 +27,7 @@ std::string ChooseFolder(LinkFolder where, const ShortcutSeams& seams) {
 
 }  // namespace
 
-std::string WorkingFolderOf(const std::string& targetPath) {
-  const size_t cut = targetPath.find_last_of("\\:");
-  return cut == std::string::npos ? std::string() : targetPath.substr(0, cut + 1);
-}
+std::string WorkingFolderOf(const std::string& targetPath) { return FolderOf(targetPath, WindowsFolderEnds); }
 
 Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std::string& arguments,
                       const std::string& linkName, const ShortcutSeams& seams) {
