@@ -603,7 +603,7 @@ TEST(LzhDecoder, ReportsInputThatTheFileCannotGive) {
        "the file ends inside the packed block", chunksFromFirstPiece},
   };
   for (const auto& c : cases) {
-    Bytes file = c.failingRead == 0 ? Bytes(block.begin(), block.begin() + static_cast<ptrdiff_t>(c.cutAt)) : block;
+    Bytes file = c.failingRead == 0 ? Bytes(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(c.cutAt)) : block;
     FailingInputFile input(file, c.failingRead == 0 ? INT32_MAX : c.failingRead);
     RecordingOutput out;
     Status status = LzhDecodeStream(input, static_cast<int32_t>(block.size()), out);
