@@ -1,6 +1,6 @@
 // The base of every window of the form layer: one Win32 window with its text, font and colours.
 // The form paints its standard controls through PaintColors (WM_CTLCOLOR*), so each control
-// keeps its own background and font colour as the dialog's table gives them.
+// keeps the background and font colour its form sets (app/unit1_layout.cpp).
 #pragma once
 
 #include <windows.h>

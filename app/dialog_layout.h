@@ -1,5 +1,5 @@
-// Form1's layout at 96 pixels per inch, as the dialog's table gives it, and its scaling to other
-// densities. Shared with the end-to-end driver, which checks a running installer against it.
+// Form1's layout at 96 pixels per inch, the table Form1Layout below (every control's box in
+// client pixels), and its scaling to other densities. Shared with the end-to-end driver, which checks a running installer against it.
 #pragma once
 
 #include "app/control_ids.h"

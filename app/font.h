@@ -27,7 +27,7 @@ class TFont {
   TColor Color() const { return color_; }
   TFontStyles Style() const { return style_; }
 
-  // The height is given at 96 DPI (as the dialog's table gives it); the GDI font is made for the
+  // The height is given at 96 DPI (as Form1Layout's boxes are); the GDI font is made for the
   // density set here.
   void SetHeight(int height);
   void SetDpi(int dpi);

@@ -1,15 +1,18 @@
-// The payload reader's progress seams over the dialog: its label shows the texts, and the
-// dialog's pending messages are handled between entries.
+// The payload reader's progress seams over the dialog: its label shows the captions of the
+// reader's reports, and the dialog's pending messages are handled between entries.
 #pragma once
 
 #include "app/standard_controls.h"
+#include "install/caption_label.h"
 #include "platform/status_label.h"
 
 namespace szybki::app {
 
-class LabelStatus : public StatusLabel {
+class LabelStatus : public CaptionLabel {
  public:
-  explicit LabelStatus(TLabel& label) : label_(label) {}
+  LabelStatus(TLabel& label, const LabelTexts& texts) : CaptionLabel(texts), label_(label) {}
+
+ protected:
   void SetCaption(const std::string& text) override;
 
  private:

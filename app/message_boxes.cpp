@@ -28,10 +28,9 @@ void ShowInstalledBox(const std::string& text) {
   ShowMessageBox(text, texts::InstalledCaption, MessageIcon::Information);
 }
 
-void ShowFailureAndExit(const std::string& text) {
-  ShowMessageBox(text, texts::FailureCaption, MessageIcon::Error);
-  ExitProcessAtOnce(0);
-}
+void ShowFailureBox(const std::string& text) { ShowMessageBox(text, texts::FailureCaption, MessageIcon::Error); }
+
+void ShowFatalBox(const std::string& text) { ShowMessageBox(text, texts::FatalCaption, MessageIcon::Error); }
 
 void ShowErrorBox(HWND owner, const std::string& text) {
   Show(owner, WidenMessage(text), texts::ErrorCaption, MB_ICONERROR);

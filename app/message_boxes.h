@@ -12,9 +12,11 @@ namespace szybki::app {
 // No owner, caption "Zainstalowałem!", information icon; returns when dismissed.
 void ShowInstalledBox(const std::string& text);
 
-// No owner, caption "Nie udało się!", error icon; then the process ends at once with code 0,
-// without the run time's termination steps.
-[[noreturn]] void ShowFailureAndExit(const std::string& text);
+// No owner, caption "Nie udało się!", error icon; the install sequence then ends the process.
+void ShowFailureBox(const std::string& text);
+
+// No owner, caption "Błąd!", error icon; the install sequence then ends the process.
+void ShowFatalBox(const std::string& text);
 
 // An error that the dialog survives: shown over the dialog, which stays open.
 void ShowErrorBox(HWND owner, const std::string& text);

@@ -1,5 +1,6 @@
 // The dialog's standard controls over the system's window classes: label, edit box, check box
-// and group box. Each is created as a child of its form at the position of the dialog's table.
+// and group box. Each is created as a child of its form at the position its form gives it
+// (app/dialog_layout.h).
 #pragma once
 
 #include "app/control.h"

@@ -40,12 +40,20 @@ inline constexpr const char* Installed = "Program zainstalowałem pomyślnie";
 inline constexpr const char* InstalledCaption = "Zainstalowałem!";
 inline constexpr const char* NotRecognised = "Fatal error: Decryption Algorithm";
 inline constexpr const char* FailureCaption = "Nie udało się!";
-// Install pressed with no folder: ours, the dialog's table has no text for it.
+// Install pressed with no folder: the dialog's other texts say nothing for this case.
 inline constexpr const char* FolderMissing = "Podaj katalog docelowy.";
 // Memory ran out: ours, the dialog's table has no text for it. Said by the error box of a
 // reader's error and by the stub's allocation functions alike.
 inline constexpr const char* OutOfMemory = "Za mało pamięci, aby dokończyć instalację.";
 // Caption of the boxes that report an error while the dialog stays open.
 inline constexpr const char* ErrorCaption = "Szybki Instalator";
+// The fatal end: its caption, and its text when the registry knows no folder for a link.
+inline constexpr const char* FatalCaption = "Błąd!";
+inline constexpr const char* NoShellFolder = "Niestabilność SYSTEMU!";
+
+// The payload reader's progress in Label2: "Rozpakowywanie pliku nr: " is followed by "3/10".
+inline constexpr const char* Unpacking = "Rozpakowywanie pliku nr: ";
+inline constexpr const char* Unpacked = "Rozpakowywanie ukończone.";
+inline constexpr const char* Refused = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
 
 }  // namespace szybki::app::texts

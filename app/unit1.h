@@ -8,7 +8,6 @@
 #include "app/form.h"
 #include "app/standard_controls.h"
 #include "app/toolbar_button97.h"
-#include "platform/error.h"
 
 namespace szybki::app {
 
@@ -48,11 +47,8 @@ class TForm1 : public TForm {
   bool CreateButtons();
   void LayOut();
   void BindEvents();
+  class InstallSeamsOfForm;
   std::string FolderOfEdit1();
-  void RefuseOpticalDrive(const std::string& folder);
-  Result<bool> Extract(const std::string& folder);
-  Status CreateLinks(const std::string& folder);
-  void ReportError(const Error& error);
 
   bool installing_ = false;
   bool closeRequested_ = false;

@@ -1,6 +1,9 @@
-// Form1's window and controls, as the dialog's table lays them out: positions in client pixels,
-// texts, fonts and colours. Controls are created in tab order (Edit1, CheckBox1, CheckBox2,
-// GroupBox1), which is also their stacking order, so the check boxes lie over the group box.
+// Form1's window and controls: a 197 x 201 client area in the form's colour; from the top Label3
+// (the product's name, navy), Label1 (the question), Edit1 with the folder button beside it, the
+// group box with the two link check boxes, the two buttons side by side, and Label2 (the status)
+// at the foot. The rectangles are Form1Layout's (app/dialog_layout.h), scaled to the form's
+// density. Controls are created in tab order (Edit1, CheckBox1, CheckBox2, GroupBox1), which is
+// also their stacking order, so the check boxes lie over the group box.
 #include "app/control_ids.h"
 #include "app/dialog_layout.h"
 #include "app/texts.h"
@@ -83,7 +86,7 @@ bool TForm1::CreateButtons() {
   return true;
 }
 
-// Every control where the table puts it, scaled to the form's density, in fonts of that density.
+// Every control where Form1Layout puts it, scaled to the form's density, in fonts of that density.
 void TForm1::LayOut() {
   const int dpi = Dpi();
   for (const Placement& place : Form1Layout) {

@@ -1,4 +1,4 @@
-// Form1 in-process: the dialog's table (positions, texts, checked states, tab order), the folder
+// Form1 in-process: its layout (positions, texts, checked states, tab order), the folder
 // proposed at creation, and the hover feedback of the two flat buttons.
 #include "app/unit1.h"
 
@@ -26,7 +26,7 @@ class Form1Test : public ::testing::Test {
   TForm1 form;
 };
 
-TEST_F(Form1Test, ControlsStandWhereTheTablePutsThem) {
+TEST_F(Form1Test, ControlsStandWhereTheLayoutPutsThem) {
   RECT client{};
   GetClientRect(form.Handle(), &client);
   EXPECT_EQ(client.right, 197);

@@ -163,6 +163,7 @@ const char* KindMessage(ErrorKind kind) {
     case ErrorKind::Unsafe: return "Tego instalatora nie można użyć: zawiera plik o niedozwolonej nazwie.";
     case ErrorKind::OutOfMemory: return texts::OutOfMemory;
     case ErrorKind::Io:
+    case ErrorKind::Unsupported:
     case ErrorKind::Usage: break;
   }
   return "Nie udało się dokończyć instalacji: system zgłosił błąd.";

@@ -1,6 +1,6 @@
 // The subcommands of `szybki`. Each Add* registers its subcommands on the app; a subcommand's
-// callback leaves the process exit code in exitCode (0 done, 1 failed). Usage errors are CLI11's
-// and end with 2.
+// callback leaves the process exit code in exitCode (0 done, 1 failed, 2 wrong usage). Usage
+// errors are CLI11's, or a library's Usage error, and end with 2.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -62,7 +62,7 @@ void PrintWarning(const std::string& utf8) { WriteConsoleText(ConsoleStream::Err
 
 int Failed(const Error& error, int codePage) {
   PrintError(error.message, codePage);
-  return 1;
+  return ExitCodeFor(error);
 }
 
 }  // namespace szybki::cli

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "extract/payload_reader.h"
+#include "cli/exit_code.h"
 #include "platform/error.h"
 
 namespace szybki::cli {
@@ -36,7 +37,7 @@ void Print(const std::string& utf8);
 // "szybki: " before each line of the message; entry names in it shown in the code page's letters.
 void PrintError(const std::string& message, int codePage);
 void PrintWarning(const std::string& utf8);
-// Prints the error; returns 1, the exit code of a failure.
+// Prints the error; returns its exit code (ExitCodeFor).
 int Failed(const Error& error, int codePage);
 
 }  // namespace szybki::cli

@@ -95,20 +95,20 @@ Status CheckStubIsWin32Program(const std::vector<uint8_t>& stub, const std::stri
   constexpr uint16_t Dll = 0x2000;
   const std::string advice = " --stub takes an installer stub such as szybki-stub.exe";
   if (stub.size() < PeOffsetField + 4 || stub[0] != 'M' || stub[1] != 'Z')
-    return Fail(ErrorKind::Usage, path + ": not a Windows program (it does not start with \"MZ\");" + advice);
+    return Fail(ErrorKind::Unsupported, path + ": not a Windows program (it does not start with \"MZ\");" + advice);
   const size_t pe = GetLe32(stub.data() + PeOffsetField);
   if (pe > stub.size() || stub.size() - pe < 24 || std::memcmp(stub.data() + pe, "PE\0\0", 4) != 0)
-    return Fail(ErrorKind::Usage, path + ": not a Windows program (no \"PE\" header where its start points);" + advice);
+    return Fail(ErrorKind::Unsupported, path + ": not a Windows program (no \"PE\" header where its start points);" + advice);
   const uint16_t machine = GetLe16(stub.data() + pe + 4);
   if (machine != MachineI386) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%04X", machine);
-    return Fail(ErrorKind::Usage, path + ": a program for another machine (" + hex +
-                                      "), not for 32-bit Windows (i386, 0x014C);" + advice);
+    return Fail(ErrorKind::Unsupported, path + ": a program for another machine (" + hex +
+                                            "), not for 32-bit Windows (i386, 0x014C);" + advice);
   }
   const uint16_t characteristics = GetLe16(stub.data() + pe + 22);
   if ((characteristics & ExecutableImage) == 0 || (characteristics & Dll) != 0)
-    return Fail(ErrorKind::Usage, path + ": a DLL or object file, not a program to run;" + advice);
+    return Fail(ErrorKind::Unsupported, path + ": a DLL or object file, not a program to run;" + advice);
   return {};
 }
 
@@ -151,7 +151,7 @@ Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint
 }
 
 Status RefuseNoFiles(const std::string& source, const char* why) {
-  return Fail(ErrorKind::Usage, source + ": no files to pack (" + why + "); an installer must carry at least one file");
+  return Fail(ErrorKind::Unsupported, source + ": no files to pack (" + why + "); an installer must carry at least one file");
 }
 
 // Several problems found at once: each on its line, then how many.
@@ -202,7 +202,7 @@ int RunPack(const PackOptions& options) {
     throw CLI::ValidationError("pack", "give either a FOLDER or --from-lzh ARCHIVE, not both");
   CheckOutputName(options.out, "-o");
   if (!options.folder.empty() && IsInside(options.out, options.folder))
-    return Failed(Error{ErrorKind::Usage, options.out + ": the installer would be inside the folder it packs"}, options.codePage);
+    return Failed(Error{ErrorKind::Unsafe, options.out + ": the installer would be inside the folder it packs"}, options.codePage);
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
   if (!stub) return Failed(stub.error(), options.codePage);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/exit_code.h"
 #include "format/payload_format.h"
 #include "pack/lha_reader.h"
 #include "platform/bytes.h"
@@ -251,6 +252,17 @@ TEST_F(PackCommandsTest, WrongUsageEndsWithTwo) {
   Outcome inside = Szybki("pack " + Pack(Path("in"), "in/sub/x.exe"));
   EXPECT_EQ(inside.exitCode, 1);
   EXPECT_NE(inside.err.find("inside the folder"), std::string::npos) << inside.err;
+}
+
+// The exit code follows the error's kind: 2 for wrong usage only. Unsupported, unsafe and damaged
+// input fail with 1 (the runs above show it through the program: a stub that is no Windows
+// program, an installer inside its folder, a -lh6- member).
+TEST(ExitCode, FollowsTheErrorKind) {
+  const std::pair<ErrorKind, int> cases[] = {
+      {ErrorKind::Io, 1},          {ErrorKind::Damaged, 1},     {ErrorKind::Unsafe, 1},
+      {ErrorKind::Unsupported, 1}, {ErrorKind::OutOfMemory, 1}, {ErrorKind::Usage, 2},
+  };
+  for (const auto& [kind, code] : cases) EXPECT_EQ(cli::ExitCodeFor(Error{kind, "x"}), code) << static_cast<int>(kind);
 }
 
 // Polish names through pack and extract on Linux: the files come back under the names they had

@@ -120,20 +120,27 @@ int Verify(const ReadArguments& args) {
   return 0;
 }
 
-// The reader's progress texts on one terminal line, and nothing when stderr is not a terminal.
+// The reader's progress on one terminal line, and nothing when stderr is not a terminal. Errors
+// and the summary are printed by the command.
 class TerminalLabel final : public StatusLabel {
  public:
   TerminalLabel() : shown_(IsTerminal(ConsoleStream::Err)) {}
   ~TerminalLabel() override {
     if (shown_ && wrote_) WriteConsoleText(ConsoleStream::Err, "\n");
   }
-  void SetCaption(const std::string& text) override {
+  void ShowUnpacking(int number, int count) override {
+    Show("unpacking file " + std::to_string(number) + "/" + std::to_string(count));
+  }
+  void ShowUnpacked() override {}
+  void ShowRefused() override {}
+
+ private:
+  void Show(const std::string& text) {
     if (!shown_) return;
     WriteConsoleText(ConsoleStream::Err, "\r" + text + "\x1b[K");
     wrote_ = true;
   }
 
- private:
   bool shown_;
   bool wrote_ = false;
 };

@@ -1,5 +1,7 @@
 // The -lh5- decoder: turns one PackedBlock (4-byte UnpackedSize, then the bit stream) into the
-// file's bytes, written to the output in pieces of 8192 bytes (the last one shorter).
+// file's bytes, written to the output in pieces of 8192 bytes (the last one shorter). Reentrant:
+// each call keeps its whole state on its own stack and shares nothing, so calls may run at once
+// on different streams.
 #pragma once
 
 #include <cstdint>

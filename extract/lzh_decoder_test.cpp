@@ -152,6 +152,31 @@ TEST(LzhDecoder, BlockSizeZeroMeans65536Codes) {
   EXPECT_EQ(Bytes(out.bytes.begin() + 65536, out.bytes.end()), Bytes(10, 'x'));
 }
 
+// The shortest head the decoder takes is 43 bits (archive_index.cpp bounds sizes by it): a
+// one-symbol code-length code of symbol 3 (length 1 for 0 bits), then two literal/length lengths
+// through it, then a one-symbol position code. One bit fewer anywhere leaves a code incomplete.
+TEST(LzhDecoder, TheShortestBlockHeadHasFortyThreeBits) {
+  BitWriter bits;
+  bits.Put(16, 4);    // block size: four codes
+  bits.Put(5, 0);     // code-length code: count 0,
+  bits.Put(5, 3);     // its one symbol 3, "length 1", read in no bits
+  bits.Put(9, 2);     // literal/length code: two lengths, both 1 (0x00 is "0", 0x01 is "1")
+  bits.Put(4, 0);     // position code: count 0,
+  bits.Put(4, 0);     // its one symbol 0
+  bits.Put(4, 0b0110);  // the four literals 0x00, 0x01, 0x01, 0x00
+  Decoded out = Decode(Packed(4, bits));
+  ASSERT_TRUE(out.status) << out.status.error().message;
+  EXPECT_EQ(out.bytes, (Bytes{0, 1, 1, 0}));
+
+  BitWriter incomplete;
+  incomplete.Put(16, 4);
+  incomplete.Put(5, 0);
+  incomplete.Put(5, 3);
+  incomplete.Put(9, 1);  // one length of 1 leaves half the code space unused
+  incomplete.Put(8, 0);
+  EXPECT_FALSE(Decode(Packed(4, incomplete)).status);
+}
+
 TEST(LzhDecoder, CodeLengthCodeReadsItsZeroRunAlsoWithCountThree) {
   BitWriter bits;
   bits.Put(16, 10);  // block size

@@ -18,11 +18,6 @@
 namespace szybki {
 namespace {
 
-// The label's texts, UTF-8.
-constexpr std::string_view FailureText = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
-constexpr std::string_view ProgressText = "Rozpakowywanie pliku nr: ";
-constexpr std::string_view DoneText = "Rozpakowywanie ukończone.";
-
 // Holds the untyped-file open mode at ReadOnly for one extraction and gives the caller's value
 // back on every way out.
 class ReadOnlyFileMode {
@@ -145,7 +140,7 @@ Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabe
   int number = 0;
   for (const ArchiveEntry& entry : index.entries) {
     ++number;
-    label.SetCaption(std::string(ProgressText) + std::to_string(number) + "/" + std::to_string(index.fileCount));
+    label.ShowUnpacking(number, index.fileCount);
     x.env.pump.ProcessMessages();
     if (Status done = ExtractEntry(x, entry); !done) {
       return std::unexpected(WithContext(done.error(), "entry " + std::to_string(number) + " \"" + entry.name + "\""));
@@ -157,7 +152,7 @@ Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabe
 // A damaged or unsafe archive shows the failure text like an unrecognised one; a disk that
 // cannot be read leaves the label as it was.
 std::unexpected<Error> RefuseArchive(const Error& error, const std::string& executable, StatusLabel& label) {
-  if (error.kind != ErrorKind::Io) label.SetCaption(std::string(FailureText));
+  if (error.kind != ErrorKind::Io) label.ShowRefused();
   return std::unexpected(WithContext(error, executable));
 }
 
@@ -176,13 +171,13 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   Result<std::optional<ArchiveIndex>> index = CheckWholeArchive(env, **file, offset, password, target);
   if (!index) return RefuseArchive(index.error(), env.executablePath, statusLabel);
   if (!*index) {
-    statusLabel.SetCaption(std::string(FailureText));
+    statusLabel.ShowRefused();
     return false;
   }
   if (Status done = ExtractEntries(Extraction{env, target, **file}, **index, statusLabel); !done) {
     return std::unexpected(WithContext(done.error(), env.executablePath));
   }
-  statusLabel.SetCaption(std::string(DoneText));
+  statusLabel.ShowUnpacked();
   return true;
 }
 

@@ -26,8 +26,8 @@ using testing::MemoryFileSystem;
 using testing::RunLengthBlock;
 
 constexpr int32_t Stub = 64;  // most fixtures carry a short stub; the offset is a parameter
-const std::string Failure = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
-const std::string Done = "Rozpakowywanie ukończone.";
+const std::string Failure = "refused";
+const std::string Done = "unpacked";
 
 // "inst/a.txt" as an absolute native path: "/inst/a.txt", or "C:\inst\a.txt" on Windows.
 std::string P(std::string path) {
@@ -39,9 +39,14 @@ std::string P(std::string path) {
 #endif
 }
 
+// The reader's reports in order: "unpacking 1/2", "unpacked", "refused".
 class RecordingLabel final : public StatusLabel {
  public:
-  void SetCaption(const std::string& text) override { captions.push_back(text); }
+  void ShowUnpacking(int number, int count) override {
+    captions.push_back("unpacking " + std::to_string(number) + "/" + std::to_string(count));
+  }
+  void ShowUnpacked() override { captions.push_back(Done); }
+  void ShowRefused() override { captions.push_back(Failure); }
   std::vector<std::string> captions;
 };
 
@@ -94,7 +99,7 @@ TEST_F(PayloadReaderTest, UnpacksEveryEntryWithProgressAndPumpBeforeEach) {
   EXPECT_TRUE(*result);
   EXPECT_EQ(Content(P("dest/KESTRIX.EXE")), "MZ program");
   EXPECT_EQ(Content(P("dest/data/pl/teksty.txt")), "tekst");
-  EXPECT_EQ(label.captions, (std::vector<std::string>{"Rozpakowywanie pliku nr: 1/2", "Rozpakowywanie pliku nr: 2/2", Done}));
+  EXPECT_EQ(label.captions, (std::vector<std::string>{"unpacking 1/2", "unpacking 2/2", Done}));
   EXPECT_EQ(pump.calls, (std::vector<size_t>{1, 2}));
   EXPECT_EQ(fs.Opens(), fs.Closes());
 }
@@ -123,8 +128,8 @@ TEST_F(PayloadReaderTest, ReplacesAnExistingFile) {
 TEST_F(PayloadReaderTest, MoreRecordsThanDeclaredAreExtractedAndShownAsStored) {
   auto installer = MakeInstaller({{"1.txt", "a"}, {"2.txt", "b"}, {"3.txt", "c"}}, Stub, 2);
   ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
-  EXPECT_EQ(label.captions, (std::vector<std::string>{"Rozpakowywanie pliku nr: 1/2", "Rozpakowywanie pliku nr: 2/2",
-                                                      "Rozpakowywanie pliku nr: 3/2", Done}));
+  EXPECT_EQ(label.captions, (std::vector<std::string>{"unpacking 1/2", "unpacking 2/2",
+                                                      "unpacking 3/2", Done}));
   EXPECT_EQ(Content(P("dest/3.txt")), "c");
 }
 

@@ -15,7 +15,12 @@ namespace szybki {
 namespace {
 
 constexpr int32_t CopyBufferSize = 2048;
-constexpr int32_t MinBlockHeadBytes = 5;  // 16 + 5 + 3 + 9 + 4 + 3 bits: the fewest a block head can take
+// The fewest bits a block head can take, as the decoder reads it (every code must be complete):
+// 16 (block size) + 10 (code-length code sent as one symbol, count 0 and its 5-bit value) + 9
+// (literal/length code: count 2, both lengths 1 through that 0-bit code) + 8 (position code as one
+// symbol, count 0 and its 4-bit value). Fewer explicit lengths leave a code incomplete.
+constexpr int32_t MinBlockHeadBits = 16 + 10 + 9 + 8;
+static_assert(MinBlockHeadBits == 43);
 
 // The marker field as it must be stored: length byte 25, then the characters. Built at compile
 // time: a function-local static would pull the run time's thread-safe guard, and with it the
@@ -260,7 +265,10 @@ Crc32 TagCrcStart(std::string_view name, uint32_t unpackedCrc) {
 }
 
 int64_t MaxUnpackedBytes(int32_t streamBytes) {
-  const int32_t blocks = std::max(streamBytes, 0) / MinBlockHeadBytes + 1;  // 32-bit: no 64-bit division in the stub
+  // The stream's bits over a head's, plus one cut short; in 32 bits (no 64-bit division in the
+  // stub): streamBytes * 8 / 43 without the product's overflow.
+  const int32_t bytes = std::max(streamBytes, 0);
+  const int32_t blocks = bytes / MinBlockHeadBits * 8 + bytes % MinBlockHeadBits * 8 / MinBlockHeadBits + 1;
   return int64_t{blocks} * lzh::MaxBlockCodes * lzh::MaxMatch;
 }
 

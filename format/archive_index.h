@@ -75,7 +75,7 @@ Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream&
 // field's length byte and name, and the tag's unpacked CRC-32 as stored. The block's bytes follow.
 Crc32 TagCrcStart(std::string_view name, uint32_t unpackedCrc);
 
-// The most bytes an -lh5- stream of `streamBytes` bytes can give: every block needs at least 48
+// The most bytes an -lh5- stream of `streamBytes` bytes can give: every block needs at least 43
 // bits of head and yields at most 65536 codes of 256 bytes.
 int64_t MaxUnpackedBytes(int32_t streamBytes);
 

@@ -228,6 +228,9 @@ TEST(ArchiveIndexTest, TheSizeBoundHoldsForTheDensestStream) {
   EXPECT_GE(MaxUnpackedBytes(7), 65536 * 256);  // one block of 65536 codes from a 7-byte head
   EXPECT_GE(MaxUnpackedBytes(70), 10 * 65536 * 256);
   EXPECT_LT(MaxUnpackedBytes(3), int64_t{0x7FFFFFFF});
+  // 86 bytes hold 16 heads of 43 bits, and one more begun: 17 blocks, not the 18 of 40-bit heads.
+  EXPECT_EQ(MaxUnpackedBytes(86), int64_t{17} * 65536 * 256);
+  EXPECT_EQ(MaxUnpackedBytes(0x7FFFFFFF), (int64_t{0x7FFFFFFF} * 8 / 43 + 1) * 65536 * 256);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(ArchiveWriterTest, RefusesWhatTheReaderWouldRefuseNamingTheEntry) {
   const Case cases[] = {
       {"..\\evil.dll", 4, ErrorKind::Unsafe},
       {"C:\\evil.dll", 4, ErrorKind::Unsafe},
-      {std::string(82, 'a'), 4, ErrorKind::Unsafe},
+      {std::string(82, 'a'), 4, ErrorKind::Unsupported},
       {"short.bin", 3, ErrorKind::Usage},
   };
   for (const Case& c : cases) {

@@ -77,7 +77,6 @@ const char* ComponentProblem(std::string_view component) {
 
 const char* NameProblem(std::string_view name) {
   if (name.empty()) return "is empty";
-  if (name.size() > static_cast<size_t>(MaxNameLength)) return "is longer than 81 bytes, the most a name can hold";
   if (IsSeparator(name.front())) return "is an absolute path";
   for (const std::string& component : SplitEntryName(name)) {
     if (const char* problem = ComponentProblem(component)) return problem;
@@ -209,6 +208,10 @@ Status CheckEntryNamesApart(std::span<const std::string_view> names, NamesChecke
 }
 
 Status CheckEntryName(std::string_view name) {
+  if (name.size() > static_cast<size_t>(MaxNameLength)) {
+    return Fail(ErrorKind::Unsupported, "entry name \"" + Printable(name) + "\" has " + std::to_string(name.size()) +
+                                            " bytes, at most " + std::to_string(MaxNameLength) + " fit in an installer");
+  }
   if (const char* problem = NameProblem(name)) {
     return Fail(ErrorKind::Unsafe, "entry name \"" + Printable(name) + "\" " + problem);
   }

@@ -12,8 +12,9 @@
 
 namespace szybki {
 
-// Ok, or an Unsafe error naming the entry and the reason: longer than MaxNameLength (81) bytes,
-// an absolute name, a drive or any colon, an empty, "." or ".." component, a reserved device name
+// Ok, an Unsupported error naming the entry when it has more bytes than a record's name field
+// holds (payload_format.h, MaxNameLength), or an Unsafe error naming the entry and the reason: an
+// absolute name, a drive or any colon, an empty, "." or ".." component, a reserved device name
 // (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, also with a superscript digit, with or
 // without extension or trailing spaces), a component ending in a dot or space, a character
 // Windows forbids in names, a control character, or a name ending in the suffix of files still

@@ -71,6 +71,16 @@ TEST(EntryNameTest, AcceptsPlainRelativeNamesAndRefusesTheRestWithAReason) {
   }
 }
 
+// The one check of the name field's 81 bytes, for the builder and the CLI: its own kind, not the
+// Unsafe of names that would leave the target folder.
+TEST(EntryNameTest, NamesAboveEightyOneBytesAreUnsupported) {
+  EXPECT_TRUE(CheckEntryName(std::string(81, 'n')).has_value());
+  Status status = CheckEntryName(std::string(82, 'n'));
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().kind, ErrorKind::Unsupported);
+  EXPECT_NE(status.error().message.find("has 82 bytes, at most 81 fit"), std::string::npos) << status.error().message;
+}
+
 TEST(EntryNameTest, MessageShowsControlCharactersEscaped) {
   Status status = CheckEntryName("bad\x01name");
   ASSERT_FALSE(status.has_value());

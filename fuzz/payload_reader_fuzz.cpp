@@ -32,7 +32,9 @@ const std::string Target = "/inst/";
 
 class QuietLabel final : public StatusLabel {
  public:
-  void SetCaption(const std::string&) override {}
+  void ShowUnpacking(int, int) override {}
+  void ShowUnpacked() override {}
+  void ShowRefused() override {}
 };
 class NoMessages final : public MessagePump {
  public:

@@ -60,7 +60,7 @@ Result<MadeStream> EncodeStream(InputFile& input, EncodeLevel level, OutputStrea
   Crc32InputFile counted(input);
   auto stats = LzhEncode(counted, level, stream, progress);
   if (!stats) return std::unexpected(WithContext(stats.error(), name));
-  if (stats->inputBytes > INT32_MAX) return Fail(ErrorKind::Usage, name + ": larger than the 2 GiB an entry can hold");
+  if (stats->inputBytes > INT32_MAX) return Fail(ErrorKind::Unsupported, name + ": larger than the 2 GiB an entry can hold");
   if (counted.Covered() != stats->inputBytes) return Fail(ErrorKind::Io, name + ": not read from start to end in one pass");
   return MadeStream{stats->inputBytes, counted.Crc()};
 }
@@ -139,9 +139,9 @@ class LhaEntry final : public EntrySource {
 Status CheckLhaMember(const LhaMember& member) {
   const std::string& shown = member.name;
   if (member.method != lha::MethodLh5 && member.method != lha::MethodLh0)
-    return Fail(ErrorKind::Usage, shown + ": method " + member.method + " is not carried (only -lh5- and -lh0-)");
+    return Fail(ErrorKind::Unsupported, shown + ": method " + member.method + " is not carried (only -lh5- and -lh0-)");
   if (member.originalSize > INT32_MAX || member.packedSize > INT32_MAX - PackedBlockPrefixSize)
-    return Fail(ErrorKind::Usage, shown + ": larger than the 2 GiB an entry can hold");
+    return Fail(ErrorKind::Unsupported, shown + ": larger than the 2 GiB an entry can hold");
   return CheckEntryName(member.name);
 }
 

@@ -88,14 +88,14 @@ Status WriteEntries(OutputFile& out, ArchiveWriter& writer, EntryPlan& plan, Bui
 
 Status CheckStubSize(int64_t size) {
   if (size <= PayloadOffset) return {};
-  return Fail(ErrorKind::Usage, "the stub has " + std::to_string(size) + " bytes; at most " + std::to_string(PayloadOffset) +
+  return Fail(ErrorKind::Unsupported, "the stub has " + std::to_string(size) + " bytes; at most " + std::to_string(PayloadOffset) +
                                     " fit before the payload");
 }
 
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
                       const std::function<void(const BuildCounters&)>& progress) {
   if (Status fits = CheckStubSize(static_cast<int64_t>(stub.size())); !fits) return fits;
-  if (plan.size() > static_cast<size_t>(INT32_MAX)) return Fail(ErrorKind::Usage, "too many files for one installer");
+  if (plan.size() > static_cast<size_t>(INT32_MAX)) return Fail(ErrorKind::Unsupported, "too many files for one installer");
   BuildCounters counters = PlannedCounters(plan);
   return WriteFileAtomically(fs, outPath, [&](OutputFile& out) -> Status {
     if (auto put = WritePaddedStub(out, stub); !put) return put;

@@ -67,8 +67,8 @@ Bytes Level2Header(const LhaOutputMember& member, uint64_t packedSize, bool with
 // header (5 bytes) moves the size off the multiple of 256 in a way every reader follows.
 Result<Bytes> MemberHeader(const LhaOutputMember& member, uint64_t packedSize) {
   if (member.method.size() != lha::MethodSize) return Fail(ErrorKind::Usage, member.name + ": bad method id");
-  if (packedSize > UINT32_MAX) return Fail(ErrorKind::Usage, member.name + ": too large for LHA");
-  if (member.name.size() > MaxName) return Fail(ErrorKind::Usage, member.name + ": name too long for LHA");
+  if (packedSize > UINT32_MAX) return Fail(ErrorKind::Unsupported, member.name + ": too large for LHA");
+  if (member.name.size() > MaxName) return Fail(ErrorKind::Unsupported, member.name + ": name too long for LHA");
   Bytes header = Level2Header(member, packedSize, false);
   if ((header.size() & 0xFF) == 0) header = Level2Header(member, packedSize, true);
   return header;

@@ -11,7 +11,7 @@
 #include "format/bit_writer.h"
 #include "pack/block_splitter.h"
 #include "pack/input_window.h"
-#include "pack/lazy_parser.h"
+#include "pack/greedy_parser.h"
 #include "pack/lzh_block_writer.h"
 #include "pack/match_finder.h"
 #include "platform/memory_input_file.h"
@@ -32,22 +32,21 @@ struct LevelSettings {
   int maxChain;
   int niceLength;
   SplitSettings split;
-  bool optimal;
-  LazyParserSettings lazy;
+  bool optimal;  // shortest-path parse; greedy otherwise
   OptimalParserSettings shortestPath;
 };
 
 LevelSettings SettingsFor(EncodeLevel level) {
   switch (level) {
     case EncodeLevel::Fast:
-      return {8, 32, {8192, 1}, false, {false, 0}, {}};
+      return {8, 32, {8192, 1}, false, {}};
     case EncodeLevel::Default:
-      return {16, 48, {2048, 4}, true, {}, {1, 0, 24, false}};
+      return {16, 48, {2048, 4}, true, {1, 0, 24, false}};
     case EncodeLevel::Best:
       break;
   }
   // Past 256 nothing longer exists, so the chains end at the first full-length match.
-  return {256, lzh::MaxMatch, {128, 64}, true, {}, {3, 2, 128, true}};
+  return {256, lzh::MaxMatch, {128, 64}, true, {3, 2, 128, true}};
 }
 
 // Codes blocks into bits and hands the finished bytes to the output in large writes.
@@ -100,7 +99,7 @@ int64_t RoundLimit(const InputWindow& window, int64_t position) {
   return std::min(end, position + static_cast<int64_t>(SegmentBytes));
 }
 
-Status EncodeLazy(InputWindow& window, const LevelSettings& settings, BlockStream& blocks,
+Status EncodeGreedy(InputWindow& window, const LevelSettings& settings, BlockStream& blocks,
                   const std::function<void(int64_t)>& progress, int64_t& position) {
   MatchFinder finder(window, settings.maxChain, settings.niceLength);
   std::vector<LzToken> tokens;
@@ -109,7 +108,7 @@ Status EncodeLazy(InputWindow& window, const LevelSettings& settings, BlockStrea
     if (!shift) return std::unexpected(shift.error());
     finder.Rebase(*shift);
     if (window.AtEof() && position >= window.End()) break;
-    position = ParseLazy(window, finder, settings.lazy, position, RoundLimit(window, position), tokens);
+    position = ParseGreedy(window, finder, position, RoundLimit(window, position), tokens);
     size_t done = 0;
     for (; tokens.size() - done >= RegionTokens; done += RegionTokens) {
       if (Status s = blocks.WriteSplit(std::span(tokens).subspan(done, RegionTokens), settings.split); !s) return s;
@@ -205,7 +204,7 @@ Result<EncodeStats> LzhEncode(InputFile& input, EncodeLevel level, OutputStream&
     parsed = EncodeOptimal(input, settings, blocks, progress, position, threads > 0 ? threads : WorkerThreads(MaxThreads));
   } else {
     InputWindow window(input, static_cast<int64_t>(SegmentBytes) + lzh::MaxMatch);
-    parsed = EncodeLazy(window, settings, blocks, progress, position);
+    parsed = EncodeGreedy(window, settings, blocks, progress, position);
   }
   if (!parsed) return std::unexpected(parsed.error());
   if (Status s = blocks.Finish(); !s) return std::unexpected(s.error());

@@ -8,7 +8,7 @@
 
 #include "format/lzh_format.h"
 #include "pack/fixed_log2.h"
-#include "pack/lazy_parser.h"
+#include "pack/greedy_parser.h"
 
 namespace szybki {
 namespace {

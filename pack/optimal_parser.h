@@ -1,8 +1,8 @@
-// The parse of the Best level: for a segment of input, every useful match at every position is
+// The parse of the Default and Best levels: for a segment of input, every useful match at every position is
 // collected once; the cheapest parse is then the shortest path through the positions, each
-// literal and each match priced by the symbol counts of the previous pass. A few passes settle
-// the codes; the tokens are split into blocks by cost, and each block is parsed again with its
-// own codes.
+// literal and each match priced by the symbol counts of the previous pass (the first by those of
+// a greedy parse). Default makes one pass; Best a few, which settle the codes, then splits the
+// tokens into blocks by cost and parses each block again with its own codes.
 #pragma once
 
 #include <cstdint>

@@ -33,7 +33,9 @@ std::string P(std::string path) {
 
 class QuietLabel final : public StatusLabel {
  public:
-  void SetCaption(const std::string&) override {}
+  void ShowUnpacking(int, int) override {}
+  void ShowUnpacked() override {}
+  void ShowRefused() override {}
 };
 
 class QuietPump final : public MessagePump {

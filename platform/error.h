@@ -13,9 +13,14 @@ namespace szybki {
 enum class ErrorKind {
   Io,           // the file system refused: open, read, write, create, rename
   Damaged,      // the archive or a packed stream is not what the format allows
-  Unsafe,       // the input is well-formed but would write outside its place (names, links)
+  Unsafe,       // the input is well-formed but would write outside its place (names, links) or
+                // over itself (an installer inside the folder it packs)
+  Unsupported,  // well-formed, but beyond what the format or this platform carries: a name above
+                // 81 bytes, an LZH method other than -lh5- and -lh0-, a file above 2 GiB, shell
+                // links off Windows
   OutOfMemory,  // an allocation failed
-  Usage,        // the caller asked for something impossible (CLI arguments, bad settings)
+  Usage,        // the caller asked for something impossible (CLI arguments, bad settings); the
+                // CLI ends with exit code 2 for this kind only
 };
 
 // Why the file system refused, in the terms a person is told (app/user_message.h words them).

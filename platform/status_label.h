@@ -1,16 +1,19 @@
 // Seams between the payload reader and whatever shows its progress: the dialog's label and its
-// message loop in the installer, the terminal in the CLI, a recorder in tests.
+// message loop in the installer, the terminal in the CLI, a recorder in tests. The reader reports
+// what happens; the texts shown for it are the caller's (the installer keeps its own in one place).
 #pragma once
-
-#include <string>
 
 namespace szybki {
 
 class StatusLabel {
  public:
   virtual ~StatusLabel() = default;
-  // The caption's new text in UTF-8 (the progress texts are the program's own Polish texts).
-  virtual void SetCaption(const std::string& text) = 0;
+  // Entry `number` (from 1) of the `count` the archive's header announces is being unpacked.
+  virtual void ShowUnpacking(int number, int count) = 0;
+  // Every entry was written.
+  virtual void ShowUnpacked() = 0;
+  // The archive was not recognised, or it is damaged or unsafe: nothing is unpacked.
+  virtual void ShowRefused() = 0;
 };
 
 class MessagePump {

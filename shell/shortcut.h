@@ -14,20 +14,24 @@ class FileSystem;
 class RegistrySource;
 class ShellLinkFactory;
 
-// Everything CreateShortcut reaches outside itself, so tests can stand in for each.
+// Which folder a link goes to: the user's Programs menu (or the Start Menu when there is none),
+// or the Desktop.
+enum class LinkFolder { ProgramsMenu, Desktop };
+
+// Everything CreateShortcut reaches outside itself, so tests can stand in for each, and the text
+// of the fatal box (UTF-8, the caller's own) shown when the registry knows no folder for the link.
 struct ShortcutSeams {
   ShellLinkFactory& links;
   RegistrySource& registry;
   FileSystem& files;
   FatalError& fatal;
+  const char* noFolderText;
 };
 
 // Texts in the ANSI code page; linkName has no folder and no extension. An error only when the
 // link object cannot be made (its message names the link); whether the file was written is
 // not known to it.
-Status CreateShortcut(bool toProgramsMenu, const std::string& targetPath, const std::string& arguments,
-                      const std::string& linkName);
-Status CreateShortcut(bool toProgramsMenu, const std::string& targetPath, const std::string& arguments,
+Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std::string& arguments,
                       const std::string& linkName, const ShortcutSeams& seams);
 
 // targetPath cut after its last "\" or ":", that character kept; "" when it has neither.

@@ -39,8 +39,8 @@ class ShortcutTest : public ::testing::Test {
   void SetFolder(const std::string& name, const std::string& folder, uint32_t type = RegSz) {
     registry.SetString(RegistryRoot::CurrentUser, ShellFoldersKey, name, folder, type);
   }
-  Status Create(bool toProgramsMenu, const std::string& target = "C:\\Program Files\\KESTRIX\\KESTRIX.EXE") {
-    return CreateShortcut(toProgramsMenu, target, "", "Vantorel", seams);
+  Status Create(LinkFolder where, const std::string& target = "C:\\Program Files\\KESTRIX\\KESTRIX.EXE") {
+    return CreateShortcut(where, target, "", "Vantorel", seams);
   }
   std::vector<std::string> Saves() const {
     std::vector<std::string> saves;
@@ -54,12 +54,12 @@ class ShortcutTest : public ::testing::Test {
   testing::MemoryRegistry registry;
   testing::MemoryFileSystem files;
   RecordingFatal fatal;
-  ShortcutSeams seams{links, registry, files, fatal};
+  ShortcutSeams seams{links, registry, files, fatal, NoShellFolder.c_str()};
 };
 
 TEST_F(ShortcutTest, SetsArgumentsPathAndWorkingFolderThenSavesWithoutRemembering) {
   SetFolder("Programs", "C:\\Menu\\Programs");
-  ASSERT_TRUE(Create(true));
+  ASSERT_TRUE(Create(LinkFolder::ProgramsMenu));
   EXPECT_EQ(links.Log(), (std::vector<std::string>{
                              "Create",
                              "SetArguments ",
@@ -75,19 +75,19 @@ TEST_F(ShortcutTest, SetsArgumentsPathAndWorkingFolderThenSavesWithoutRememberin
 
 struct FolderCase {
   const char* title;
-  bool toProgramsMenu;
+  LinkFolder where;
   std::map<std::string, std::string> folders;  // value name -> plain string
   std::string savedIn;                          // "" when the fatal end comes instead
   bool created;                                 // the folder saved in was asked to be created
 };
 
 const FolderCase FolderCases[] = {
-    {"Programs known", true, {{"Programs", "C:\\Menu\\Programs"}, {"Start Menu", "C:\\Menu"}}, "C:\\Menu\\Programs\\", true},
-    {"one backslash before the name", true, {{"Programs", "C:\\Menu\\Programs\\"}}, "C:\\Menu\\Programs\\", true},
-    {"Programs absent: Start Menu", true, {{"Start Menu", "C:\\Menu"}}, "C:\\Menu\\", true},
-    {"Programs and Start Menu absent", true, {{"Desktop", "C:\\Desktop"}}, "", false},
-    {"Desktop known, never created", false, {{"Desktop", "C:\\Desktop"}, {"Programs", "C:\\Menu\\Programs"}}, "C:\\Desktop\\", false},
-    {"Desktop absent, no fallback", false, {{"Programs", "C:\\Menu\\Programs"}, {"Start Menu", "C:\\Menu"}}, "", false},
+    {"Programs known", LinkFolder::ProgramsMenu, {{"Programs", "C:\\Menu\\Programs"}, {"Start Menu", "C:\\Menu"}}, "C:\\Menu\\Programs\\", true},
+    {"one backslash before the name", LinkFolder::ProgramsMenu, {{"Programs", "C:\\Menu\\Programs\\"}}, "C:\\Menu\\Programs\\", true},
+    {"Programs absent: Start Menu", LinkFolder::ProgramsMenu, {{"Start Menu", "C:\\Menu"}}, "C:\\Menu\\", true},
+    {"Programs and Start Menu absent", LinkFolder::ProgramsMenu, {{"Desktop", "C:\\Desktop"}}, "", false},
+    {"Desktop known, never created", LinkFolder::Desktop, {{"Desktop", "C:\\Desktop"}, {"Programs", "C:\\Menu\\Programs"}}, "C:\\Desktop\\", false},
+    {"Desktop absent, no fallback", LinkFolder::Desktop, {{"Programs", "C:\\Menu\\Programs"}, {"Start Menu", "C:\\Menu"}}, "", false},
 };
 
 TEST_F(ShortcutTest, FolderChoice) {
@@ -98,9 +98,9 @@ TEST_F(ShortcutTest, FolderChoice) {
     testing::MemoryFileSystem caseFiles;
     RecordingFatal caseFatal;
     for (const auto& [name, folder] : c.folders) caseRegistry.SetString(RegistryRoot::CurrentUser, ShellFoldersKey, name, folder);
-    const ShortcutSeams caseSeams{caseLinks, caseRegistry, caseFiles, caseFatal};
+    const ShortcutSeams caseSeams{caseLinks, caseRegistry, caseFiles, caseFatal, NoShellFolder.c_str()};
 
-    ASSERT_TRUE(CreateShortcut(c.toProgramsMenu, "C:\\P\\KESTRIX.EXE", "", "Vantorel", caseSeams));
+    ASSERT_TRUE(CreateShortcut(c.where, "C:\\P\\KESTRIX.EXE", "", "Vantorel", caseSeams));
     const bool fatalEnd = c.savedIn.empty();
     EXPECT_EQ(caseFatal.texts, fatalEnd ? std::vector<std::string>{NoShellFolder} : std::vector<std::string>{});
     const std::vector<std::u16string> expectedSaves =
@@ -128,7 +128,7 @@ TEST(WorkingFolder, CutAfterLastBackslashOrColon) {
 
 TEST_F(ShortcutTest, TargetWithoutFolderSetsEmptyWorkingFolder) {
   SetFolder("Desktop", "C:\\Desktop");
-  ASSERT_TRUE(Create(false, "KESTRIX.EXE"));
+  ASSERT_TRUE(Create(LinkFolder::Desktop, "KESTRIX.EXE"));
   EXPECT_EQ(links.Log().at(3), "SetWorkingDirectory ");
 }
 
@@ -136,7 +136,7 @@ TEST_F(ShortcutTest, TargetWithoutFolderSetsEmptyWorkingFolder) {
 TEST_F(ShortcutTest, LinkObjectFailureIsAnErrorNamingTheLink) {
   SetFolder("Programs", "C:\\Menu\\Programs");
   links.FailCreation(Error{ErrorKind::Io, "cannot create the shell link object (HRESULT 0x80040154: Class not registered)"});
-  Status made = Create(true);
+  Status made = Create(LinkFolder::ProgramsMenu);
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().kind, ErrorKind::Io);
   EXPECT_EQ(made.error().message, "Vantorel.pif: cannot create the shell link object (HRESULT 0x80040154: Class not registered)");
@@ -154,9 +154,9 @@ class ShortcutWin32Test : public ShortcutTest {
     std::filesystem::create_directories(root / "Menu");
   }
   void TearDown() override { UninitializeCom(); }
-  Status CreateReal(bool toProgramsMenu) {
-    const ShortcutSeams real{NativeShellLinkFactory(), registry, NativeFileSystem(), fatal};
-    return CreateShortcut(toProgramsMenu, (root / "KESTRIX.EXE").string(), "", "Vantorel", real);
+  Status CreateReal(LinkFolder where) {
+    const ShortcutSeams real{NativeShellLinkFactory(), registry, NativeFileSystem(), fatal, NoShellFolder.c_str()};
+    return CreateShortcut(where, (root / "KESTRIX.EXE").string(), "", "Vantorel", real);
   }
   testing::ScratchFolder scratch;
   std::filesystem::path root = scratch.path();
@@ -164,14 +164,14 @@ class ShortcutWin32Test : public ShortcutTest {
 
 TEST_F(ShortcutWin32Test, MissingProgramsFolderIsCreatedWhenItsParentExists) {
   SetFolder("Programs", (root / "Menu" / "Programy").string());
-  ASSERT_TRUE(CreateReal(true));
+  ASSERT_TRUE(CreateReal(LinkFolder::ProgramsMenu));
   EXPECT_TRUE(std::filesystem::is_regular_file(root / "Menu" / "Programy" / "Vantorel.pif"));
   EXPECT_TRUE(fatal.texts.empty());
 }
 
 TEST_F(ShortcutWin32Test, MissingDesktopIsNotCreatedAndTheSaveFailsQuietly) {
   SetFolder("Desktop", (root / "Pulpit").string());
-  ASSERT_TRUE(CreateReal(false));
+  ASSERT_TRUE(CreateReal(LinkFolder::Desktop));
   EXPECT_FALSE(std::filesystem::exists(root / "Pulpit"));
   EXPECT_TRUE(fatal.texts.empty());
 }

@@ -11,8 +11,10 @@
 int main() {
   szybki::InitializeCom();
   szybki::testing::MemoryRegistry noFolders;
-  const szybki::ShortcutSeams seams{szybki::NativeShellLinkFactory(), noFolders, szybki::NativeFileSystem(),
-                                    szybki::ProcessFatalError()};
-  static_cast<void>(szybki::CreateShortcut(true, "C:\\KESTRIX\\KESTRIX.EXE", "", "Vantorel", seams));
+  szybki::FatalErrorBox fatal("Błąd!");
+  const szybki::ShortcutSeams seams{szybki::NativeShellLinkFactory(), noFolders, szybki::NativeFileSystem(), fatal,
+                                    "Niestabilność SYSTEMU!"};
+  static_cast<void>(
+      szybki::CreateShortcut(szybki::LinkFolder::ProgramsMenu, "C:\\KESTRIX\\KESTRIX.EXE", "", "Vantorel", seams));
   return 7;
 }

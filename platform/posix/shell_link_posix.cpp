@@ -8,7 +8,7 @@ namespace {
 class NoShellLinkFactory final : public ShellLinkFactory {
  public:
   Result<std::unique_ptr<ShellLink>> Create() override {
-    return Fail(ErrorKind::Usage, "shell links can be written only on Windows");
+    return Fail(ErrorKind::Unsupported, "shell links can be written only on Windows");
   }
 };
 

@@ -1,9 +1,9 @@
 // The drive rules, on the paths the dialog meets: local, network, and texts naming no drive.
-#include "app/install_paths.h"
+#include "install/install_paths.h"
 
 #include <gtest/gtest.h>
 
-namespace szybki::app {
+namespace szybki {
 namespace {
 
 struct DriveCase {
@@ -30,4 +30,4 @@ TEST(InstallPaths, DriveOfEveryKindOfPath) {
 }
 
 }  // namespace
-}  // namespace szybki::app
+}  // namespace szybki

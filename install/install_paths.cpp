@@ -1,10 +1,10 @@
-// Drive rules of the dialog.
-#include "app/install_paths.h"
+// Drive rules of the install sequence.
+#include "install/install_paths.h"
 
 #include "platform/path.h"
 #include "shell/folder_path.h"
 
-namespace szybki::app {
+namespace szybki {
 namespace {
 
 // "\\server\share" of a network path: up to, not including, the separator after the share.
@@ -20,4 +20,4 @@ std::string DrivePartOf(const std::string& path) {
 
 std::string DriveRootOf(const std::string& path) { return WithTrailingBackslash(DrivePartOf(path)); }
 
-}  // namespace szybki::app
+}  // namespace szybki

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace szybki::app {
+namespace szybki {
 
 // "C:" of "C:\dir\", "\\srv\pub" of "\\srv\pub\dir\", an empty text for anything else.
 std::string DrivePartOf(const std::string& path);
@@ -12,4 +12,4 @@ std::string DrivePartOf(const std::string& path);
 // ("C:\", "\\srv\pub\"); empty when the path names no drive.
 std::string DriveRootOf(const std::string& path);
 
-}  // namespace szybki::app
+}  // namespace szybki

@@ -1,5 +1,5 @@
-// Greedy and lazy parsing over the hash chains; see lazy_parser.h.
-#include "pack/lazy_parser.h"
+// Greedy parsing over the hash chains; see greedy_parser.h.
+#include "pack/greedy_parser.h"
 
 #include <algorithm>
 
@@ -17,9 +17,8 @@ MatchCandidate FindAt(const InputWindow& window, const MatchFinder& finder, int6
 
 }  // namespace
 
-int64_t ParseLazy(const InputWindow& window, MatchFinder& finder, const LazyParserSettings& settings,
-                  int64_t position, int64_t limit, std::vector<LzToken>& tokens) {
-  const int64_t end = window.End();
+int64_t ParseGreedy(const InputWindow& window, MatchFinder& finder, int64_t position, int64_t limit,
+                    std::vector<LzToken>& tokens) {
   MatchCandidate match = position < limit ? FindAt(window, finder, position) : MatchCandidate{};
   while (position < limit) {
     finder.Insert(position);
@@ -28,15 +27,6 @@ int64_t ParseLazy(const InputWindow& window, MatchFinder& finder, const LazyPars
       ++position;
       if (position < limit) match = FindAt(window, finder, position);
       continue;
-    }
-    if (settings.lazy && match.length < settings.goodLength && position + 1 < end) {
-      const MatchCandidate next = FindAt(window, finder, position + 1);
-      if (next.length > match.length) {
-        tokens.push_back(Literal(*window.At(position)));
-        ++position;
-        match = next;
-        continue;
-      }
     }
     tokens.push_back(Match(match.length, match.distance));
     finder.InsertUpTo(position + match.length);

@@ -1,0 +1,32 @@
+// The install sequence's seams over Form1 and Win32: the drive type, the extraction into the
+// dialog's label, the shell links, the dialog's boxes and the two ends of the process.
+#pragma once
+
+#include <string>
+
+#include "app/unit1.h"
+#include "install/install_sequence.h"
+
+namespace szybki::app {
+
+class TForm1::InstallSeamsOfForm final : public InstallSeams {
+ public:
+  explicit InstallSeamsOfForm(TForm1& form) : form_(form) {}
+  // The sequence's texts, from app/texts.h.
+  static const InstallTexts& Texts();
+
+  bool IsOpticalDrive(const std::string& root) override;
+  Result<bool> Extract(const std::string& folder) override;
+  bool CloseRequested() override { return form_.closeRequested_; }
+  Status CreateLink(LinkFolder where, const std::string& targetPath, const std::string& linkName) override;
+  void Show(InstallBox box, const std::string& text) override;
+  void ShowError(const Error& error) override;
+  void Close() override { form_.Close(); }
+  void EndProgram(int exitCode) override;
+  void ExitAtOnce(unsigned exitCode) override;
+
+ private:
+  TForm1& form_;
+};
+
+}  // namespace szybki::app
