@@ -124,20 +124,40 @@ struct Extraction {
   InputFile& executable;
 };
 
-Status WriteEntryFile(FileSystem& fs, const std::string& path, const ArchiveEntry& entry, MemoryStream& block) {
-  return WriteFileAtomically(fs, path, [&](OutputStream& out) { return DecodeEntry(entry, block, out); });
+// The folders of an entry from the target down, each opened below the one before it and never
+// through a link: a folder swapped for a link after the checks above is refused, not followed, and
+// nothing below the target is reached by a path resolved a second time. All of them stay open
+// until the file is written (on Windows that keeps them from being renamed meanwhile).
+using FolderChain = std::vector<std::unique_ptr<Folder>>;
+
+Result<FolderChain> OpenEntryFolders(FileSystem& fs, const std::string& target, const std::vector<std::string>& components) {
+  FolderChain chain;
+  Result<std::unique_ptr<Folder>> folder = fs.OpenFolder(target);
+  for (size_t i = 0; folder; ++i) {
+    chain.push_back(std::move(*folder));
+    if (i + 1 >= components.size()) return chain;
+    folder = chain.back()->OpenFolderBelow(components[i]);
+  }
+  return std::unexpected(folder.error());
 }
 
-// One entry: its block into memory, its folders, its file.
+Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, const ArchiveEntry& entry, MemoryStream& block) {
+  if (folder.IsLinkIn(name)) return Fail(ErrorKind::Unsafe, folder.Path() + name + ": is a symbolic link, nothing is written through it");
+  return WriteFileAtomicallyIn(fs, folder, name, [&](OutputStream& out) { return DecodeEntry(entry, block, out); });
+}
+
+// One entry: its block into memory, its folders, its file. The target itself is made the way the
+// installer always made it (ForceDirectoryPath); what lies below it is made through its folders.
 Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
   MemoryStream block;
   if (Status read = ReadPackedBlock(x.executable, entry, block); !read) return read;
   const std::vector<std::string> components = SplitEntryName(entry.name);
+  if (components.empty()) return Fail(ErrorKind::Unsafe, "has no file name");
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
-  const std::string path = x.target + JoinNative(components);
-  const std::string folder = FolderOf(path);
-  if (!x.env.fs.FolderExists(folder)) ForceDirectoryPath(x.env, folder);
-  return WriteEntryFile(x.env.fs, path, entry, block);
+  if (!x.env.fs.FolderExists(FolderOf(x.target + JoinNative(components)))) ForceDirectoryPath(x.env, x.target);
+  Result<FolderChain> folders = OpenEntryFolders(x.env.fs, x.target, components);
+  if (!folders) return std::unexpected(folders.error());
+  return WriteEntryFile(x.env.fs, *folders->back(), components.back(), entry, block);
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {

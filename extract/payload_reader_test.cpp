@@ -77,6 +77,7 @@ class PayloadReaderTest : public ::testing::Test {
     EXPECT_EQ(fs.Files(), filesBefore);
     EXPECT_EQ(fs.Folders(), foldersBefore);
     EXPECT_TRUE(fs.LogOf("CreateOutputFile").empty());
+    EXPECT_TRUE(fs.LogOf("CreateExclusiveIn").empty());
   }
 
   MemoryFileSystem fs;
@@ -401,8 +402,8 @@ TEST_F(PayloadReaderTest, ContentsThatDoNotMatchTheTagAreNotWritten) {
   EXPECT_EQ(fs.Files(), (std::set<std::string>{P("inst/setup.exe"), P("dest/a.txt")}));
 }
 
-// The file-system faults a person meets: each an error naming the file, the file of that name
-// left as it was, and no temporary file left behind.
+// The file-system faults a person meets: each an error naming the file (never its temporary
+// name), the file of that name left as it was, and no temporary file left behind.
 struct DiskCase {
   const char* what;
   std::function<void(MemoryFileSystem&)> arrange;
@@ -410,8 +411,8 @@ struct DiskCase {
 };
 
 const DiskCase kDisk[] = {
-    {"full disk: room for 100 of 5000 bytes", [](auto& fs) { fs.LimitSpace(fs.UsedSpace() + 100); }, "b.txt.szybki-part: cannot write: the disk is full"},
-    {"read-only target folder", [](auto& fs) { fs.SetReadOnly(P("dest")); }, "b.txt.szybki-part: access denied (read-only folder)"},
+    {"full disk: room for 100 of 5000 bytes", [](auto& fs) { fs.LimitSpace(fs.UsedSpace() + 100); }, "b.txt: cannot write: the disk is full"},
+    {"read-only target folder", [](auto& fs) { fs.SetReadOnly(P("dest")); }, "b.txt: access denied (read-only folder)"},
     {"existing read-only file", [](auto& fs) { fs.SetReadOnly(P("dest/b.txt")); }, "b.txt: access denied (read-only), cannot rename"},
     {"file in use", [](auto& fs) { fs.SetInUse(P("dest/b.txt")); }, "b.txt: in use by another program, cannot rename"},
 };

@@ -109,7 +109,7 @@ TEST_F(InstallerBuilderTest, LeavesNothingWhenAnyCallFails) {
     }
     ++failed;
     EXPECT_FALSE(fs.HasFile(kOut)) << "call " << k;
-    EXPECT_FALSE(fs.HasFile(TemporaryPathFor(kOut))) << "call " << k;
+    EXPECT_TRUE(fs.Files().empty()) << "call " << k << ": nothing left, not even a temporary file";
   }
   EXPECT_GT(failed, calls / 2);
 }

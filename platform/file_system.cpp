@@ -10,4 +10,9 @@ FileOpenMode& CurrentFileOpenMode() {
   return mode;
 }
 
+std::string FolderPathFor(const std::string& path) {
+  if (path.empty() || path == ".") return "";
+  return IsPathSeparator(path.back()) ? path : path + NativeSeparator;
+}
+
 }  // namespace szybki

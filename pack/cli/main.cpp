@@ -2,8 +2,10 @@
 #include <cstdio>
 
 #include "pack/cli/commands.h"
+#include "platform/interrupt.h"
 
 int main(int argc, char** argv) {
+  szybki::InstallInterruptCleanup();  // an interrupted run leaves no temporary file behind
   CLI::App app{"szybki - builds and reads Szybki Instalator installers (self-extracting, -lh5-)"};
   app.name("szybki");
   app.set_version_flag("--version", "szybki " SZYBKI_VERSION);

@@ -1,5 +1,7 @@
 #include "pack/cli/progress.h"
 
+#include "platform/interrupt.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +79,7 @@ void PackProgress::Update(const BuildCounters& counters) {
   if (drawn_ && now - lastDraw_ < kRedrawSeconds && counters.filesDone < counters.filesTotal) return;
   lastDraw_ = now;
   drawn_ = true;
+  NoteProgressLine(true);
   std::fprintf(stderr, "\r%s%s\033[K", Bar(counters).c_str(), FormatProgress(counters, now).c_str());
   std::fflush(stderr);
 }
@@ -84,6 +87,7 @@ void PackProgress::Update(const BuildCounters& counters) {
 void PackProgress::Abandon() {
   if (drawn_) std::fprintf(stderr, "\r\033[K");
   drawn_ = false;
+  NoteProgressLine(false);
 }
 
 void PackProgress::Finish(const std::string& outPath) {

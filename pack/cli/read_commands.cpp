@@ -14,6 +14,7 @@
 #include "extract/payload_reader.h"
 #include "pack/cli/commands.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
 #include "platform/memory_stream.h"
 #include "platform/output_stream.h"
 
@@ -111,11 +112,14 @@ class TerminalLabel final : public StatusLabel {
   TerminalLabel() : shown_(isatty(fileno(stderr)) != 0) {}
   ~TerminalLabel() override {
     if (shown_ && wrote_) std::fputc('\n', stderr);
+    NoteProgressLine(false);
   }
   void SetCaption(const std::string& text) override {
     if (!shown_) return;
     std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+    std::fflush(stderr);
     wrote_ = true;
+    NoteProgressLine(true);
   }
 
  private:

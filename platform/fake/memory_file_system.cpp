@@ -110,6 +110,41 @@ class MemoryOutput final : public OutputFile {
 
 }  // namespace
 
+class MemoryFolder final : public Folder {
+ public:
+  MemoryFolder(MemoryFileSystem& fs, std::string key)
+      : fs_(fs), key_(std::move(key)), path_(IsPathSeparator(key_.back()) ? key_ : key_ + NativeSeparator) {}
+  const std::string& Path() const override { return path_; }
+
+  Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
+    const std::string key = path_ + name;
+    if (!fs_.Call("OpenFolderBelow " + key)) return std::unexpected(Refused(key));
+    if (fs_.links_.contains(key)) return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, nothing is written through it");
+    if (!fs_.folders_.contains(key) && !fs_.CreateFolder(key)) return Fail(ErrorKind::Io, key + ": cannot create the folder");
+    return std::make_unique<MemoryFolder>(fs_, key);
+  }
+
+  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name) override {
+    const std::string key = path_ + name;
+    if (!fs_.Call("CreateExclusiveIn " + key)) return std::unexpected(Refused(key));
+    if (fs_.files_.contains(key) || fs_.folders_.contains(key) || fs_.links_.contains(key)) return std::unique_ptr<OutputFile>();
+    if (!fs_.folders_.contains(key_) && !fs_.roots_.contains(key_)) return Fail(ErrorKind::Io, key + ": cannot create");
+    if (std::string blocked = fs_.Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot create");
+    fs_.files_[key].clear();
+    ++fs_.opens_;
+    return std::make_unique<MemoryOutput>(fs_, key);
+  }
+
+  Status RenameIn(const std::string& from, const std::string& to) override { return fs_.Rename(path_ + from, path_ + to); }
+  Status RemoveIn(const std::string& name) override { return fs_.Remove(path_ + name); }
+  bool IsLinkIn(const std::string& name) override { return fs_.IsLink(path_ + name); }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::string key_;
+  std::string path_;
+};
+
 MemoryFileSystem::MemoryFileSystem() {
 #ifdef _WIN32
   current_ = "C:\\";
@@ -298,6 +333,15 @@ Status MemoryFileSystem::Remove(const std::string& path) {
   if (std::string blocked = Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot remove");
   if (files_.erase(key) == 0) return Fail(ErrorKind::Io, key + ": cannot remove: no such file");
   return {};
+}
+
+Result<std::unique_ptr<Folder>> MemoryFileSystem::OpenFolder(const std::string& path) {
+  std::string key = Normalize(path);
+  if (!Call("OpenFolder " + key)) return std::unexpected(Refused(key));
+  if (!folders_.contains(key) && !roots_.contains(key) && !links_.contains(key)) {
+    return Fail(ErrorKind::Io, key + ": cannot open the folder: no such folder");
+  }
+  return std::make_unique<MemoryFolder>(*this, key);
 }
 
 bool MemoryFileSystem::IsLink(const std::string& path) {

@@ -1,10 +1,16 @@
 // The Win32 backend of FileSystem: the ANSI functions, so paths stay in the ANSI code page as the
 // archive stores them. A reparse point (symbolic link, junction) is never written through.
+//
+// A Folder is a handle on the folder, opened without following a reparse point and checked to be
+// a plain folder through the handle. It is held without FILE_SHARE_DELETE, so the folder cannot be
+// renamed, removed or replaced by a link while it is open, and paths below it keep meaning what
+// they meant when it was opened.
 #include <windows.h>
 
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/temporary_registry.h"
 
 namespace szybki {
 namespace {
@@ -89,6 +95,83 @@ bool HasAttributes(const std::string& path, DWORD wanted) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) != 0;
 }
 
+bool IsNameTaken(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
+
+// The folder at `path` opened as itself (a reparse point is opened, not followed) and known to be
+// a plain folder.
+Result<HANDLE> OpenPlainFolder(const std::string& path) {
+  HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder"));
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  if (known && (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_DIRECTORY) {
+    return handle;
+  }
+  CloseHandle(handle);
+  if (!known) return std::unexpected(IoError(path, "cannot open the folder"));
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it");
+  }
+  return Fail(ErrorKind::Io, path + ": is not a folder");
+}
+
+class Win32Folder final : public Folder {
+ public:
+  Win32Folder(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32Folder() override { CloseHandle(handle_); }
+  const std::string& Path() const override { return path_; }
+
+  Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
+    const std::string path = path_ + name;
+    CreateDirectoryA(path.c_str(), nullptr);  // an existing folder is no error; the open below tells
+    Result<HANDLE> handle = OpenPlainFolder(path);
+    if (!handle) return std::unexpected(handle.error());
+    return std::make_unique<Win32Folder>(*handle, path + '\\');
+  }
+
+  // CREATE_NEW never opens what is there: not another run's file, not a hard link to a file
+  // elsewhere, not a link. FILE_SHARE_DELETE lets the interrupt clean-up remove it while open.
+  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name) override {
+    const std::string path = path_ + name;
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && IsNameTaken(GetLastError())) return std::unique_ptr<OutputFile>();
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create"));
+    RememberTemporary(path);
+    return std::make_unique<Win32OutputFile>(handle, path);
+  }
+
+  Status RenameIn(const std::string& from, const std::string& to) override {
+    Status moved = Move(path_ + from, path_ + to);
+    if (moved) ForgetTemporary(path_ + from);
+    return moved;
+  }
+
+  Status RemoveIn(const std::string& name) override {
+    const std::string path = path_ + name;
+    if (!DeleteFileA(path.c_str())) return std::unexpected(IoError(path, "cannot remove"));
+    ForgetTemporary(path);
+    return {};
+  }
+
+  bool IsLinkIn(const std::string& name) override { return HasAttributes(path_ + name, FILE_ATTRIBUTE_REPARSE_POINT); }
+
+  // A read-only target is refused by name before the move: Windows would refuse it with a bare
+  // "access denied", and Wine would replace it.
+  static Status Move(const std::string& from, const std::string& to) {
+    if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
+    }
+    return {};
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
@@ -115,15 +198,7 @@ class Win32FileSystem final : public FileSystem {
   bool CreateFolder(const std::string& path) override { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
   bool SetCurrentFolder(const std::string& path) override { return SetCurrentDirectoryA(path.c_str()) != 0; }
 
-  // A read-only target is refused by name before the move: Windows would refuse it with a bare
-  // "access denied", and Wine would replace it.
-  Status Rename(const std::string& from, const std::string& to) override {
-    if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
-    }
-    return {};
-  }
+  Status Rename(const std::string& from, const std::string& to) override { return Win32Folder::Move(from, to); }
   Status Remove(const std::string& path) override {
     if (!DeleteFileA(path.c_str())) return std::unexpected(IoError(path, "cannot remove"));
     return {};
@@ -133,6 +208,27 @@ class Win32FileSystem final : public FileSystem {
     while (bare.size() > 3 && (bare.back() == '\\' || bare.back() == '/')) bare.pop_back();
     return HasAttributes(bare, FILE_ATTRIBUTE_REPARSE_POINT);
   }
+
+  // The folder the caller chose may be reached through links; only what lies below it may not.
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
+    HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder"));
+    return std::make_unique<Win32Folder>(handle, FolderPathFor(path));
+  }
+
+  // The process id and a counter keep names apart on this machine; the performance counter
+  // and the tick count make them hard to guess ahead.
+  uint64_t UniqueToken() override {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const uint64_t noise = static_cast<uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15ULL ^ GetTickCount();
+    return (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^ (static_cast<uint64_t>(++counter_) << 20) ^
+           (noise >> 44);
+  }
+
+ private:
+  uint32_t counter_ = 0;
 };
 
 // At namespace scope rather than a function-local static: no initialisation guard, which would
