@@ -112,7 +112,10 @@ class PosixFolder final : public Folder {
     const std::string path = path_ + name;
     if (mkdirat(fd_, name.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(IoError(path, "cannot create the folder"));
     int fd = openat(fd_, name.c_str(), FolderFlags | O_NOFOLLOW);
-    if (fd < 0 && errno == ELOOP) return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it");
+    // Linux answers ENOTDIR for a link with O_DIRECTORY, other systems ELOOP: ask what it is.
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && IsLinkIn(name)) {
+      return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it");
+    }
     if (fd < 0) return std::unexpected(IoError(path, "cannot open the folder"));
     return std::make_unique<PosixFolder>(fd, path + '/');
   }

@@ -11,16 +11,19 @@
 namespace szybki {
 namespace {
 
-constexpr int SlotCount = 16;
+constexpr int SlotCount = 8;  // one file is written at a time; room for a few more
 
 enum SlotState : LONG { Free, Claimed, Live };
 
+// No member initialisers, and placed in .bss by hand (MinGW's -fdata-sections would put it among
+// initialised data): the table takes no room in the installer's file. Free is zero.
 struct Slot {
-  volatile LONG state = Free;
-  char path[MAX_PATH] = {};
+  volatile LONG state;
+  char path[MAX_PATH];
 };
+static_assert(Free == 0);
 
-Slot slots[SlotCount];
+__attribute__((section(".bss"))) Slot slots[SlotCount];
 volatile LONG progressLineOpen = 0;
 
 BOOL WINAPI OnConsoleEvent(DWORD) {
