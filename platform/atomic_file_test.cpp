@@ -137,11 +137,14 @@ TEST(AtomicFileTest, LongWindowsPathsGetAShorterNameOrAnErrorNamingTheFile) {
   MemoryFileSystem fs;
   const std::string folder = "C:\\" + std::string(200, 'f');
   fs.AddFolder(folder);
-  const std::string roomy = folder + "\\" + std::string(259 - 201 - 1 - 12 - 16 - 1, 'n');
-  const std::string tight = folder + "\\" + std::string(259 - 201 - 1 - 12 - 8, 'n');
+  // The folder's path with its separator, the name, "." and ".szybki-part", and the hex digits.
+  const size_t room = 259 - (folder.size() + 1) - 1 - 12;
+  const std::string roomy = folder + "\\" + std::string(room - 16, 'n');
+  const std::string tight = folder + "\\" + std::string(room - 8, 'n');
   const std::string over = tight + "n";
   for (const std::string& path : {roomy, tight}) {
-    ASSERT_TRUE(WriteFileAtomically(fs, path, [](OutputStream& out) { return Put(out, "x"); }).has_value());
+    Status written = WriteFileAtomically(fs, path, [](OutputStream& out) { return Put(out, "x"); });
+    ASSERT_TRUE(written.has_value()) << written.error().message;
     for (const std::string& created : fs.LogOf("CreateExclusiveIn")) EXPECT_LE(created.size(), 259u);
   }
   Status written = WriteFileAtomically(fs, over, [](OutputStream& out) { return Put(out, "x"); });

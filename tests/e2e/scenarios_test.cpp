@@ -30,7 +30,7 @@ using app::ToolbarButton971Id;
 constexpr const char* WorkRoot = "C:\\Szybki E2E\\";
 constexpr const char* LinkName = "Vantorel.pif";
 
-enum class Setup { None, NoProgramsNoStartMenu, NoDesktop, BlockedFolder };
+enum class Setup { None, NoProgramsNoStartMenu, NoDesktop, BlockedFolder, HardLinkAtTemporaryName };
 enum class Action { Install, EnterKey, Cancel, CloseWindow, BrowseCancelThenClose, InstallThenClose };
 enum class Files { All, EarlierOnly, LastEmpty, None };
 
@@ -90,6 +90,9 @@ const Scenario Table[] = {
   {"BrowseCancelled",  Forgery::None, Setup::None, "@\\", true, true, Action::BrowseCancelThenClose, nullptr, nullptr, 0, Files::None, false, false},
   {"EmptyFolder",      Forgery::None, Setup::None, "", true, true, Action::InstallThenClose, OwnCaption, "Podaj katalog docelowy.", 0, Files::None, false, false},
   {"WriteErrorStaysOpen", Forgery::None, Setup::BlockedFolder, "@\\sub\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
+  // A hard link to a file outside, where the temporary file's name used to be fixed: the file
+  // outside keeps its bytes, the link stays, and the installation succeeds.
+  {"HardLinkAtOldTemporaryName", Forgery::None, Setup::HardLinkAtTemporaryName, "@\\", true, true, Action::Install, Installed, InstalledText, 0, Files::All, true, true},
 };
 // clang-format on
 
@@ -276,6 +279,9 @@ class Scenarios : public ::testing::TestWithParam<Scenario> {
 
 std::vector<PayloadFile>* Scenarios::sources_ = nullptr;
 
+constexpr const char* OutsideFile = "C:\\Szybki E2E\\OUTSIDE.TXT";
+std::string OldTemporaryName(const std::string& folder) { return folder + "\\KESTRIX.EXE.szybki-part"; }
+
 std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& folder) {
   switch (setup) {
     case Setup::None:
@@ -287,6 +293,11 @@ std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& fol
     case Setup::BlockedFolder:
       // A file where the target's parent folder should be: nothing can be created below it.
       WriteWholeFile(folder, {'x'});
+      return nullptr;
+    case Setup::HardLinkAtTemporaryName:
+      CreateDirectoryA(folder.c_str(), nullptr);
+      WriteWholeFile(OutsideFile, {'o', 'u', 't'});
+      EXPECT_TRUE(CreateHardLinkA(OldTemporaryName(folder).c_str(), OutsideFile, nullptr)) << GetLastError();
       return nullptr;
   }
   return nullptr;
@@ -312,6 +323,11 @@ TEST_P(Scenarios, EndsAsExpected) {
   Act(session, s.action);
   if (s.action != Action::BrowseCancelThenClose) ExpectBox(session, s);
   EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(s.exitCode));
+  if (s.setup == Setup::HardLinkAtTemporaryName) {
+    EXPECT_EQ(ReadWholeFile(OutsideFile), (std::vector<uint8_t>{'o', 'u', 't'})) << "written through the hard link";
+    EXPECT_TRUE(DeleteFileA(OldTemporaryName(folder_).c_str())) << "the link was removed";
+    DeleteFileA(OutsideFile);
+  }
   ExpectFiles(s.files);
   ExpectLink(programsLink_, s.startMenuLink);
   ExpectLink(desktopLink_, s.desktopLink);
