@@ -501,8 +501,11 @@ TEST_F(OnDiskTest, WhatIsFoundAtTheOldTemporaryNameIsNeitherWrittenThroughNorRem
     }
     Result<bool> result = run.get();
     EXPECT_TRUE(result.has_value() && *result) << c.what << ": " << (result ? "" : result.error().message);
-    EXPECT_EQ(Text(root / "dest" / "a.txt"), "new") << c.what;
-    EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(root / "dest" / "a.txt"))) << c.what;
+    const bool regular = stdfs::is_regular_file(stdfs::symlink_status(root / "dest" / "a.txt"));
+    EXPECT_TRUE(regular) << c.what;
+    if (regular) {
+      EXPECT_EQ(Text(root / "dest" / "a.txt"), "new") << c.what;  // reading a FIFO would block
+    }
     EXPECT_EQ(Text(root / "outside" / "secret"), "secret") << c.what;
     EXPECT_TRUE(stdfs::exists(stdfs::symlink_status(planted))) << c.what << ": removed";
   }
