@@ -8,7 +8,7 @@
 #include "app/program_end.h"
 #include "app/texts.h"
 #include "platform/win32/wide_text.h"
-#include "extract/payload_format.h"
+#include "format/payload_format.h"
 #include "extract/payload_reader.h"
 #include "platform/file_system.h"
 #include "shell/fatal_error.h"

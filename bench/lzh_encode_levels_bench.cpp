@@ -7,7 +7,7 @@
 
 #include "bench/corpus.h"
 #include "pack/lzh_encoder.h"
-#include "pack/memory_input_file.h"
+#include "platform/memory_input_file.h"
 #include "platform/output_stream.h"
 
 namespace szybki::bench {

@@ -1,7 +1,7 @@
 # Shared build settings: warnings, the no-exception core, the test helper and the format settings.
 
 # The payload format's shared secrets. The stub and the builder must agree on them, so they are
-# set here once and reach both through compile definitions (extract/payload_format.h has the same
+# set here once and reach both through compile definitions (format/payload_format.h has the same
 # defaults for code built without CMake).
 set(SZYBKI_SIGNATURE "SzybkiLZH" CACHE STRING "9-character archive signature")
 set(SZYBKI_DEFAULT_KEY 90 CACHE STRING "Scramble key used when no password is given (0-255)")

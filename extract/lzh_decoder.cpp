@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "extract/lzh_format.h"
+#include "format/lzh_format.h"
 #include "platform/bytes.h"
 
 namespace szybki {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "extract/testing/recording_output.h"
-#include "pack/bit_writer.h"
+#include "testing/recording_output.h"
+#include "format/bit_writer.h"
 #include "platform/bytes.h"
 
 namespace szybki {

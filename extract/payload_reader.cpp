@@ -1,4 +1,4 @@
-// The payload reader: checks the whole archive first (extract/archive_index.h), then unpacks
+// The payload reader: checks the whole archive first (format/archive_index.h), then unpacks
 // every entry below the target folder, one memory block and one output file at a time.
 #include "extract/payload_reader.h"
 
@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "extract/archive_index.h"
-#include "extract/crc32.h"
-#include "extract/entry_name.h"
+#include "format/archive_index.h"
+#include "format/crc32.h"
+#include "format/entry_name.h"
 #include "extract/lzh_decoder.h"
 #include "platform/atomic_file.h"
 #include "platform/memory_stream.h"

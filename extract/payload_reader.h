@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "extract/archive_index.h"
+#include "format/archive_index.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/output_stream.h"

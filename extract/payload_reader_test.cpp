@@ -14,9 +14,10 @@
 #include <functional>
 #include <future>
 
-#include "extract/payload_format.h"
-#include "extract/testing/archive_fixture.h"
-#include "platform/fake/memory_file_system.h"
+#include "format/payload_format.h"
+#include "testing/archive_fixture.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
@@ -354,41 +355,6 @@ TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess
   }
 }
 
-// Every single-byte change of a small installer as `szybki pack` writes it (encoded, tagged) is
-// either refused before anything is written, or leaves the extracted files exactly as they were.
-TEST_F(PayloadReaderTest, EverySingleByteChangeIsCaughtBeforeWritingOrChangesNothing) {
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += "Linia " + std::to_string(i * 7919 % 1000) + " instalatora\r\n";
-  std::string binary;
-  for (int i = 0; i < 300; ++i) binary += static_cast<char>((i * i * 31 + i / 7) & 0xFF);
-  const std::vector<FixtureEntry> files{{"KESTRIX.EXE", binary}, {"data\\czytaj.txt", text}, {"data\\pusty", ""}};
-  const auto good = testing::MakeEncodedInstaller(files, kStub);
-  ASSERT_FALSE(good.empty());
-  int caught = 0;
-  for (size_t at = kStub; at < good.size(); ++at) {
-    for (uint8_t change : {0x01, 0x80, 0xFF}) {
-      fs = MemoryFileSystem();
-      fs.AddFolder(P("inst"));
-      auto installer = good;
-      installer[at] ^= change;
-      Result<bool> result = Extract(installer, P("dest"));
-      if (!result.has_value() || !*result) {
-        ++caught;
-        EXPECT_EQ(fs.Files(), filesBefore) << "byte " << at << " ^ " << int(change);
-        EXPECT_EQ(fs.Folders(), foldersBefore) << "byte " << at << " ^ " << int(change);
-        continue;
-      }
-      for (const FixtureEntry& file : files) {
-        std::string path = "dest/" + file.name;
-        std::replace(path.begin(), path.end(), '\\', '/');
-        EXPECT_EQ(Content(P(path)), file.content) << "byte " << at << " ^ " << int(change);
-      }
-      EXPECT_EQ(fs.Files().size(), files.size() + 1) << "byte " << at << " ^ " << int(change);
-    }
-  }
-  EXPECT_GT(caught, 0);
-}
-
 // An unpacked CRC that disagrees with what the block decodes to (a builder's fault, since the
 // packed CRC covers it): the entry is not written, the one before it stays, nothing half-written.
 TEST_F(PayloadReaderTest, ContentsThatDoNotMatchTheTagAreNotWritten) {
@@ -453,19 +419,16 @@ namespace stdfs = std::filesystem;
 class OnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = stdfs::temp_directory_path() / ("szybki-ondisk-" + std::to_string(stdfs::hash_value(stdfs::current_path())) +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    stdfs::remove_all(root);
     stdfs::create_directories(root / "dest");
     stdfs::create_directories(root / "outside");
     std::ofstream(root / "outside" / "secret", std::ios::binary) << "secret";
   }
-  void TearDown() override { stdfs::remove_all(root); }
   std::string Text(const stdfs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  stdfs::path root;
+  testing::ScratchFolder scratch;
+  stdfs::path root = scratch.path();
 };
 
 // Things a person or another program left at the name the temporary file used to have
@@ -567,8 +530,8 @@ TEST_F(OnDiskTest, AFolderSwappedForALinkAfterTheChecksIsRefusedNotFollowed) {
 // On the real disk: a folder below the target that is a symbolic link stops the whole run.
 TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
   namespace stdfs = std::filesystem;
-  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-reader-" + std::to_string(::getpid()));
-  stdfs::remove_all(root);
+  testing::ScratchFolder scratch;
+  const stdfs::path& root = scratch.path();
   stdfs::create_directories(root / "dest");
   stdfs::create_directories(root / "elsewhere");
   stdfs::create_directory_symlink(root / "elsewhere", root / "dest" / "data");
@@ -577,7 +540,6 @@ TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
   EXPECT_EQ(result.error().kind, ErrorKind::Unsafe) << result.error().message;
   EXPECT_TRUE(stdfs::is_empty(root / "elsewhere"));
   EXPECT_FALSE(stdfs::exists(root / "dest" / "a.txt"));
-  stdfs::remove_all(root);
 }
 #endif
 
@@ -586,8 +548,8 @@ TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
 // its contents, and the entries before it stay written.
 TEST(PayloadReaderOnDiskTest, AnExistingReadOnlyFileIsAnErrorNamingItAndStaysAsItWas) {
   namespace stdfs = std::filesystem;
-  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-readonly-" + std::to_string(::getpid()));
-  stdfs::remove_all(root);
+  testing::ScratchFolder scratch;
+  const stdfs::path& root = scratch.path();
   stdfs::create_directories(root / "dest");
   std::ofstream(root / "dest" / "b.txt", std::ios::binary) << "old";
   stdfs::permissions(root / "dest" / "b.txt", stdfs::perms::owner_write, stdfs::perm_options::remove);
@@ -602,7 +564,6 @@ TEST(PayloadReaderOnDiskTest, AnExistingReadOnlyFileIsAnErrorNamingItAndStaysAsI
   EXPECT_TRUE(stdfs::exists(root / "dest" / "a.txt"));
   EXPECT_FALSE(stdfs::exists(root / "dest" / "b.txt.szybki-part"));
   stdfs::permissions(root / "dest" / "b.txt", stdfs::perms::owner_write, stdfs::perm_options::add);
-  stdfs::remove_all(root);
 }
 
 TEST_F(PayloadReaderTest, AUncTargetGetsItsFoldersBelowTheShare) {

@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_limits.h"
 #include "pack/lha_reader.h"
-#include "pack/memory_input_file.h"
+#include "platform/memory_input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace szybki;

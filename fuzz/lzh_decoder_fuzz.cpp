@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "extract/lzh_decoder.h"
-#include "extract/testing/recording_output.h"
+#include "testing/recording_output.h"
 #include "fuzz/fuzz_limits.h"
 #include "platform/memory_stream.h"
 

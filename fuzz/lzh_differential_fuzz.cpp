@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "extract/lzh_decoder.h"
-#include "extract/testing/lzh_stream_generator.h"
-#include "extract/testing/recording_output.h"
-#include "extract/testing/reference_lzh_decoder.h"
+#include "testing/lzh_stream_generator.h"
+#include "testing/recording_output.h"
+#include "testing/reference_lzh_decoder.h"
 #include "fuzz/fuzz_limits.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"

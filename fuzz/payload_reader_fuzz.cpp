@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "extract/archive_index.h"
+#include "format/archive_index.h"
 #include "extract/payload_reader.h"
 #include "fuzz/fuzz_limits.h"
-#include "pack/memory_input_file.h"
-#include "platform/fake/memory_file_system.h"
+#include "platform/memory_input_file.h"
+#include "testing/memory_file_system.h"
 #include "platform/status_label.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "extract/lzh_decoder.h"
-#include "extract/testing/recording_output.h"
+#include "testing/recording_output.h"
 #include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"

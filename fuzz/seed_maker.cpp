@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "extract/testing/lzh_stream_generator.h"
-#include "pack/archive_writer.h"
-#include "pack/bit_writer.h"
+#include "testing/lzh_stream_generator.h"
+#include "format/archive_writer.h"
+#include "format/bit_writer.h"
 #include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "extract/lzh_format.h"
+#include "format/lzh_format.h"
 #include "pack/lzh_block_writer.h"
 
 namespace szybki {

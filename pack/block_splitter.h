@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "extract/lzh_format.h"
+#include "format/lzh_format.h"
 #include "pack/lz_token.h"
 
 namespace szybki {

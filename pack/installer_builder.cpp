@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "extract/payload_format.h"
-#include "pack/archive_writer.h"
+#include "format/payload_format.h"
+#include "format/archive_writer.h"
 #include "platform/atomic_file.h"
 
 namespace szybki {

@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/archive_index.h"
-#include "extract/crc32.h"
+#include "format/archive_index.h"
+#include "format/crc32.h"
 #include "extract/lzh_decoder.h"
-#include "extract/payload_format.h"
+#include "format/payload_format.h"
 #include "platform/atomic_file.h"
 #include "pack/codepage.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
 #include "pack/lha_writer.h"
-#include "pack/memory_input_file.h"
-#include "pack/test_support.h"
-#include "platform/fake/memory_file_system.h"
+#include "platform/memory_input_file.h"
+#include "testing/test_support.h"
+#include "testing/memory_file_system.h"
 
 namespace szybki {
 namespace {

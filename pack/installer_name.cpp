@@ -1,10 +1,10 @@
-// Name checks of the builder, on top of the reader's rule (extract/entry_name.h).
+// Name checks of the builder, on top of the reader's rule (format/entry_name.h).
 #include "pack/installer_name.h"
 
 #include <map>
 
-#include "extract/entry_name.h"
-#include "extract/payload_format.h"
+#include "format/entry_name.h"
+#include "format/payload_format.h"
 #include "pack/codepage.h"
 
 namespace szybki {

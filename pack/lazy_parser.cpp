@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "extract/lzh_format.h"
+#include "format/lzh_format.h"
 
 namespace szybki {
 namespace {

@@ -5,8 +5,8 @@
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
 #include "pack/lha_reader.h"
-#include "pack/memory_input_file.h"
-#include "pack/test_support.h"
+#include "platform/memory_input_file.h"
+#include "testing/test_support.h"
 #include "platform/memory_stream.h"
 
 namespace szybki {

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "extract/lzh_format.h"
+#include "format/lzh_format.h"
 
 namespace szybki {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pack/bit_writer.h"
+#include "format/bit_writer.h"
 #include "pack/huffman.h"
 #include "pack/lz_token.h"
 

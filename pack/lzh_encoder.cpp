@@ -7,14 +7,14 @@
 
 #include <algorithm>
 
-#include "extract/lzh_format.h"
-#include "pack/bit_writer.h"
+#include "format/lzh_format.h"
+#include "format/bit_writer.h"
 #include "pack/block_splitter.h"
 #include "pack/input_window.h"
 #include "pack/lazy_parser.h"
 #include "pack/lzh_block_writer.h"
 #include "pack/match_finder.h"
-#include "pack/memory_input_file.h"
+#include "platform/memory_input_file.h"
 #include "pack/optimal_parser.h"
 #include "pack/parallel_for.h"
 #include "platform/memory_stream.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "extract/lzh_decoder.h"
-#include "pack/memory_input_file.h"
+#include "platform/memory_input_file.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
 

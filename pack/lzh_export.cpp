@@ -2,9 +2,9 @@
 // its LHA header needs), its packed stream carried over as it is.
 #include "pack/lzh_export.h"
 
-#include "extract/archive_index.h"
+#include "format/archive_index.h"
 #include "extract/payload_reader.h"
-#include "extract/payload_format.h"
+#include "format/payload_format.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
 #include "pack/lha_writer.h"

@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstring>
 
-#include "extract/lzh_format.h"
+#include "format/lzh_format.h"
 
 namespace szybki {
 namespace {

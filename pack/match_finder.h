@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "extract/lzh_format.h"
+#include "format/lzh_format.h"
 #include "pack/input_window.h"
 
 namespace szybki {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/memory_input_file.h"
+#include "platform/memory_input_file.h"
 
 namespace szybki {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "extract/lzh_format.h"
+#include "format/lzh_format.h"
 #include "pack/fixed_log2.h"
 #include "pack/lazy_parser.h"
 

@@ -18,7 +18,7 @@
 
 namespace szybki {
 
-// Every temporary name ends in it. Entry names may not (extract/entry_name.h), so a temporary file
+// Every temporary name ends in it. Entry names may not (format/entry_name.h), so a temporary file
 // never meets a file of the archive.
 inline constexpr char TemporarySuffix[] = ".szybki-part";
 

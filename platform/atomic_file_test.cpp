@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/fake/memory_file_system.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
@@ -71,9 +72,8 @@ TEST(AtomicFileTest, TwoWritersOfOneNameEachLeaveOnlyTheirOwnBytes) {
 }
 
 TEST(AtomicFileTest, TwoWritersOfOneNameOnTheDiskEachLeaveOnlyTheirOwnBytes) {
-  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-writers-" + std::to_string(stdfs::hash_value(stdfs::current_path())));
-  stdfs::remove_all(root);
-  stdfs::create_directories(root);
+  testing::ScratchFolder scratch;
+  const stdfs::path root = scratch.path();
   const std::string path = (root / "a.txt").string();
   auto read = [&] {
     std::ifstream in(path, std::ios::binary);
@@ -84,7 +84,6 @@ TEST(AtomicFileTest, TwoWritersOfOneNameOnTheDiskEachLeaveOnlyTheirOwnBytes) {
   Interleaved run = WriteInterleaved(NativeFileSystem(), path, read);
   ExpectEachWholeAndTheLastOneKept(run, read());
   EXPECT_EQ(std::distance(stdfs::directory_iterator(root), {}), 1) << "no temporary file is left";
-  stdfs::remove_all(root);
 }
 
 // The fake hands out tokens 1, 2, 3, ...: what is planted at the first names is someone else's,

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/test_support.h"
+
 namespace szybki {
 namespace {
 
@@ -14,16 +16,8 @@ namespace stdfs = std::filesystem;
 
 class NativeFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = stdfs::temp_directory_path() / ("szybki-fs-" + std::to_string(stdfs::hash_value(stdfs::current_path())) +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    stdfs::remove_all(root);
-    stdfs::create_directories(root);
-  }
-  void TearDown() override {
-    stdfs::current_path(stdfs::temp_directory_path());
-    stdfs::remove_all(root);
-  }
+  // A test may have made the scratch folder the current one; it is removed after this.
+  void TearDown() override { stdfs::current_path(stdfs::temp_directory_path()); }
   std::string At(const std::string& name) { return (root / name).string(); }
 
   Status WriteFile(const std::string& path, const std::string& text) {
@@ -41,7 +35,8 @@ class NativeFileSystemTest : public ::testing::Test {
   }
 
   FileSystem& fs = NativeFileSystem();
-  stdfs::path root;
+  testing::ScratchFolder scratch;
+  stdfs::path root = scratch.path();
 };
 
 TEST_F(NativeFileSystemTest, CreateTruncatesAndReadSeeksAndStopsAtTheEnd) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/memory_registry.h"
+#include "testing/memory_registry.h"
 
 namespace szybki {
 namespace {

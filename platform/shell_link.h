@@ -1,6 +1,6 @@
 // The shell link object behind one seam: what the shortcut writer sets in a link and where it
 // saves it. On Win32 it is the shell's COM object (IShellLinkA with IPersistFile); tests use a
-// recorder (platform/fake/fake_shell_link.h). Texts are 8-bit in the ANSI code page.
+// recorder (testing/fake_shell_link.h). Texts are 8-bit in the ANSI code page.
 #pragma once
 
 #include <memory>

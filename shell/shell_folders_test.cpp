@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/memory_registry.h"
+#include "testing/memory_registry.h"
 
 namespace szybki {
 namespace {

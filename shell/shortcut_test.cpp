@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_shell_link.h"
-#include "platform/fake/memory_file_system.h"
-#include "platform/fake/memory_registry.h"
+#include "testing/fake_shell_link.h"
+#include "testing/memory_file_system.h"
+#include "testing/memory_registry.h"
 #include "shell/fatal_error.h"
 
 #ifdef _WIN32
@@ -19,6 +19,7 @@
 
 #include "platform/com_init.h"
 #include "platform/shell_link.h"
+#include "testing/test_support.h"
 #endif
 
 namespace szybki {
@@ -150,19 +151,15 @@ class ShortcutWin32Test : public ShortcutTest {
  protected:
   void SetUp() override {
     InitializeCom();
-    root = std::filesystem::temp_directory_path() / "szybki-shortcut-test";
-    std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "Menu");
   }
-  void TearDown() override {
-    std::filesystem::remove_all(root);
-    UninitializeCom();
-  }
+  void TearDown() override { UninitializeCom(); }
   Status CreateReal(bool toProgramsMenu) {
     const ShortcutSeams real{NativeShellLinkFactory(), registry, NativeFileSystem(), fatal};
     return CreateShortcut(toProgramsMenu, (root / "KESTRIX.EXE").string(), "", "Vantorel", real);
   }
-  std::filesystem::path root;
+  testing::ScratchFolder scratch;
+  std::filesystem::path root = scratch.path();
 };
 
 TEST_F(ShortcutWin32Test, MissingProgramsFolderIsCreatedWhenItsParentExists) {

@@ -1,12 +1,12 @@
 // The POSIX backend never writes through a symbolic link: a link where the output file should
 // be is refused and the file it points to stays as it was.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/file_system.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 namespace stdfs = std::filesystem;
 
 TEST(PosixFileSystemTest, CreateFileRefusesASymbolicLinkAndLeavesItsTargetAlone) {
-  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-link-" + std::to_string(::getpid()));
-  stdfs::remove_all(root);
+  testing::ScratchFolder scratch;
+  const stdfs::path& root = scratch.path();
   stdfs::create_directories(root / "dir");
   std::ofstream(root / "victim") << "keep";
   stdfs::create_symlink(root / "victim", root / "link");
@@ -30,14 +30,12 @@ TEST(PosixFileSystemTest, CreateFileRefusesASymbolicLinkAndLeavesItsTargetAlone)
   EXPECT_TRUE(NativeFileSystem().IsLink((root / "link").string()));
   EXPECT_TRUE(NativeFileSystem().IsLink((root / "dirlink").string() + "/"));  // a trailing slash does not follow it
   EXPECT_FALSE(NativeFileSystem().IsLink((root / "dir").string()));
-  stdfs::remove_all(root);
 }
 
 // As on Windows, a read-only file is not replaced by a rename, even for root, who may write anywhere.
 TEST(PosixFileSystemTest, RenameRefusesToReplaceAReadOnlyFileNamingIt) {
-  const stdfs::path root = stdfs::temp_directory_path() / ("szybki-readonly-" + std::to_string(::getpid()));
-  stdfs::remove_all(root);
-  stdfs::create_directories(root);
+  testing::ScratchFolder scratch;
+  const stdfs::path& root = scratch.path();
   std::ofstream(root / "new") << "new";
   std::ofstream(root / "kept") << "old";
   stdfs::permissions(root / "kept", stdfs::perms::owner_read | stdfs::perms::group_read);
@@ -46,7 +44,6 @@ TEST(PosixFileSystemTest, RenameRefusesToReplaceAReadOnlyFileNamingIt) {
   EXPECT_EQ(renamed.error().message, (root / "kept").string() + ": is read-only, not replaced");
   std::ifstream kept(root / "kept");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
-  stdfs::remove_all(root);
 }
 
 }  // namespace

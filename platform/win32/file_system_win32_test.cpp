@@ -13,6 +13,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
@@ -32,18 +33,11 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 class Win32ReplaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder = std::string(temp) + "szybki-replace-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
     target = folder + "\\a.txt";
     std::ofstream(target, std::ios::binary) << "old";
   }
-  void TearDown() override {
-    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(target.c_str());
-    RemoveDirectoryA(folder.c_str());
-  }
+  // A read-only file would outlive the scratch folder.
+  void TearDown() override { SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL); }
 
   Status WriteNew() {
     return WriteFileAtomically(NativeFileSystem(), target, [](OutputStream& out) { return out.Write("new", 3); });
@@ -61,7 +55,8 @@ class Win32ReplaceTest : public ::testing::Test {
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"a.txt"}) << "no temporary file is left";
   }
 
-  std::string folder;
+  testing::ScratchFolder scratch;
+  std::string folder = scratch.path().string();
   std::string target;
 };
 

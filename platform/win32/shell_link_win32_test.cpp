@@ -11,6 +11,7 @@
 
 #include "platform/com_init.h"
 #include "platform/shell_link.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
@@ -59,18 +60,11 @@ class ShellLinkWin32Test : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeCom();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder = std::string(temp) + "szybki-link-test\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
     target = folder + "KESTRIX.EXE";
     HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(file);
   }
   void TearDown() override {
-    for (const std::u16string& name : saved) DeleteFileW(reinterpret_cast<const wchar_t*>(name.c_str()));
-    DeleteFileA(target.c_str());
-    RemoveDirectoryA(folder.c_str());
     UninitializeCom();
   }
   void Save(const std::string& name, const std::string& arguments) {
@@ -82,7 +76,9 @@ class ShellLinkWin32Test : public ::testing::Test {
     saved.push_back(AnsiToUtf16(folder + name));
     (*link)->Save(saved.back(), false);
   }
-  std::string folder, target;
+  testing::ScratchFolder scratch;
+  std::string folder = scratch.path().string() + "\\";
+  std::string target;
   std::vector<std::u16string> saved;
 };
 

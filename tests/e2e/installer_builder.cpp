@@ -10,10 +10,10 @@
 #include <iterator>
 #include <optional>
 
-#include "extract/crc32.h"
-#include "extract/payload_format.h"
-#include "extract/testing/archive_fixture.h"
-#include "pack/archive_writer.h"
+#include "format/crc32.h"
+#include "format/payload_format.h"
+#include "testing/archive_fixture.h"
+#include "format/archive_writer.h"
 #include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"

@@ -1,0 +1,98 @@
+#include "cli/progress.h"
+
+#include "platform/interrupt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#ifdef _WIN32
+#include <io.h>
+#define SZYBKI_ISATTY _isatty
+#define SZYBKI_FILENO _fileno
+#else
+#include <unistd.h>
+#define SZYBKI_ISATTY isatty
+#define SZYBKI_FILENO fileno
+#endif
+
+namespace szybki::cli {
+
+namespace {
+
+constexpr int kBarWidth = 24;
+constexpr double kRedrawSeconds = 0.1;
+
+std::string Printf(const char* format, double a, double b = 0) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+std::string Mib(int64_t bytes) { return Printf("%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0)); }
+
+std::string Ratio(const BuildCounters& c) {
+  if (c.bytesDoneIn == 0) return "-";
+  return Printf("%.1f%%", 100.0 * static_cast<double>(c.bytesOut) / static_cast<double>(c.bytesDoneIn));
+}
+
+std::string Files(int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+
+std::string Clock(double seconds) {
+  long s = std::lround(std::max(seconds, 0.0));
+  return Printf("%.0f:", static_cast<double>(s / 60)) + Printf("%02.0f", static_cast<double>(s % 60));
+}
+
+std::string Bar(const BuildCounters& c) {
+  double done = c.bytesTotal > 0 ? static_cast<double>(c.bytesIn) / static_cast<double>(c.bytesTotal) : 1.0;
+  int filled = std::clamp(static_cast<int>(done * kBarWidth), 0, kBarWidth);
+  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
+}
+
+}  // namespace
+
+ProgressMode ChooseProgressMode(bool quiet) {
+  if (quiet) return ProgressMode::Quiet;
+  return SZYBKI_ISATTY(SZYBKI_FILENO(stderr)) ? ProgressMode::Bar : ProgressMode::Summary;
+}
+
+std::string FormatProgress(const BuildCounters& c, double seconds) {
+  double speed = seconds > 0 ? static_cast<double>(c.bytesIn) / seconds : 0;
+  std::string left = speed > 0 ? Clock(static_cast<double>(c.bytesTotal - c.bytesIn) / speed) : "-:--";
+  return std::to_string(c.filesDone) + "/" + Files(c.filesTotal) + "  " + Mib(c.bytesIn) + "/" +
+         Mib(c.bytesTotal) + " MiB  ratio " + Ratio(c) + "  " + Mib(static_cast<int64_t>(speed)) + " MiB/s  " + left +
+         " left";
+}
+
+std::string FormatSummary(const std::string& outPath, const BuildCounters& c, double seconds) {
+  return outPath + ": " + Files(c.filesDone) + ", " + Mib(c.bytesIn) + " MiB in, " + Mib(c.bytesOut) +
+         " MiB out (" + Ratio(c) + "), " + Printf("%.1f s", seconds);
+}
+
+double PackProgress::Seconds() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void PackProgress::Update(const BuildCounters& counters) {
+  last_ = counters;
+  if (mode_ != ProgressMode::Bar) return;
+  double now = Seconds();
+  if (drawn_ && now - lastDraw_ < kRedrawSeconds && counters.filesDone < counters.filesTotal) return;
+  lastDraw_ = now;
+  drawn_ = true;
+  NoteProgressLine(true);
+  std::fprintf(stderr, "\r%s%s\033[K", Bar(counters).c_str(), FormatProgress(counters, now).c_str());
+  std::fflush(stderr);
+}
+
+void PackProgress::Abandon() {
+  if (drawn_) std::fprintf(stderr, "\r\033[K");
+  drawn_ = false;
+  NoteProgressLine(false);
+}
+
+void PackProgress::Finish(const std::string& outPath) {
+  Abandon();
+  if (mode_ != ProgressMode::Quiet) std::printf("%s\n", FormatSummary(outPath, last_, Seconds()).c_str());
+}
+
+}  // namespace szybki::cli

@@ -1,0 +1,266 @@
+// The read commands run as a user runs them: the built `szybki` on fixture installers, checking
+// the exit codes, what lands on disk and that a damaged installer's message names the entry.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "testing/encoded_installer.h"
+#include "testing/test_support.h"
+
+namespace szybki {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Outcome;
+
+// The address-space cap for each run; none under AddressSanitizer, whose shadow memory alone
+// reserves terabytes of it.
+#ifdef __SANITIZE_ADDRESS__
+const std::string kMemoryCap;
+#else
+const std::string kMemoryCap = "ulimit -v " + std::to_string(96 * 1024) + "; ";
+#endif
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ReadCommandsTest : public ::testing::Test {
+ protected:
+  fs::path Installer(const std::vector<uint8_t>& bytes) {
+    fs::path path = dir / "setup.exe";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+
+  // Runs szybki with its address space capped, so that an archive able to make it hold an entry
+  // in memory fails the test rather than the machine.
+  testing::Outcome Szybki(const std::string& arguments) {
+    return testing::RunCapturing(kMemoryCap + std::string(SZYBKI_CLI) + " " + arguments, dir);
+  }
+
+  testing::ScratchFolder scratch;
+  fs::path dir = scratch.path();
+};
+
+TEST_F(ReadCommandsTest, ListVerifyAndExtractAGoodInstaller) {
+  fs::path setup = Installer(testing::MakeInstaller({{"KESTRIX.EXE", std::string(3000, 'k')}, {"data\\a.txt", "abc"}},
+                                                    PayloadOffset));
+  Outcome list = Szybki("list " + setup.string());
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("KESTRIX.EXE"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("3003"), std::string::npos) << list.out;  // the unpacked total
+  EXPECT_NE(list.out.find("2 files"), std::string::npos) << list.out;
+
+  Outcome verify = Szybki("verify " + setup.string());
+  EXPECT_EQ(verify.exitCode, 0) << verify.err;
+  EXPECT_NE(verify.out.find("OK  data\\a.txt"), std::string::npos) << verify.out;
+  EXPECT_FALSE(fs::exists(dir / "data"));
+
+  Outcome extract = Szybki("extract " + setup.string() + " " + (dir / "out-dir").string());
+  EXPECT_EQ(extract.exitCode, 0) << extract.err;
+  EXPECT_EQ(Slurp(dir / "out-dir" / "KESTRIX.EXE"), std::string(3000, 'k'));
+  EXPECT_EQ(Slurp(dir / "out-dir" / "data" / "a.txt"), "abc");
+}
+
+TEST_F(ReadCommandsTest, DamagedInstallersFailWithTheEntryNamedAndWriteNothing) {
+  std::vector<uint8_t> bytes = testing::MakeInstaller({{"ok.txt", "fine"}}, PayloadOffset, 2);
+  std::vector<uint8_t> block(4);
+  PutLe32(block.data(), 50);  // promises 50 bytes and carries no bit stream
+  testing::AppendRawEntry(bytes, "broken.bin", 4, block);
+  fs::path setup = Installer(bytes);
+  Outcome verify = Szybki("verify " + setup.string());
+  EXPECT_EQ(verify.exitCode, 1);
+  EXPECT_NE(verify.err.find("entry 2 \"broken.bin\""), std::string::npos) << verify.err;
+
+  testing::AppendRawEntry(bytes, "..\\evil.txt", 4, block);
+  bytes[PayloadOffset + SignatureSize] = 3;
+  setup = Installer(bytes);
+  Outcome extract = Szybki("extract " + setup.string() + " " + (dir / "out-dir").string());
+  EXPECT_EQ(extract.exitCode, 1);
+  EXPECT_NE(extract.err.find("\"..\\evil.txt\""), std::string::npos) << extract.err;
+  EXPECT_FALSE(fs::exists(dir / "out-dir"));
+  EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+}
+
+TEST_F(ReadCommandsTest, ExitCodesForNotAnInstallerAndForWrongUsage) {
+  fs::path notInstaller = Installer(std::vector<uint8_t>(1000, 'x'));
+  EXPECT_EQ(Szybki("list " + notInstaller.string()).exitCode, 1);
+  EXPECT_EQ(Szybki("extract " + notInstaller.string() + " " + dir.string()).exitCode, 1);
+  EXPECT_EQ(Szybki("list " + (dir / "missing.exe").string()).exitCode, 1);
+  EXPECT_EQ(Szybki("extract " + notInstaller.string()).exitCode, 2);
+  EXPECT_EQ(Szybki("verify").exitCode, 2);
+  Outcome help = Szybki("extract --help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("DIR"), std::string::npos) << help.out;
+}
+
+// Hostile and damaged installers through `szybki extract`, each written at the real payload
+// offset. Refused ones: exit 1, a message naming the problem, nothing written anywhere. Accepted
+// ones (valid however odd): exit 0 and exactly the declared bytes on disk.
+struct HostileCase {
+  const char* what;
+  std::function<std::vector<uint8_t>()> make;
+  const char* message;     // a piece of stderr; nullptr: accepted
+  int64_t expectedBytes;   // what an accepted one leaves below the target
+};
+
+std::vector<uint8_t> OneRaw(std::string_view name, std::vector<uint8_t> block, std::optional<int32_t> packedSize = {}) {
+  std::vector<uint8_t> installer = testing::MakeInstaller({}, PayloadOffset, 1);
+  testing::AppendRawEntry(installer, name, packedSize.value_or(static_cast<int32_t>(block.size())), block);
+  return installer;
+}
+
+std::vector<uint8_t> Named(std::string_view name) { return OneRaw(name, testing::RunLengthBlock("evil")); }
+
+std::vector<uint8_t> WithUnpackedSize(int32_t size, std::string_view content) {
+  std::vector<uint8_t> block = testing::RunLengthBlock(content);
+  PutLe32(block.data(), static_cast<uint32_t>(size));
+  return OneRaw("x.bin", block);
+}
+
+const HostileCase kHostile[] = {
+    {"parent folder", [] { return Named("..\\evil.txt"); }, "\"..\"", 0},
+    {"parent folder, deep", [] { return Named("a\\..\\..\\evil.txt"); }, "\"..\"", 0},
+    {"absolute, POSIX", [] { return Named("/tmp/evil.txt"); }, "absolute", 0},
+    {"absolute, Windows root", [] { return Named("\\Windows\\evil.dll"); }, "absolute", 0},
+    {"drive", [] { return Named("C:\\evil.dll"); }, "colon", 0},
+    {"drive-relative", [] { return Named("C:evil.dll"); }, "colon", 0},
+    {"UNC", [] { return Named("\\\\server\\share\\evil.dll"); }, "absolute", 0},
+    {"device", [] { return Named("CON"); }, "reserved device", 0},
+    {"device with extension in a folder", [] { return Named("data\\nul.txt"); }, "reserved device", 0},
+    {"device COM1", [] { return Named("COM1.log"); }, "reserved device", 0},
+    {"NTFS stream", [] { return Named("a:b"); }, "colon", 0},
+    {"NTFS default stream", [] { return Named("file::$DATA"); }, "colon", 0},
+    {"trailing dot", [] { return Named("evil."); }, "ending in a dot", 0},
+    {"the temporary suffix", [] { return Named("a.txt.szybki-part"); }, "kept for files being written", 0},
+    {"case-only duplicates",
+     [] { return testing::MakeInstaller({{"Readme.txt", "a"}, {"README.TXT", "b"}}, PayloadOffset); },
+     "\"Readme.txt\" and \"README.TXT\" are one file", 0},
+    {"negative packed size", [] { return OneRaw("x.bin", {}, -1000); }, "packed size -1000 is below 4", 0},
+    {"packed size past the end", [] { return OneRaw("x.bin", testing::RunLengthBlock("abc"), 0x7FFFFFFF); },
+     "ends inside its packed block", 0},
+    {"2 GiB from a 20-byte stream", [] { return WithUnpackedSize(0x7FFFFFFF, "abc"); },
+     "more than its packed data can hold", 0},
+    {"50 MiB declared, 3 bytes in the stream", [] { return WithUnpackedSize(50 << 20, "abc"); }, "damaged data", 0},
+    {"inconsistent code lengths", [] { return OneRaw("x.bin", {10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}); }, "damaged data", 0},
+    {"negative unpacked size: an empty file", [] { return WithUnpackedSize(-5, "abc"); }, nullptr, 0},
+    {"a bomb of 160 MiB in 74 bytes", [] { return OneRaw("bomb.bin", testing::BombBlock(10, uint32_t{10} << 24)); }, nullptr, int64_t{10} << 24},
+};
+
+int64_t BytesBelow(const fs::path& folder) {
+  int64_t total = 0;
+  if (!fs::exists(folder)) return 0;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (item.is_regular_file()) total += static_cast<int64_t>(item.file_size());
+  }
+  return total;
+}
+
+// Every file below the folder, and every folder but the target and those below it: what a
+// refused installer must leave as it was. (Folders made in the target before an entry's data
+// turned out damaged may stay, empty, as the format's reader leaves them.)
+std::set<fs::path> Listing(const fs::path& folder, const fs::path& target) {
+  std::set<fs::path> names;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    const bool inTarget = item.path() == target || item.path().string().starts_with(target.string() + "/");
+    if (item.is_regular_file() || !inTarget) names.insert(item.path());
+  }
+  return names;
+}
+
+class HostileInstallersTest : public ReadCommandsTest {
+ protected:
+  // Extracts into dir/target; checks the outcome and that nothing else in dir changed.
+  void ExpectRefused(const std::vector<uint8_t>& installer, const std::string& what, const char* message) {
+    std::ofstream(dir / "stdout.txt").flush();  // the run's output files, there before the listing
+    std::ofstream(dir / "stderr.txt").flush();
+    fs::path setup = Installer(installer);
+    const std::set<fs::path> before = Listing(dir, dir / "target");
+    Outcome run = Szybki("extract " + setup.string() + " " + (dir / "target").string());
+    EXPECT_EQ(run.exitCode, 1) << what << ": " << run.err;
+    EXPECT_TRUE(run.err.starts_with("szybki: " + setup.string() + ": ")) << what << ": " << run.err;
+    if (message) {
+      EXPECT_NE(run.err.find(message), std::string::npos) << what << ": " << run.err;
+    }
+    EXPECT_EQ(Listing(dir, dir / "target"), before) << what << ": something was written";
+    fs::remove_all(dir / "target");
+  }
+};
+
+TEST_F(HostileInstallersTest, EachIsRefusedWithItsReasonOrAcceptedWithExactlyItsBytes) {
+  for (const HostileCase& c : kHostile) {
+    if (c.message != nullptr) {
+      ExpectRefused(c.make(), c.what, c.message);
+      continue;
+    }
+    fs::path setup = Installer(c.make());
+    Outcome run = Szybki("extract " + setup.string() + " " + (dir / "target").string());
+    EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(BytesBelow(dir / "target"), c.expectedBytes) << c.what;
+    fs::remove_all(dir / "target");
+  }
+  EXPECT_FALSE(fs::exists(dir.parent_path() / "evil.txt"));
+}
+
+// A small real installer cut at every byte of its payload: never a success, a message every time,
+// nothing written (the pre-scan sees the whole archive before the first file).
+TEST_F(HostileInstallersTest, ASmallInstallerCutAtEveryOffsetIsRefusedAndWritesNothing) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "wiersz " + std::to_string(i) + "\n";
+  const auto whole = testing::MakeEncodedInstaller({{"KESTRIX.EXE", text + text}, {"data\\a.txt", "abc"}, {"data\\b", ""}},
+                                                   PayloadOffset);
+  ASSERT_FALSE(whole.empty());
+  for (size_t size = PayloadOffset; size < whole.size(); ++size) {
+    ExpectRefused(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)),
+                  "cut at " + std::to_string(size), nullptr);
+  }
+}
+
+// One flipped bit per byte of the payload, a different bit each time: refused with nothing
+// written, or extracted to exactly the original files.
+TEST_F(HostileInstallersTest, ABitFlippedAnywhereInThePayloadIsRefusedOrHarmless) {
+  const std::vector<testing::FixtureEntry> files{{"KESTRIX.EXE", std::string(200, 'k') + "MZ"}, {"data\\a.txt", "tekst"}};
+  const auto good = testing::MakeEncodedInstaller(files, PayloadOffset);
+  for (size_t at = PayloadOffset; at < good.size(); ++at) {
+    auto installer = good;
+    installer[at] ^= static_cast<uint8_t>(1u << (at % 8));
+    fs::path setup = Installer(installer);
+    Outcome run = Szybki("extract " + setup.string() + " " + (dir / "target").string());
+    const std::string what = "bit " + std::to_string(at % 8) + " of byte " + std::to_string(at);
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << what << ": " << run.err;
+    if (run.exitCode == 1) {
+      EXPECT_FALSE(run.err.empty()) << what;
+      EXPECT_FALSE(fs::exists(dir / "target")) << what << ": the pre-scan should have refused it";
+      continue;
+    }
+    EXPECT_EQ(Slurp(dir / "target" / "KESTRIX.EXE"), files[0].content) << what;
+    EXPECT_EQ(Slurp(dir / "target" / "data" / "a.txt"), files[1].content) << what;
+    fs::remove_all(dir / "target");
+  }
+}
+
+TEST_F(ReadCommandsTest, ListAndVerifyReportTheIntegrityTags) {
+  fs::path setup = Installer(testing::MakeTaggedInstaller({{"a.txt", "abc"}, {std::string(75, 'n'), "x"}}, PayloadOffset));
+  Outcome list = Szybki("list " + setup.string());
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find(" yes  a.txt"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("   -  nnnn"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("2 files, 1 of 2 with an integrity tag"), std::string::npos) << list.out;
+  Outcome verify = Szybki("verify " + setup.string());
+  EXPECT_EQ(verify.exitCode, 0) << verify.err;
+  EXPECT_NE(verify.out.find("OK  a.txt  (integrity tag checked)"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("1 of 2 with an integrity tag"), std::string::npos) << verify.out;
+}
+
+}  // namespace
+}  // namespace szybki

@@ -1,0 +1,133 @@
+// The structure scan that list, verify and to-lzh rely on: what it reports of a good archive,
+// and that an unrecognised one is an error there rather than a false.
+#include "format/archive_index.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "testing/archive_fixture.h"
+#include "platform/memory_input_file.h"
+
+namespace szybki {
+namespace {
+
+TEST(ArchiveIndexTest, ReportsEveryEntryWithItsOffsetAndSizes) {
+  const auto installer = testing::MakeInstaller({{"a.txt", "aaaa"}, {"b\\c.txt", ""}, {"d", "x"}}, 10, 2);
+  MemoryInputFile file(installer);
+  Result<ArchiveIndex> index = ScanArchive(file, 10, "");
+  ASSERT_TRUE(index.has_value()) << index.error().message;
+  EXPECT_EQ(index->fileCount, 2);
+  ASSERT_EQ(index->entries.size(), 3u);
+  int64_t offset = 10 + ArchiveHeaderSize;
+  for (const ArchiveEntry& entry : index->entries) {
+    EXPECT_EQ(entry.recordOffset, offset) << entry.name;
+    offset = entry.BlockOffset() + entry.packedSize;
+  }
+  EXPECT_EQ(offset, static_cast<int64_t>(installer.size()));
+  EXPECT_EQ(index->entries[0].unpackedSize, 4);
+  EXPECT_EQ(index->entries[1].unpackedSize, 0);
+  EXPECT_EQ(index->entries[1].packedSize, 4);  // an empty file is its prefix alone
+}
+
+TEST(ArchiveIndexTest, ReadsABlockBackWhole) {
+  const auto installer = testing::MakeInstaller({{"a.bin", std::string(100, 'z'), 5000}}, 10);
+  MemoryInputFile file(installer);
+  Result<ArchiveIndex> index = ScanArchive(file, 10, "");
+  ASSERT_TRUE(index.has_value());
+  MemoryStream block;
+  ASSERT_TRUE(ReadPackedBlock(file, index->entries[0], block).has_value());
+  EXPECT_EQ(block.Bytes(), testing::RunLengthBlock(std::string(100, 'z'), 5000));
+  EXPECT_EQ(block.Position(), 0);
+}
+
+TEST(ArchiveIndexTest, AnUnrecognisedArchiveIsAnErrorForScanAndNulloptForTheReader) {
+  const auto installer = testing::MakeInstaller({{"a.txt", "aaaa"}}, 10, -1, "tajne");
+  MemoryInputFile file(installer);
+  Result<ArchiveIndex> scanned = ScanArchive(file, 10, "");
+  ASSERT_FALSE(scanned.has_value());
+  EXPECT_NE(scanned.error().message.find("wrong password"), std::string::npos) << scanned.error().message;
+  Result<std::optional<ArchiveIndex>> read = ReadArchiveIndex(file, 10, "");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_FALSE(read->has_value());
+  EXPECT_TRUE(ScanArchive(file, 10, "tajne").has_value());
+}
+
+TEST(ArchiveIndexTest, ReportsTagsWithTheirCrcs) {
+  const std::string longName(70, 'n');  // leaves no room for a tag
+  const auto installer = testing::MakeTaggedInstaller({{"a.txt", "aaaa"}, {longName, "b"}}, 10);
+  MemoryInputFile file(installer);
+  Result<ArchiveIndex> index = ScanArchive(file, 10, "");
+  ASSERT_TRUE(index.has_value()) << index.error().message;
+  EXPECT_TRUE(index->entries[0].tagged);
+  EXPECT_EQ(index->entries[0].unpackedCrc, testing::ContentCrc("aaaa"));
+  EXPECT_FALSE(index->entries[1].tagged);
+  EXPECT_FALSE(testing::MakeInstaller({{"a.txt", "aaaa"}}, 10).empty());
+}
+
+// Each case forges a damaged archive the pre-scan must refuse, before a single byte is unpacked.
+struct ScanCase {
+  const char* what;
+  std::function<std::vector<uint8_t>()> make;
+  ErrorKind kind;
+  const char* message;
+};
+
+size_t SecondRecord() { return 10 + ArchiveHeaderSize + EntryRecordSize + testing::RunLengthBlock("aaaa").size(); }
+
+std::vector<uint8_t> Tagged() { return testing::MakeTaggedInstaller({{"a.txt", "aaaa"}, {"b.txt", "bb"}}, 10); }
+
+std::vector<uint8_t> WithHugeSize() {
+  std::vector<uint8_t> installer = testing::MakeInstaller({}, 10, 1);
+  std::vector<uint8_t> block = testing::RunLengthBlock("abc");
+  PutLe32(block.data(), 0x7FFFFFFF);  // two gigabytes promised by a 20-byte stream
+  testing::AppendRawEntry(installer, "big.bin", static_cast<int32_t>(block.size()), block);
+  return installer;
+}
+
+const ScanCase kScanCases[] = {
+    {"a byte of a packed block changed",
+     [] { auto b = Tagged(); b.back() ^= 0x40; return b; }, ErrorKind::Damaged, "entry 2 \"b.txt\": the packed data does not match its integrity tag"},
+    {"the unpacked size changed",
+     [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + EntryRecordSize] ^= 1; return b; }, ErrorKind::Damaged, "entry 1 \"a.txt\": the packed data"},
+    {"the unpacked CRC changed",
+     [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + RecordUnpackedCrcOffset] ^= 1; return b; }, ErrorKind::Damaged, "does not match its integrity tag"},
+    {"a name changed",
+     [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + RecordNameOffset + 1] = 'x'; return b; }, ErrorKind::Damaged, "entry 1 \"x.txt\": the packed data"},
+    {"the second tag's magic lost",
+     [] { auto b = Tagged(); b[SecondRecord() + RecordTagOffset] = 0; return b; },
+     ErrorKind::Damaged, "entry 2 \"b.txt\": has lost its integrity tag"},
+    {"the first tag's magic lost",
+     [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + RecordTagOffset + 1] = 0; return b; },
+     ErrorKind::Damaged, "entry 1 \"a.txt\": has lost its integrity tag"},
+    {"names that differ only in case",
+     [] { return testing::MakeInstaller({{"Readme.txt", "a"}, {"README.TXT", "b"}}, 10); },
+     ErrorKind::Unsafe, "\"Readme.txt\" and \"README.TXT\" are one file"},
+    {"a file where a folder must be",
+     [] { return testing::MakeInstaller({{"data", "a"}, {"data\\b.txt", "b"}}, 10); },
+     ErrorKind::Unsafe, "\"data\" and \"data\\b.txt\" cannot both be written"},
+    {"more bytes declared than the stream can hold", WithHugeSize, ErrorKind::Damaged,
+     "entry 1 \"big.bin\": declares 2147483647 bytes, more than its packed data can hold"},
+};
+
+TEST(ArchiveIndexTest, ThePreScanRefusesDamagedArchivesNamingTheEntry) {
+  for (const ScanCase& c : kScanCases) {
+    const std::vector<uint8_t> installer = c.make();
+    MemoryInputFile file(installer);
+    Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, 10, "");
+    ASSERT_FALSE(index.has_value()) << c.what;
+    EXPECT_EQ(index.error().kind, c.kind) << c.what;
+    EXPECT_NE(index.error().message.find(c.message), std::string::npos) << c.what << ": " << index.error().message;
+  }
+}
+
+// The bound that refuses impossible sizes must never refuse a real stream: the densest one, a
+// single 256-byte match code repeated with codes of no bits, stays below it.
+TEST(ArchiveIndexTest, TheSizeBoundHoldsForTheDensestStream) {
+  EXPECT_GE(MaxUnpackedBytes(7), 65536 * 256);  // one block of 65536 codes from a 7-byte head
+  EXPECT_GE(MaxUnpackedBytes(70), 10 * 65536 * 256);
+  EXPECT_LT(MaxUnpackedBytes(3), int64_t{0x7FFFFFFF});
+}
+
+}  // namespace
+}  // namespace szybki

@@ -1,0 +1,117 @@
+// The payload archive that an installer carries after its stub: the one place where its layout
+// and its constants are written down. The reader (extract/) and the builder (pack/) both use it.
+//
+// Format notes. All integers are little-endian; sizes are signed 32-bit.
+//
+//   File offset PayloadOffset (151961): the archive
+//     +0   9 bytes   signature, scrambled: stored[p-1] = plain[p-1] + key * p  (mod 256), p = 1..9
+//     +9   4 bytes   file count (signed); shown in progress texts only, never bounds the loop
+//     +13  entries: EntryRecord, then its PackedBlock, repeated; no end marker, no checksum in the
+//          format itself (see the integrity tag below)
+//
+//   EntryRecord, 112 bytes:
+//     +0   26 bytes  Marker: length byte 25, then the 25 marker characters
+//     +26  82 bytes  Name: length byte (0..81), then the path relative to the target folder in the
+//                    installer's ANSI code page, "\" between folders; the bytes after it are ignored
+//     +108 4 bytes   PackedSize: bytes of the PackedBlock that follows
+//
+//   Integrity tag (our builder's, optional): the last 12 bytes of the Name field, which the format
+//   ignores whenever the name leaves them free (a name of at most 69 bytes). At the field's end it
+//   stays put whatever the length byte says, so a changed length byte cannot move it.
+//     +96  4 bytes   IntegrityTagMagic
+//     +100 4 bytes   packed CRC-32: of the Name field's first 1 + length bytes, the 4 bytes at +104,
+//                    then the whole PackedBlock; so every byte that matters is checked before
+//                    anything is unpacked
+//     +104 4 bytes   CRC-32 of the unpacked file, checked after decoding
+//   An archive is tagged when any record carries the tag; then every record whose name leaves
+//   room for one must carry it (names of 70 to 81 bytes go untagged). Readers that do not know the
+//   tag skip it with the rest of the field.
+//
+//   PackedBlock, PackedSize bytes:
+//     +0   4 bytes   UnpackedSize (0 or negative: an empty file)
+//     +4   ...       -lh5- bit stream (format/lzh_format.h)
+//
+// The archive ends at the first position where a complete record with a valid marker cannot be
+// read. The signature, the default key, the first password weight and the marker are build
+// settings (cmake/szybki.cmake); the defaults below serve code built without CMake.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace szybki {
+
+#ifndef SZYBKI_SIGNATURE
+#define SZYBKI_SIGNATURE "SzybkiLZH"
+#endif
+#ifndef SZYBKI_DEFAULT_KEY
+#define SZYBKI_DEFAULT_KEY 90
+#endif
+#ifndef SZYBKI_KEY_WEIGHT
+#define SZYBKI_KEY_WEIGHT 7
+#endif
+#ifndef SZYBKI_MARKER
+#define SZYBKI_MARKER "Szybki Instalator wpis v1"
+#endif
+
+inline constexpr int32_t PayloadOffset = 151961;
+
+inline constexpr std::string_view ArchiveSignature = SZYBKI_SIGNATURE;
+inline constexpr uint8_t DefaultScrambleKey = static_cast<uint8_t>(SZYBKI_DEFAULT_KEY);
+inline constexpr int32_t PasswordKeyStartWeight = SZYBKI_KEY_WEIGHT;
+inline constexpr std::string_view EntryMarker = SZYBKI_MARKER;
+
+inline constexpr int SignatureSize = 9;
+inline constexpr int ArchiveHeaderSize = 13;  // signature + file count
+inline constexpr int MarkerFieldSize = 26;
+inline constexpr int NameFieldSize = 82;
+inline constexpr int MaxNameLength = 81;
+inline constexpr int EntryRecordSize = 112;
+inline constexpr int RecordMarkerOffset = 0;
+inline constexpr int RecordNameOffset = 26;
+inline constexpr int RecordPackedSizeOffset = 108;
+inline constexpr int PackedBlockPrefixSize = 4;  // UnpackedSize
+
+inline constexpr std::array<uint8_t, 4> IntegrityTagMagic{0xA7, 'S', 'z', 0x01};
+inline constexpr int IntegrityTagSize = 12;  // magic, packed CRC-32, unpacked CRC-32
+inline constexpr int RecordTagOffset = RecordNameOffset + NameFieldSize - IntegrityTagSize;
+inline constexpr int RecordPackedCrcOffset = RecordTagOffset + 4;
+inline constexpr int RecordUnpackedCrcOffset = RecordTagOffset + 8;
+inline constexpr int MaxTaggedNameLength = NameFieldSize - 1 - IntegrityTagSize;  // 69
+
+static_assert(ArchiveSignature.size() == SignatureSize, "the signature has 9 characters");
+static_assert(EntryMarker.size() == 25, "the marker has 25 characters");
+static_assert(MarkerFieldSize + NameFieldSize + 4 == EntryRecordSize);
+static_assert(RecordUnpackedCrcOffset + 4 == RecordPackedSizeOffset, "the tag ends the Name field");
+static_assert(RecordNameOffset + 1 + MaxTaggedNameLength == RecordTagOffset);
+
+// The sum of each character's code times its weight, the first weight PasswordKeyStartWeight and
+// each next one more. 32-bit wrap-around arithmetic; callers keep the low 8 bits.
+inline int32_t PasswordKey(std::string_view password) {
+  uint32_t sum = 0;
+  uint32_t weight = static_cast<uint32_t>(PasswordKeyStartWeight);
+  for (char c : password) sum += static_cast<uint8_t>(c) * weight++;
+  return static_cast<int32_t>(sum);
+}
+
+inline uint8_t ScrambleKeyFor(std::string_view password) {
+  return password.empty() ? DefaultScrambleKey : static_cast<uint8_t>(PasswordKey(password));
+}
+
+// stored byte at 1-based position p = plain byte + key * p (mod 256); Unscramble inverts it.
+inline uint8_t ScrambleByte(uint8_t plain, uint8_t key, int p) {
+  return static_cast<uint8_t>(plain + key * p);
+}
+inline uint8_t UnscrambleByte(uint8_t stored, uint8_t key, int p) {
+  return static_cast<uint8_t>(stored - key * p);
+}
+
+inline std::array<uint8_t, SignatureSize> ScrambledSignature(uint8_t key) {
+  std::array<uint8_t, SignatureSize> out{};
+  for (int p = 1; p <= SignatureSize; ++p)
+    out[p - 1] = ScrambleByte(static_cast<uint8_t>(ArchiveSignature[p - 1]), key, p);
+  return out;
+}
+
+}  // namespace szybki

@@ -1,0 +1,102 @@
+// What the builder writes, read back by the payload reader: an installer encoded and tagged as
+// `szybki pack` writes it, damaged one byte at a time. It needs the encoder, so it lives with the
+// builder's tests rather than the reader's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "extract/payload_reader.h"
+#include "platform/file_system.h"
+#include "testing/encoded_installer.h"
+#include "testing/memory_file_system.h"
+
+namespace szybki {
+namespace {
+
+using testing::FixtureEntry;
+using testing::MemoryFileSystem;
+
+constexpr int32_t kStub = 64;
+
+// "inst/a.txt" as an absolute native path: "/inst/a.txt", or "C:\inst\a.txt" on Windows.
+std::string P(std::string path) {
+  std::replace(path.begin(), path.end(), '/', NativeSeparator);
+#ifdef _WIN32
+  return "C:\\" + path;
+#else
+  return "/" + path;
+#endif
+}
+
+class QuietLabel final : public StatusLabel {
+ public:
+  void SetCaption(const std::string&) override {}
+};
+
+class QuietPump final : public MessagePump {
+ public:
+  void ProcessMessages() override {}
+};
+
+class PayloadReaderTest : public ::testing::Test {
+ protected:
+  Result<bool> Extract(const std::vector<uint8_t>& installer, const std::string& target) {
+    fs.AddFile(exe, installer);
+    filesBefore = fs.Files();
+    foldersBefore = fs.Folders();
+    return ExtractPayload(ExtractEnvironment{fs, exe, pump}, kStub, target, "", label);
+  }
+
+  std::string Content(const std::string& path) {
+    const std::vector<uint8_t>* bytes = fs.File(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : "<missing>";
+  }
+
+  MemoryFileSystem fs;
+  std::string exe = P("inst/setup.exe");
+  QuietLabel label;
+  QuietPump pump;
+  std::set<std::string> filesBefore;
+  std::set<std::string> foldersBefore;
+};
+
+// Every single-byte change of a small installer as `szybki pack` writes it (encoded, tagged) is
+// either refused before anything is written, or leaves the extracted files exactly as they were.
+TEST_F(PayloadReaderTest, EverySingleByteChangeIsCaughtBeforeWritingOrChangesNothing) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Linia " + std::to_string(i * 7919 % 1000) + " instalatora\r\n";
+  std::string binary;
+  for (int i = 0; i < 300; ++i) binary += static_cast<char>((i * i * 31 + i / 7) & 0xFF);
+  const std::vector<FixtureEntry> files{{"KESTRIX.EXE", binary}, {"data\\czytaj.txt", text}, {"data\\pusty", ""}};
+  const auto good = testing::MakeEncodedInstaller(files, kStub);
+  ASSERT_FALSE(good.empty());
+  int caught = 0;
+  for (size_t at = kStub; at < good.size(); ++at) {
+    for (uint8_t change : {0x01, 0x80, 0xFF}) {
+      fs = MemoryFileSystem();
+      fs.AddFolder(P("inst"));
+      auto installer = good;
+      installer[at] ^= change;
+      Result<bool> result = Extract(installer, P("dest"));
+      if (!result.has_value() || !*result) {
+        ++caught;
+        EXPECT_EQ(fs.Files(), filesBefore) << "byte " << at << " ^ " << int(change);
+        EXPECT_EQ(fs.Folders(), foldersBefore) << "byte " << at << " ^ " << int(change);
+        continue;
+      }
+      for (const FixtureEntry& file : files) {
+        std::string path = "dest/" + file.name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        EXPECT_EQ(Content(P(path)), file.content) << "byte " << at << " ^ " << int(change);
+      }
+      EXPECT_EQ(fs.Files().size(), files.size() + 1) << "byte " << at << " ^ " << int(change);
+    }
+  }
+  EXPECT_GT(caught, 0);
+}
+
+}  // namespace
+}  // namespace szybki

@@ -1,0 +1,18 @@
+// The fatal end of CreateShortcut in a process of its own: no shell folder is known (an empty
+// registry), so it shows "Niestabilność SYSTEMU!" in a "Błąd!" box and the process ends with
+// exit code 0. Returning at all is a fault, told apart by exit code 7.
+#include "platform/com_init.h"
+#include "testing/memory_registry.h"
+#include "platform/file_system.h"
+#include "platform/shell_link.h"
+#include "shell/fatal_error.h"
+#include "shell/shortcut.h"
+
+int main() {
+  szybki::InitializeCom();
+  szybki::testing::MemoryRegistry noFolders;
+  const szybki::ShortcutSeams seams{szybki::NativeShellLinkFactory(), noFolders, szybki::NativeFileSystem(),
+                                    szybki::ProcessFatalError()};
+  static_cast<void>(szybki::CreateShortcut(true, "C:\\KESTRIX\\KESTRIX.EXE", "", "Vantorel", seams));
+  return 7;
+}
