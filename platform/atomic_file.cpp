@@ -82,9 +82,6 @@ Result<TemporaryFile> CreateTemporaryIn(FileSystem& fs, Folder& folder, const st
 Status FinishTemporary(Folder& folder, TemporaryFile& temporary, Status written) {
   Status closed = temporary.file->Close();
   Status done = !written ? std::move(written) : std::move(closed);
-  if (done && folder.IsLinkIn(temporary.finalName)) {
-    done = Fail(ErrorKind::Unsafe, temporary.finalPath + ": is a symbolic link, not replaced");
-  }
   if (done) done = folder.RenameIn(temporary.name, temporary.finalName);
   if (!done) (void)folder.RemoveIn(temporary.name);
   return done;
