@@ -127,7 +127,7 @@ struct Extraction {
 // The folders of an entry from the target down, each opened below the one before it and never
 // through a link: a folder swapped for a link after the checks above is refused, not followed, and
 // nothing below the target is reached by a path resolved a second time. All of them stay open
-// until the file is written (on Windows that keeps them from being renamed meanwhile).
+// until the file is written (Windows then refuses to rename them meanwhile).
 using FolderChain = std::vector<std::unique_ptr<Folder>>;
 
 Result<FolderChain> OpenEntryFolders(FileSystem& fs, const std::string& target, const std::vector<std::string>& components) {

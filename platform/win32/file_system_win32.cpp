@@ -4,7 +4,8 @@
 // A Folder is a handle on the folder, opened without following a reparse point and checked to be
 // a plain folder through the handle. It is held without FILE_SHARE_DELETE, so the folder cannot be
 // renamed, removed or replaced by a link while it is open, and paths below it keep meaning what
-// they meant when it was opened.
+// they meant when it was opened. (Wine 8 does not enforce that share mode on folders: there the
+// reparse-point check through the handle is what remains.)
 #include <windows.h>
 
 #include <string>
