@@ -74,13 +74,15 @@ Interrupted RunAndInterrupt(const std::vector<std::string>& arguments, const std
     }
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!run.sawTemporary && std::chrono::steady_clock::now() < deadline) {
+  bool ended = false;
+  while (!run.sawTemporary && !ended && std::chrono::steady_clock::now() < deadline) {
     read(0);
     run.sawTemporary = !run.terminal.empty() && !TemporaryFilesIn(watch).empty();
-    if (!run.sawTemporary) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!run.sawTemporary) ended = waitpid(child, &run.status, WNOHANG) != 0;
+    if (!run.sawTemporary && !ended) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  kill(child, signal);
-  while (waitpid(child, &run.status, WNOHANG) == 0) read(10);
+  if (!ended) kill(child, signal);
+  while (!ended && waitpid(child, &run.status, WNOHANG) == 0) read(10);
   read(10);
   close(terminal);
   return run;
@@ -96,7 +98,6 @@ void ExpectEndedBy(const Interrupted& run, int signal) {
 class InterruptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::WriteWholeFile(scratch / "stub.bin", Bytes(1000, 'S'));
     testing::WriteWholeFile(scratch / "in" / "big.bin", LargeInput(48u << 20));
   }
   testing::ScratchFolder scratch;
@@ -105,9 +106,8 @@ class InterruptTest : public ::testing::Test {
 TEST_F(InterruptTest, AnInterruptedPackLeavesNoTemporaryFileAndNoInstaller) {
   for (int signal : {SIGINT, SIGTERM}) {
     stdfs::create_directories(scratch / "out");
-    Interrupted run = RunAndInterrupt({"pack", (scratch / "in").string(), "-o", (scratch / "out" / "setup.exe").string(),
-                                       "--stub", (scratch / "stub.bin").string()},
-                                      scratch / "out", signal);
+    Interrupted run =
+        RunAndInterrupt({"pack", (scratch / "in").string(), "-o", (scratch / "out" / "setup.exe").string()}, scratch / "out", signal);
     ExpectEndedBy(run, signal);
     EXPECT_EQ(TemporaryFilesIn(scratch / "out"), std::vector<std::string>{});
     EXPECT_FALSE(stdfs::exists(scratch / "out" / "setup.exe"));

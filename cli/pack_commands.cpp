@@ -1,25 +1,40 @@
 // pack, to-lzh: building an installer from a folder or an LHA archive, and turning an installer's
-// payload back into an LHA archive.
+// payload back into an LHA archive. Everything that can be checked is checked before any work:
+// the output's name and folder, the stub, every file's name and size.
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "format/payload_format.h"
-#include "platform/atomic_file.h"
 #include "cli/commands.h"
+#include "cli/console_text.h"
 #include "cli/embedded_stub.h"
 #include "cli/progress.h"
+#include "format/payload_format.h"
 #include "pack/codepage.h"
+#include "pack/dir_walk.h"
 #include "pack/entry_sources.h"
 #include "pack/installer_builder.h"
 #include "pack/lha_reader.h"
 #include "pack/lzh_export.h"
+#include "platform/atomic_file.h"
+#include "platform/bytes.h"
 #include "platform/file_system.h"
 
 namespace szybki::cli {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct PackOptions {
   std::string folder;
@@ -35,11 +50,66 @@ struct PackOptions {
 struct ToLzhOptions {
   std::string installer;
   std::string out;
+  int codePage = DefaultCodePage;
 };
 
-int Failed(const Error& error) {
-  std::fprintf(stderr, "szybki: %s\n", error.message.c_str());
-  return 1;
+// Wrong usage, found before any work: exit 2.
+void CheckOutputName(const std::string& out, const char* option) {
+  if (out.empty()) throw CLI::ValidationError(option, "the output file's name is empty");
+  std::error_code error;
+  if (fs::is_directory(PathFromUtf8(out), error))
+    throw CLI::ValidationError(option, out + " is a folder; give the name of the file to write, such as " +
+                                           Utf8FromPath(PathFromUtf8(out) / "setup.exe"));
+}
+
+bool CanWriteIn(const fs::path& folder) {
+#ifdef _WIN32
+  return _waccess(folder.c_str(), 2) == 0;
+#else
+  return access(folder.c_str(), W_OK) == 0;
+#endif
+}
+
+// The folder the output goes to must be there and writable; named as the folder, since the
+// temporary file the output is first written as is no name the user gave.
+Status CheckOutputFolder(const std::string& out) {
+  fs::path folder = PathFromUtf8(out).parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string shown = Utf8FromPath(folder);
+  const std::string name = Utf8FromPath(PathFromUtf8(out).filename());
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (!fs::exists(status)) return Fail(ErrorKind::Io, shown + ": the folder to write " + name + " in does not exist");
+  if (!fs::is_directory(status)) return Fail(ErrorKind::Io, shown + ": not a folder, so " + name + " cannot be written in it");
+  if (!CanWriteIn(folder))
+    return Fail(ErrorKind::Io, shown + ": cannot write " + name + " in this folder: " + std::strerror(errno));
+  return {};
+}
+
+// The stub starts the installer on Windows: it must be a 32-bit Windows program (a PE image for
+// i386 that is not a DLL), or the "installer" would be a file no Windows runs.
+Status CheckStubIsWin32Program(const std::vector<uint8_t>& stub, const std::string& path) {
+  constexpr size_t kPeOffsetField = 0x3C;
+  constexpr uint16_t kMachineI386 = 0x014C;
+  constexpr uint16_t kExecutableImage = 0x0002;
+  constexpr uint16_t kDll = 0x2000;
+  const std::string advice = " --stub takes an installer stub such as szybki-stub.exe";
+  if (stub.size() < kPeOffsetField + 4 || stub[0] != 'M' || stub[1] != 'Z')
+    return Fail(ErrorKind::Usage, path + ": not a Windows program (it does not start with \"MZ\");" + advice);
+  const size_t pe = GetLe32(stub.data() + kPeOffsetField);
+  if (pe > stub.size() || stub.size() - pe < 24 || std::memcmp(stub.data() + pe, "PE\0\0", 4) != 0)
+    return Fail(ErrorKind::Usage, path + ": not a Windows program (no \"PE\" header where its start points);" + advice);
+  const uint16_t machine = GetLe16(stub.data() + pe + 4);
+  if (machine != kMachineI386) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", machine);
+    return Fail(ErrorKind::Usage, path + ": a program for another machine (" + hex +
+                                      "), not for 32-bit Windows (i386, 0x014C);" + advice);
+  }
+  const uint16_t characteristics = GetLe16(stub.data() + pe + 22);
+  if ((characteristics & kExecutableImage) == 0 || (characteristics & kDll) != 0)
+    return Fail(ErrorKind::Usage, path + ": a DLL or object file, not a program to run;" + advice);
+  return {};
 }
 
 Result<std::vector<uint8_t>> ReadStubFile(const std::string& path) {
@@ -52,6 +122,7 @@ Result<std::vector<uint8_t>> ReadStubFile(const std::string& path) {
   auto got = (*file)->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
   if (!got) return std::unexpected(got.error());
   if (*got != static_cast<int32_t>(bytes.size())) return Fail(ErrorKind::Io, path + ": read cut short");
+  if (Status program = CheckStubIsWin32Program(bytes, path); !program) return std::unexpected(program.error());
   return bytes;
 }
 
@@ -81,23 +152,35 @@ Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint
   return {};
 }
 
+Status RefuseNoFiles(const std::string& source, const char* why) {
+  return Fail(ErrorKind::Usage, source + ": no files to pack (" + why + "); an installer must carry at least one file");
+}
+
+// Several problems found at once: each on its line, then how many.
+Status CountedProblems(Error error) {
+  const auto lines = std::count(error.message.begin(), error.message.end(), '\n') + 1;
+  if (lines > 1) error.message += "\n" + std::to_string(lines) + " entries cannot be packed; nothing was written";
+  return std::unexpected(std::move(error));
+}
+
 Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub) {
   auto archive = NativeFileSystem().OpenRead(options.fromLzh);
   if (!archive) return std::unexpected(archive.error());
   auto members = ReadLhaArchive(**archive, options.fromLzh);
   if (!members) return std::unexpected(members.error());
   auto plan = PlanLhaArchive(**archive, options.fromLzh, *members, LevelOf(options));
-  if (!plan) return std::unexpected(plan.error());
+  if (!plan) return CountedProblems(plan.error());
+  if (plan->empty()) return RefuseNoFiles(options.fromLzh, "the archive has no file members");
   return Build(options, *plan, stub);
 }
 
 // An installer written into the folder it packs would carry the previous build of itself.
 bool IsInside(const std::string& path, const std::string& folder) {
   std::error_code fileError, rootError;
-  std::filesystem::path file = std::filesystem::weakly_canonical(path, fileError);
-  std::filesystem::path root = std::filesystem::weakly_canonical(folder, rootError);
+  fs::path file = fs::weakly_canonical(PathFromUtf8(path), fileError);
+  fs::path root = fs::weakly_canonical(PathFromUtf8(folder), rootError);
   if (fileError || rootError) return false;
-  for (std::filesystem::path at = file.parent_path(); !at.empty(); at = at.parent_path()) {
+  for (fs::path at = file.parent_path(); !at.empty(); at = at.parent_path()) {
     if (at == root) return true;
     if (at == at.parent_path()) break;
   }
@@ -105,63 +188,89 @@ bool IsInside(const std::string& path, const std::string& folder) {
 }
 
 Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub) {
-  if (IsInside(options.out, options.folder))
-    return Fail(ErrorKind::Usage, options.out + ": the installer would be inside the folder it packs");
-  auto plan = PlanFolder(options.folder, options.codePage, LevelOf(options));
-  if (!plan) return std::unexpected(plan.error());
+  std::vector<std::string> emptyFolders;
+  auto plan = PlanFolder(PathFromUtf8(options.folder), options.codePage, LevelOf(options), &emptyFolders);
+  if (!plan) return CountedProblems(plan.error());
+  if (!options.quiet) {
+    for (const std::string& folder : emptyFolders)
+      PrintWarning(folder + ": an empty folder, not carried (the installer has no folder entries; put a file in it to keep it)");
+  }
+  if (plan->empty()) return RefuseNoFiles(options.folder, emptyFolders.empty() ? "the folder is empty" : "only empty folders");
   return Build(options, *plan, stub);
 }
 
 int RunPack(const PackOptions& options) {
   if (options.folder.empty() == options.fromLzh.empty())
     throw CLI::ValidationError("pack", "give either a FOLDER or --from-lzh ARCHIVE, not both");
+  CheckOutputName(options.out, "-o");
+  if (!options.folder.empty() && IsInside(options.out, options.folder))
+    return Failed(Error{ErrorKind::Usage, options.out + ": the installer would be inside the folder it packs"}, options.codePage);
+  if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
-  if (!stub) return Failed(stub.error());
+  if (!stub) return Failed(stub.error(), options.codePage);
   Status done = options.fromLzh.empty() ? PackFolder(options, *stub) : PackFromLzh(options, *stub);
-  return done ? 0 : Failed(done.error());
+  return done ? 0 : Failed(done.error(), options.codePage);
+}
+
+std::string Mib(int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
 }
 
 int RunToLzh(const ToLzhOptions& options) {
+  CheckOutputName(options.out, "OUT");
+  if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto installer = NativeFileSystem().OpenRead(options.installer);
-  if (!installer) return Failed(installer.error());
-  Status done = WriteFileAtomically(NativeFileSystem(), options.out, [&](OutputStream& out) {
-    return ExportToLzh(**installer, options.installer, out);
+  if (!installer) return Failed(installer.error(), options.codePage);
+  LzhExportCounts counts;
+  Status done = WriteFileAtomically(NativeFileSystem(), options.out, [&](OutputStream& out) -> Status {
+    auto exported = ExportToLzh(**installer, options.installer, out);
+    if (!exported) return std::unexpected(exported.error());
+    counts = *exported;
+    return {};
   });
-  return done ? 0 : Failed(done.error());
+  if (!done) return Failed(done.error(), options.codePage);
+  Print(options.out + ": " + std::to_string(counts.files) + (counts.files == 1 ? " file" : " files") + " from " +
+        options.installer + ", " + Mib(counts.unpackedBytes) + " unpacked, " + Mib(counts.packedBytes) + " packed\n");
+  return 0;
 }
 
 constexpr const char* kPackFooter =
     "Files are taken in a fixed order (names sorted byte-wise, folders recursively), so one folder\n"
     "always gives the same installer. Names are stored relative to FOLDER with \"\\\" between folders\n"
     "in the installer's code page; a name without an exact counterpart there, longer than 81 bytes,\n"
-    "or unsafe to unpack is refused. Empty files are carried; empty folders cannot be (the installer\n"
-    "has no folder entries). With --from-lzh, -lh5- members are carried as they are (not\n"
-    "recompressed), -lh0- members are compressed, folder members are skipped, other methods refused;\n"
-    "member names are taken byte for byte. The installer appears at OUT only once it is complete.\n";
+    "or unsafe to unpack is refused, and so is a file over 2 GiB: every such file is named before\n"
+    "anything is compressed. Empty files are carried; empty folders cannot be (the installer has no\n"
+    "folder entries): each is named in a warning. A folder with no files is refused. With\n"
+    "--from-lzh, -lh5- members are carried as they are (not recompressed), -lh0- members are\n"
+    "compressed, folder members are skipped, other methods refused; member names are taken byte for\n"
+    "byte. The installer appears at OUT only once it is complete.\n";
 
 void AddPack(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<PackOptions>();
   CLI::App* pack = app.add_subcommand("pack", "Build an installer from a folder or an LHA archive");
   pack->add_option("FOLDER", options->folder, "Folder whose files the installer carries");
-  pack->add_option("--from-lzh", options->fromLzh, "Carry the members of this LHA archive instead")->check(CLI::ExistingFile);
+  pack->add_option("--from-lzh", options->fromLzh, "Carry the members of this LHA archive instead")->check(ExistingFile());
   pack->add_option("-o,--output", options->out, "The installer to write (OUT)")->required();
-  pack->add_option("--stub", options->stub, "Installer stub to use (at most 151961 bytes) instead of the built-in one")
-      ->check(CLI::ExistingFile);
+  pack->add_option("--stub", options->stub,
+                   "Installer stub to use (a 32-bit Windows program of at most 151961 bytes) instead of the built-in one")
+      ->check(ExistingFile());
   auto fast = pack->add_flag("--fast", options->fast, "Compress faster, a little larger");
   pack->add_flag("--best", options->best, "Compress smallest, slower")->excludes(fast);
   pack->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
-  pack->add_option("--codepage", options->codePage, "ANSI code page of the names (1250, 1251 or 1252)")
-      ->check(CLI::IsMember({1250, 1251, 1252}))
-      ->default_val(DefaultCodePage);
+  AddCodePageOption(*pack, options->codePage);
   pack->footer(kPackFooter);
   pack->callback([options, &exitCode] { exitCode = RunPack(*options); });
 }
 
 void AddToLzh(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ToLzhOptions>();
-  CLI::App* toLzh = app.add_subcommand("to-lzh", "Write an installer's payload as a standard LHA archive");
-  toLzh->add_option("FILE", options->installer, "The installer")->required()->check(CLI::ExistingFile);
+  CLI::App* toLzh = app.add_subcommand("to-lzh", "Write an installer's payload as a standard LHA archive (names as "
+                                                 "the installer stores them, in its code page)");
+  toLzh->add_option("FILE", options->installer, "The installer")->required()->check(ExistingFile());
   toLzh->add_option("OUT", options->out, "The LHA archive to write (.lzh)")->required();
+  AddCodePageOption(*toLzh, options->codePage);
   toLzh->callback([options, &exitCode] { exitCode = RunToLzh(*options); });
 }
 

@@ -3,11 +3,17 @@
 // lhasa and 7-Zip, bit for bit.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "format/payload_format.h"
 #include "pack/lha_reader.h"
+#include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 #include "testing/test_support.h"
 
@@ -35,9 +41,24 @@ std::vector<SampleFile> Samples() {
   };
 }
 
+// The least a stub must be: a 32-bit Windows program's headers (MZ, the PE signature, machine
+// i386, an executable image), then filler.
+Bytes FakeStub(uint16_t machine = 0x014C, uint16_t characteristics = 0x0102) {
+  Bytes stub(1000, 'S');
+  stub[0] = 'M';
+  stub[1] = 'Z';
+  PutLe32(stub.data() + 0x3C, 0x80);
+  std::memcpy(stub.data() + 0x80, "PE\0\0", 4);
+  stub[0x84] = static_cast<uint8_t>(machine);
+  stub[0x85] = static_cast<uint8_t>(machine >> 8);
+  stub[0x96] = static_cast<uint8_t>(characteristics);
+  stub[0x97] = static_cast<uint8_t>(characteristics >> 8);
+  return stub;
+}
+
 class PackCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::WriteWholeFile(scratch / "stub.bin", Bytes(1000, 'S')); }
+  void SetUp() override { testing::WriteWholeFile(scratch / "stub.bin", FakeStub()); }
 
   Outcome Szybki(const std::string& arguments) {
     return testing::RunCapturing(std::string(SZYBKI_CLI) + " " + arguments, scratch.path());
@@ -93,7 +114,7 @@ TEST_F(PackCommandsTest, FromLzhCarriesJlhaMembersVerbatimAndExtractsBitExact) {
   EXPECT_EQ(verbatim, 4);
   EXPECT_EQ(stored, 2);
   EXPECT_GE(folders, 3);
-  EXPECT_EQ(Bytes(setup.begin(), setup.begin() + 1000), Bytes(1000, 'S'));
+  EXPECT_EQ(Bytes(setup.begin(), setup.begin() + 1000), FakeStub());
   EXPECT_EQ(Bytes(setup.begin() + 1000, setup.begin() + PayloadOffset), Bytes(PayloadOffset - 1000, 0));
 }
 
@@ -189,6 +210,148 @@ TEST_F(PackCommandsTest, WrongUsageEndsWithTwo) {
   Outcome inside = Szybki("pack " + Pack(Path("in"), "in/sub/x.exe"));
   EXPECT_EQ(inside.exitCode, 1);
   EXPECT_NE(inside.err.find("inside the folder"), std::string::npos) << inside.err;
+}
+
+// Polish names through pack and extract on Linux: the files come back under the names they had
+// (UTF-8), list and verify print them so, and --codepage is taken by every command.
+TEST_F(PackCommandsTest, PolishNamesRoundTripThroughPackAndExtract) {
+  const std::vector<SampleFile> files{{"zażółć.txt", {'z'}}, {"Dane/Łódź ósemka.bin", Bytes(3000, 'L')}};
+  WriteSamples("in", files);
+  ASSERT_EQ(Szybki("pack " + Pack(Path("in"), "setup.exe")).exitCode, 0);
+  Outcome list = Szybki("list " + Path("setup.exe"));
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("  Dane\\Łódź ósemka.bin\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("  zażółć.txt\n"), std::string::npos) << list.out;
+  Outcome verify = Szybki("verify --codepage 1250 " + Path("setup.exe"));
+  EXPECT_NE(verify.out.find("OK  zażółć.txt"), std::string::npos) << verify.out;
+  Outcome extracted = Szybki("extract " + Path("setup.exe") + " " + Path("out"));
+  ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(testing::Run("diff -r " + Path("in") + " " + Path("out")), 0);
+  ExpectSameFiles("out", files);
+
+  // Cyrillic in its code page, both ways; read in another code page the same bytes are other letters.
+  WriteSamples("ru", {{"Привет.txt", {'p'}}});
+  ASSERT_EQ(Szybki("pack " + Pack(Path("ru"), "ru.exe", "--codepage 1251")).exitCode, 0);
+  EXPECT_NE(Szybki("list --codepage 1251 " + Path("ru.exe")).out.find("  Привет.txt\n"), std::string::npos);
+  EXPECT_NE(Szybki("list " + Path("ru.exe")).out.find("  Ďđčâĺň.txt\n"), std::string::npos);
+  ASSERT_EQ(Szybki("extract --codepage 1251 " + Path("ru.exe") + " " + Path("ru-out")).exitCode, 0);
+  EXPECT_EQ(testing::Run("diff -r " + Path("ru") + " " + Path("ru-out")), 0);
+  EXPECT_EQ(Szybki("to-lzh --codepage 1251 " + Path("ru.exe") + " " + Path("ru.lzh")).exitCode, 0);
+  EXPECT_EQ(Szybki("list --codepage 437 " + Path("ru.exe")).exitCode, 2);
+}
+
+// --stub takes a 32-bit Windows program only; the message names the file and says what is wrong.
+TEST_F(PackCommandsTest, RefusesAStubThatIsNotA32BitWindowsProgram) {
+  WriteSamples("in", {{"a", {'a'}}});
+  Bytes cutShort = FakeStub();
+  PutLe32(cutShort.data() + 0x3C, 5000);
+  struct Case { const char* what; Bytes stub; const char* message; };
+  const Case cases[] = {
+      {"text", Bytes{'r', 'o', 'o', 't', ':', 'x', ':', '0', ':', '0', ':', '\n'}, "does not start with \"MZ\""},
+      {"MZ only", Bytes{'M', 'Z', 0, 0}, "does not start with \"MZ\""},
+      {"PE header past the end", cutShort, "no \"PE\" header"},
+      {"x64", FakeStub(0x8664), "another machine (0x8664)"},
+      {"ARM", FakeStub(0x01C4), "another machine (0x01C4)"},
+      {"a DLL", FakeStub(0x014C, 0x2102), "a DLL"},
+  };
+  for (const Case& c : cases) {
+    testing::WriteWholeFile(scratch / "bad-stub.bin", c.stub);
+    Outcome packed = Szybki("pack " + Path("in") + " -o " + Path("setup.exe") + " --stub " + Path("bad-stub.bin"));
+    EXPECT_EQ(packed.exitCode, 1) << c.what;
+    EXPECT_NE(packed.err.find(Path("bad-stub.bin") + ": "), std::string::npos) << c.what << ": " << packed.err;
+    EXPECT_NE(packed.err.find(c.message), std::string::npos) << c.what << ": " << packed.err;
+    EXPECT_FALSE(fs::exists(scratch / "setup.exe")) << c.what;
+  }
+}
+
+// An installer with no files is refused; each empty folder dropped is named in a warning line.
+TEST_F(PackCommandsTest, EmptyFoldersAreNamedAndAFolderWithoutFilesIsRefused) {
+  fs::create_directories(scratch / "empty");
+  Outcome none = Szybki("pack " + Pack(Path("empty"), "setup.exe"));
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("no files to pack (the folder is empty)"), std::string::npos) << none.err;
+  fs::create_directories(scratch / "hollow/a/b");
+  Outcome hollow = Szybki("pack " + Pack(Path("hollow"), "setup.exe"));
+  EXPECT_EQ(hollow.exitCode, 1);
+  EXPECT_NE(hollow.err.find("only empty folders"), std::string::npos) << hollow.err;
+  EXPECT_FALSE(fs::exists(scratch / "setup.exe"));
+
+  WriteSamples("in", {{"Dane/plik.txt", {'x'}}});
+  fs::create_directories(scratch / "in/Puste/Głębiej");
+  fs::create_directories(scratch / "in/Dane/nic");
+  Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe"));
+  EXPECT_EQ(packed.exitCode, 0) << packed.err;
+  EXPECT_EQ(packed.err, "szybki: warning: Dane\\nic: an empty folder, not carried (the installer has no folder entries; "
+                        "put a file in it to keep it)\n"
+                        "szybki: warning: Puste: an empty folder, not carried (the installer has no folder entries; "
+                        "put a file in it to keep it)\n"
+                        "szybki: warning: Puste\\Głębiej: an empty folder, not carried (the installer has no folder "
+                        "entries; put a file in it to keep it)\n");
+  EXPECT_NE(packed.out.find("1 file,"), std::string::npos) << packed.out;
+}
+
+// Every file that cannot be packed is named in one run, before anything is compressed: names, a
+// file over the 2 GiB an entry holds (sparse here), a link to a folder, a dangling link.
+TEST_F(PackCommandsTest, EveryUnpackableFileIsNamedInOneRunBeforeAnyWork) {
+  WriteSamples("in", {{"CON.txt", {'c'}}, {"dobry.txt", {'d'}}, {"Łódź.txt", {'l'}}});
+  {
+    std::ofstream big(scratch / "in/big.bin", std::ios::binary);
+  }
+  fs::resize_file(scratch / "in/big.bin", (uint64_t{1} << 31) + 1);
+  fs::create_directory_symlink(scratch / "in", scratch / "in/loop");
+  fs::create_symlink(scratch / "in/gone.txt", scratch / "in/dangling.txt");
+  ASSERT_EQ(::mkfifo((scratch / "in/pipe").c_str(), 0644), 0);
+  Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--codepage 1252"));
+  EXPECT_EQ(packed.exitCode, 1);
+  for (const char* line : {"szybki: entry name \"CON.txt\" names a reserved device", "szybki: big.bin: has 2147483649 bytes, more than the 2 GiB",
+                           "szybki: dangling.txt: a symbolic link to \"", "which does not exist (a dangling link)",
+                           "szybki: loop: a symbolic link to a folder cannot be packed",
+                           "szybki: Łódź.txt: the name has a character that code page 1252 does not have (\"Ł\"); "
+                           "code page 1250 has all of them: give --codepage 1250",
+                           "szybki: pipe: not a file or a folder (a device, pipe or socket), which cannot be packed",
+                           "szybki: 6 entries cannot be packed; nothing was written"}) {
+    EXPECT_NE(packed.err.find(line), std::string::npos) << line << "\n" << packed.err;
+  }
+  EXPECT_EQ(packed.err.find("dobry"), std::string::npos) << packed.err;
+  EXPECT_FALSE(fs::exists(scratch / "setup.exe"));
+}
+
+// The output's name and folder are checked first: usage errors for no name and for a folder, the
+// folder named (not the temporary file) when it is missing or cannot be written.
+TEST_F(PackCommandsTest, TheOutputIsCheckedBeforeAnyWork) {
+  WriteSamples("in", {{"a", {'a'}}});
+  fs::create_directories(scratch / "folder");
+  Outcome empty = Szybki("pack " + Path("in") + " -o '' --stub " + Path("stub.bin"));
+  EXPECT_EQ(empty.exitCode, 2) << empty.err;
+  EXPECT_NE(empty.err.find("name is empty"), std::string::npos) << empty.err;
+  Outcome folder = Szybki("pack " + Pack(Path("in"), "folder"));
+  EXPECT_EQ(folder.exitCode, 2) << folder.err;
+  EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
+  EXPECT_EQ(Szybki("to-lzh " + Path("stub.bin") + " " + Path("folder")).exitCode, 2);
+
+  Outcome missing = Szybki("pack " + Pack(Path("in"), "nowhere/setup.exe"));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "szybki: " + Path("nowhere") + ": the folder to write setup.exe in does not exist\n");
+
+  // Read-only for whoever runs szybki: as root, that is another user.
+  fs::create_directories(scratch / "ro");
+  fs::permissions(scratch / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(scratch.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  Outcome readOnly = testing::RunCapturing(asUser + SZYBKI_CLI + " pack " + Pack(Path("in"), "ro/setup.exe"), scratch.path());
+  EXPECT_EQ(readOnly.exitCode, 1);
+  EXPECT_EQ(readOnly.err, "szybki: " + Path("ro") + ": cannot write setup.exe in this folder: Permission denied\n");
+  EXPECT_TRUE(fs::is_empty(scratch / "ro"));
+}
+
+TEST_F(PackCommandsTest, ToLzhPrintsASummaryLine) {
+  WriteSamples("in", {{"a.txt", Bytes(2000, 'a')}, {"b/c.txt", {'c'}}});
+  ASSERT_EQ(Szybki("pack " + Pack(Path("in"), "setup.exe")).exitCode, 0);
+  Outcome exported = Szybki("to-lzh " + Path("setup.exe") + " " + Path("p.lzh"));
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_TRUE(exported.out.starts_with(Path("p.lzh") + ": 2 files from " + Path("setup.exe") + ", 0.0 MiB unpacked, "))
+      << exported.out;
 }
 
 }  // namespace

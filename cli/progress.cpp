@@ -1,19 +1,10 @@
 #include "cli/progress.h"
 
-#include "platform/interrupt.h"
-
 #include <algorithm>
 #include <cmath>
 
-#ifdef _WIN32
-#include <io.h>
-#define SZYBKI_ISATTY _isatty
-#define SZYBKI_FILENO _fileno
-#else
-#include <unistd.h>
-#define SZYBKI_ISATTY isatty
-#define SZYBKI_FILENO fileno
-#endif
+#include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace szybki::cli {
 
@@ -52,7 +43,7 @@ std::string Bar(const BuildCounters& c) {
 
 ProgressMode ChooseProgressMode(bool quiet) {
   if (quiet) return ProgressMode::Quiet;
-  return SZYBKI_ISATTY(SZYBKI_FILENO(stderr)) ? ProgressMode::Bar : ProgressMode::Summary;
+  return IsTerminal(ConsoleStream::Err) ? ProgressMode::Bar : ProgressMode::Summary;
 }
 
 std::string FormatProgress(const BuildCounters& c, double seconds) {
@@ -80,19 +71,18 @@ void PackProgress::Update(const BuildCounters& counters) {
   lastDraw_ = now;
   drawn_ = true;
   NoteProgressLine(true);
-  std::fprintf(stderr, "\r%s%s\033[K", Bar(counters).c_str(), FormatProgress(counters, now).c_str());
-  std::fflush(stderr);
+  WriteConsoleText(ConsoleStream::Err, "\r" + Bar(counters) + FormatProgress(counters, now) + "\033[K");
 }
 
 void PackProgress::Abandon() {
-  if (drawn_) std::fprintf(stderr, "\r\033[K");
+  if (drawn_) WriteConsoleText(ConsoleStream::Err, "\r\033[K");
   drawn_ = false;
   NoteProgressLine(false);
 }
 
 void PackProgress::Finish(const std::string& outPath) {
   Abandon();
-  if (mode_ != ProgressMode::Quiet) std::printf("%s\n", FormatSummary(outPath, last_, Seconds()).c_str());
+  if (mode_ != ProgressMode::Quiet) WriteConsoleText(ConsoleStream::Out, FormatSummary(outPath, last_, Seconds()) + "\n");
 }
 
 }  // namespace szybki::cli

@@ -1,7 +1,6 @@
 // list, verify, extract: read any Szybki Instalator installer, on Linux too, with the reader and
-// the checks of the installer itself (format/archive_index.h, extract/payload_reader.h).
-#include <unistd.h>
-
+// the checks of the installer itself (format/archive_index.h, extract/payload_reader.h). Names
+// are shown and written in this system's letters, converted from the installer's code page.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,10 @@
 #include "format/payload_format.h"
 #include "extract/payload_reader.h"
 #include "cli/commands.h"
+#include "cli/console_text.h"
+#include "pack/codepage.h"
+#include "pack/dir_walk.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/memory_stream.h"
@@ -21,23 +24,27 @@
 namespace szybki::cli {
 namespace {
 
-int Failed(const Error& error) {
-  std::fprintf(stderr, "szybki: %s\n", error.message.c_str());
-  return 1;
-}
+struct ReadArguments {
+  std::string file;
+  std::string folder;
+  int codePage = DefaultCodePage;
+};
 
-// The installer opened and its whole structure checked, or the message saying why not.
+// The installer opened and its structure read; `scanned` says whether all of it was sound, and
+// `index` holds every entry read before any damage.
 struct OpenedInstaller {
   std::unique_ptr<InputFile> file;
   ArchiveIndex index;
+  Status scanned;
 };
 
 Result<OpenedInstaller> OpenInstaller(const std::string& path) {
   Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(path);
   if (!file) return std::unexpected(file.error());
-  Result<ArchiveIndex> index = ScanArchive(**file, PayloadOffset, "");
-  if (!index) return std::unexpected(WithContext(index.error(), path));
-  return OpenedInstaller{std::move(*file), std::move(*index)};
+  OpenedInstaller installer{std::move(*file), {}, {}};
+  installer.scanned = ScanArchiveInto(*installer.file, PayloadOffset, "", installer.index);
+  if (!installer.scanned) installer.scanned = std::unexpected(WithContext(installer.scanned.error(), path));
+  return installer;
 }
 
 std::string Ratio(int64_t packed, int64_t unpacked) {
@@ -49,7 +56,9 @@ std::string Ratio(int64_t packed, int64_t unpacked) {
 
 void PrintRow(const std::string& packed, const std::string& unpacked, const std::string& ratio, const std::string& tag,
               const std::string& name) {
-  std::printf("%12s %12s %7s %4s  %s\n", packed.c_str(), unpacked.c_str(), ratio.c_str(), tag.c_str(), name.c_str());
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%12s %12s %7s %4s  ", packed.c_str(), unpacked.c_str(), ratio.c_str(), tag.c_str());
+  Print(numbers + name + "\n");
 }
 
 const char* TagMark(const ArchiveEntry& entry) { return entry.tagged ? "yes" : "-"; }
@@ -62,23 +71,28 @@ std::string TaggedSummary(const ArchiveIndex& index) {
   return std::to_string(TaggedCount(index)) + " of " + std::to_string(index.entries.size()) + " with an integrity tag";
 }
 
-int List(const std::string& path) {
-  Result<OpenedInstaller> installer = OpenInstaller(path);
-  if (!installer) return Failed(installer.error());
+std::string Files(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+
+// Every entry read, even of a damaged installer (whose error then follows, with exit 1).
+int List(const ReadArguments& args) {
+  const InstallerNames names(args.codePage);
+  Result<OpenedInstaller> installer = OpenInstaller(args.file);
+  if (!installer) return Failed(installer.error(), args.codePage);
+  const ArchiveIndex& index = installer->index;
+  if (!installer->scanned && index.entries.empty()) return Failed(installer->scanned.error(), args.codePage);
   PrintRow("packed", "unpacked", "ratio", "tag", "name");
   int64_t packed = 0;
   int64_t unpacked = 0;
-  for (const ArchiveEntry& entry : installer->index.entries) {
+  for (const ArchiveEntry& entry : index.entries) {
     const int64_t size = std::max(entry.unpackedSize, 0);
     PrintRow(std::to_string(entry.packedSize), std::to_string(size), Ratio(entry.packedSize, size), TagMark(entry),
-             entry.name);
+             names.Shown(entry.name));
     packed += entry.packedSize;
     unpacked += size;
   }
-  const size_t count = installer->index.entries.size();
-  PrintRow(std::to_string(packed), std::to_string(unpacked), Ratio(packed, unpacked), "",
-           std::to_string(count) + (count == 1 ? " file, " : " files, ") + TaggedSummary(installer->index));
-  return 0;
+  const std::string count = Files(index.entries.size()) + (installer->scanned ? ", " : " read before the damage, ");
+  PrintRow(std::to_string(packed), std::to_string(unpacked), Ratio(packed, unpacked), "", count + TaggedSummary(index));
+  return installer->scanned ? 0 : Failed(installer->scanned.error(), args.codePage);
 }
 
 // Decodes one entry into nothing, checking that it yields exactly its UnpackedSize and, if it is
@@ -90,34 +104,36 @@ Status VerifyEntry(InputFile& file, const ArchiveEntry& entry) {
   return DecodeEntry(entry, block, sink);
 }
 
-int Verify(const std::string& path) {
-  Result<OpenedInstaller> installer = OpenInstaller(path);
-  if (!installer) return Failed(installer.error());
+int Verify(const ReadArguments& args) {
+  const InstallerNames names(args.codePage);
+  Result<OpenedInstaller> installer = OpenInstaller(args.file);
+  if (!installer) return Failed(installer.error(), args.codePage);
+  if (!installer->scanned) return Failed(installer->scanned.error(), args.codePage);
   int number = 0;
   for (const ArchiveEntry& entry : installer->index.entries) {
     ++number;
     if (Status ok = VerifyEntry(*installer->file, entry); !ok) {
-      return Failed(WithContext(ok.error(), path + ": entry " + std::to_string(number) + " \"" + entry.name + "\""));
+      return Failed(WithContext(ok.error(), args.file + ": entry " + std::to_string(number) + " \"" + entry.name + "\""),
+                    args.codePage);
     }
-    std::printf("OK  %s%s\n", entry.name.c_str(), entry.tagged ? "  (integrity tag checked)" : "");
+    Print("OK  " + names.Shown(entry.name) + (entry.tagged ? "  (integrity tag checked)" : "") + "\n");
   }
-  std::printf("%s: %d %s verified, all OK; %s\n", path.c_str(), number, number == 1 ? "file" : "files",
-              TaggedSummary(installer->index).c_str());
+  Print(args.file + ": " + Files(static_cast<size_t>(number)) + " verified, all OK; " +
+        TaggedSummary(installer->index) + "\n");
   return 0;
 }
 
 // The reader's progress texts on one terminal line, and nothing when stderr is not a terminal.
 class TerminalLabel final : public StatusLabel {
  public:
-  TerminalLabel() : shown_(isatty(fileno(stderr)) != 0) {}
+  TerminalLabel() : shown_(IsTerminal(ConsoleStream::Err)) {}
   ~TerminalLabel() override {
-    if (shown_ && wrote_) std::fputc('\n', stderr);
+    if (shown_ && wrote_) WriteConsoleText(ConsoleStream::Err, "\n");
     NoteProgressLine(false);
   }
   void SetCaption(const std::string& text) override {
     if (!shown_) return;
-    std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
-    std::fflush(stderr);
+    WriteConsoleText(ConsoleStream::Err, "\r" + text + "\x1b[K");
     wrote_ = true;
     NoteProgressLine(true);
   }
@@ -132,58 +148,67 @@ class NoMessages final : public MessagePump {
   void ProcessMessages() override {}
 };
 
+// Taken before the reader runs: it changes the working folder as it creates folders.
 std::string Absolute(const std::string& path) {
   std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.string();
+  std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+  return error ? path : Utf8FromPath(absolute);
 }
 
-int Extract(const std::string& path, const std::string& folder) {
+int Extract(const ReadArguments& args) {
   NoMessages pump;
-  const std::string installer = Absolute(path);
+  const InstallerNames names(args.codePage);
+  const std::string installer = Absolute(args.file);
+  const std::string target = Absolute(args.folder);
   Result<bool> done;
   {
     TerminalLabel label;
-    done = ExtractPayload(ExtractEnvironment{NativeFileSystem(), installer, pump}, PayloadOffset, Absolute(folder), "", label);
+    done = ExtractPayload(ExtractEnvironment{NativeFileSystem(), installer, pump, &names}, PayloadOffset, target, "", label);
   }
-  if (!done) return Failed(done.error());
+  if (!done) return Failed(done.error(), args.codePage);
   if (!*done) {
-    return Failed(Error{ErrorKind::Damaged, path + ": no installer archive at byte " + std::to_string(PayloadOffset) +
-                                                " (not a Szybki Instalator installer?)"});
+    return Failed(Error{ErrorKind::Damaged, args.file + ": no installer archive at byte " + std::to_string(PayloadOffset) +
+                                                ": not a Szybki Instalator installer, or a damaged one"},
+                  args.codePage);
   }
-  std::printf("%s: extracted to %s\n", path.c_str(), Absolute(folder).c_str());
+  Print(args.file + ": extracted to " + target + "\n");
   return 0;
 }
 
-struct ReadArguments {
-  std::string file;
-  std::string folder;
-};
+void CheckNotEmpty(const std::string& value, const char* what) {
+  if (value.empty()) throw CLI::ValidationError(what, "must not be empty");
+}
 
 }  // namespace
 
 void AddReadCommands(CLI::App& app, int& exitCode) {
   static ReadArguments args;
   CLI::App* list = app.add_subcommand("list", "Lists the entries of an installer: name, packed and unpacked size, "
-                                              "ratio, whether it carries an integrity tag, and the totals. Exits 1 "
-                                              "if the archive is damaged.");
+                                              "ratio, whether it carries an integrity tag, and the totals. A damaged "
+                                              "installer lists the entries read before the damage and exits 1.");
   list->add_option("FILE", args.file, "the installer (.exe)")->required();
-  list->callback([&exitCode] { exitCode = List(args.file); });
+  AddCodePageOption(*list, args.codePage);
+  list->callback([&exitCode] { exitCode = List(args); });
 
   CLI::App* verify = app.add_subcommand("verify", "Reads and decodes every entry of an installer, writing nothing, "
                                                   "checking integrity tags where entries carry them; prints OK per "
                                                   "entry. Exits 1 at the first damaged entry.");
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
-  verify->callback([&exitCode] { exitCode = Verify(args.file); });
+  AddCodePageOption(*verify, args.codePage);
+  verify->callback([&exitCode] { exitCode = Verify(args); });
 
   CLI::App* extract = app.add_subcommand("extract", "Unpacks an installer's files below DIR with the installer's own "
                                                     "checks: a damaged or unsafe archive writes nothing and exits 1. "
                                                     "Each file is written under a temporary name and renamed into "
                                                     "place; it gets exactly the size the archive declares for it "
-                                                    "(see list).");
+                                                    "(see list). Names are converted from the installer's code page.");
   extract->add_option("FILE", args.file, "the installer (.exe)")->required();
   extract->add_option("DIR", args.folder, "the target folder (created if missing)")->required();
-  extract->callback([&exitCode] { exitCode = Extract(args.file, args.folder); });
+  AddCodePageOption(*extract, args.codePage);
+  extract->callback([&exitCode] {
+    CheckNotEmpty(args.folder, "DIR");
+    exitCode = Extract(args);
+  });
 }
 
 }  // namespace szybki::cli

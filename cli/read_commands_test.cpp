@@ -44,8 +44,9 @@ class ReadCommandsTest : public ::testing::Test {
 
   // Runs szybki with its address space capped, so that an archive able to make it hold an entry
   // in memory fails the test rather than the machine.
-  testing::Outcome Szybki(const std::string& arguments) {
-    return testing::RunCapturing(kMemoryCap + std::string(SZYBKI_CLI) + " " + arguments, dir);
+  testing::Outcome Szybki(const std::string& arguments, const fs::path& workingFolder = {}) {
+    const std::string cd = workingFolder.empty() ? "" : "cd '" + workingFolder.string() + "' && ";
+    return testing::RunCapturing(kMemoryCap + cd + std::string(SZYBKI_CLI) + " " + arguments, dir);
   }
 
   testing::ScratchFolder scratch;
@@ -260,6 +261,65 @@ TEST_F(ReadCommandsTest, ListAndVerifyReportTheIntegrityTags) {
   EXPECT_EQ(verify.exitCode, 0) << verify.err;
   EXPECT_NE(verify.out.find("OK  a.txt  (integrity tag checked)"), std::string::npos) << verify.out;
   EXPECT_NE(verify.out.find("1 of 2 with an integrity tag"), std::string::npos) << verify.out;
+}
+
+// The destination printed is where the files went, for a DIR relative to the working folder.
+TEST_F(ReadCommandsTest, ExtractPrintsTheRealDestination) {
+  fs::path setup = Installer(testing::MakeInstaller({{"a.txt", "abc"}}, PayloadOffset));
+  fs::create_directories(dir / "work");
+  Outcome run = Szybki("extract ../setup.exe x1", dir / "work");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "../setup.exe: extracted to " + (dir / "work" / "x1").string() + "\n");
+  EXPECT_EQ(Slurp(dir / "work" / "x1" / "a.txt"), "abc");
+}
+
+// Names are shown and written in UTF-8 from the installer's code page; a byte the code page leaves
+// undefined is shown as \xNN and written as the control character Windows makes of it.
+TEST_F(ReadCommandsTest, NamesAreShownAndWrittenInUtf8) {
+  fs::path setup = Installer(testing::MakeInstaller({{"Dane\\\xA3\xF3" "d\x9F.txt", "l"}, {"a\x81.txt", "u"}}, PayloadOffset));
+  Outcome list = Szybki("list " + setup.string());
+  EXPECT_NE(list.out.find("  Dane\\Łódź.txt\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("  a\\x81.txt\n"), std::string::npos) << list.out;
+  ASSERT_EQ(Szybki("extract " + setup.string() + " " + (dir / "out-dir").string()).exitCode, 0);
+  EXPECT_EQ(Slurp(dir / "out-dir" / "Dane" / "Łódź.txt"), "l");
+  EXPECT_EQ(Slurp(dir / "out-dir" / "a\u0081.txt"), "u");
+  // In a message too: a damaged entry is named in the code page's letters.
+  std::vector<uint8_t> bytes = testing::MakeInstaller({}, PayloadOffset, 1);
+  std::vector<uint8_t> block(4);
+  PutLe32(block.data(), 50);
+  testing::AppendRawEntry(bytes, "\xA3\xF3" "d\x9F.bin", 4, block);
+  Outcome verify = Szybki("verify " + Installer(bytes).string());
+  EXPECT_EQ(verify.exitCode, 1);
+  EXPECT_NE(verify.err.find("entry 1 \"Łódź.bin\""), std::string::npos) << verify.err;
+}
+
+// list shows what it read before the damage, then fails; nothing speaks of a password, which
+// szybki never takes.
+TEST_F(ReadCommandsTest, ListShowsTheEntriesBeforeTheDamageThenFails) {
+  std::vector<uint8_t> bytes = testing::MakeInstaller({{"pierwszy.txt", "1"}, {"drugi.txt", "22"}}, PayloadOffset, 3);
+  testing::AppendRawEntry(bytes, "trzeci.txt", -7, {});
+  Outcome list = Szybki("list " + Installer(bytes).string());
+  EXPECT_EQ(list.exitCode, 1);
+  EXPECT_NE(list.out.find("  pierwszy.txt\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("  drugi.txt\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("2 files read before the damage"), std::string::npos) << list.out;
+  EXPECT_NE(list.err.find("entry 3"), std::string::npos) << list.err;
+  EXPECT_NE(list.err.find("packed size -7 is below 4"), std::string::npos) << list.err;
+
+  fs::path notInstaller = Installer(std::vector<uint8_t>(PayloadOffset + 100, 'x'));
+  for (const char* command : {"list", "verify"}) {
+    Outcome run = Szybki(std::string(command) + " " + notInstaller.string());
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_NE(run.err.find("not a Szybki Instalator installer, or a damaged one"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("password"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(ReadCommandsTest, AnUnknownCommandIsNamed) {
+  Outcome run = Szybki("frob setup.exe");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "szybki: unknown command \"frob\"; the commands are pack, list, verify, extract and to-lzh "
+                     "(szybki --help)\n");
 }
 
 }  // namespace

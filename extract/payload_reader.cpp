@@ -100,21 +100,26 @@ std::string JoinNative(const std::vector<std::string>& components) {
   return joined;
 }
 
+// The components of the entry's file below the target, in the names the file system takes.
+std::vector<std::string> LocalComponents(const ExtractEnvironment& env, const ArchiveEntry& entry) {
+  return SplitEntryName(env.names ? env.names->LocalName(entry.name) : entry.name);
+}
+
 // Links are looked for ahead of the first write too, so that a link anywhere stops the whole run.
-Status CheckNoLinksForAny(FileSystem& fs, const std::string& target, const ArchiveIndex& index) {
+Status CheckNoLinksForAny(const ExtractEnvironment& env, const std::string& target, const ArchiveIndex& index) {
   for (const ArchiveEntry& entry : index.entries) {
-    if (Status links = CheckNoLinksBelow(fs, target, SplitEntryName(entry.name)); !links) return links;
+    if (Status links = CheckNoLinksBelow(env.fs, target, LocalComponents(env, entry)); !links) return links;
   }
   return {};
 }
 
 // The header, every record and every path below the target, before anything is written. nullopt
 // when the header is not recognised.
-Result<std::optional<ArchiveIndex>> CheckWholeArchive(FileSystem& fs, InputFile& file, int32_t offset,
+Result<std::optional<ArchiveIndex>> CheckWholeArchive(const ExtractEnvironment& env, InputFile& file, int32_t offset,
                                                       const std::string& password, const std::string& target) {
   Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, offset, password);
   if (!index || !*index) return index;
-  if (Status links = CheckNoLinksForAny(fs, target, **index); !links) return std::unexpected(links.error());
+  if (Status links = CheckNoLinksForAny(env, target, **index); !links) return std::unexpected(links.error());
   return index;
 }
 
@@ -151,7 +156,7 @@ Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, c
 Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
   MemoryStream block;
   if (Status read = ReadPackedBlock(x.executable, entry, block); !read) return read;
-  const std::vector<std::string> components = SplitEntryName(entry.name);
+  const std::vector<std::string> components = LocalComponents(x.env, entry);
   if (components.empty()) return Fail(ErrorKind::Unsafe, "has no file name");
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
   if (!x.env.fs.FolderExists(FolderOf(x.target + JoinNative(components)))) ForceDirectoryPath(x.env, x.target);
@@ -191,7 +196,7 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   }
   Result<std::unique_ptr<InputFile>> file = env.fs.OpenRead(env.executablePath);
   if (!file) return std::unexpected(file.error());
-  Result<std::optional<ArchiveIndex>> index = CheckWholeArchive(env.fs, **file, offset, password, target);
+  Result<std::optional<ArchiveIndex>> index = CheckWholeArchive(env, **file, offset, password, target);
   if (!index) return RefuseArchive(index.error(), env.executablePath, statusLabel);
   if (!*index) {
     statusLabel.SetCaption(std::string(FailureText));

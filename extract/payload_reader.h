@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "format/archive_index.h"
 #include "platform/error.h"
@@ -14,10 +15,22 @@
 
 namespace szybki {
 
+// How an entry's stored name becomes the name of its file on this machine. Without one the
+// stored bytes are the name (the installer: its paths are in the ANSI code page too); szybki
+// converts them from the installer's code page to the UTF-8 its file system takes.
+class EntryNameMapper {
+ public:
+  virtual std::string LocalName(std::string_view stored) const = 0;
+
+ protected:
+  ~EntryNameMapper() = default;
+};
+
 struct ExtractEnvironment {
   FileSystem& fs;
   std::string executablePath;  // the installer's own file, read from `offset` on
   MessagePump& pump;
+  const EntryNameMapper* names = nullptr;
 };
 
 // True when the header was recognised and every entry was written; false when the header was not

@@ -199,13 +199,16 @@ Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNu
   return *entry;
 }
 
-Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t offset, std::string_view password) {
-  ArchiveIndex index;
-  if (offset < 0 || offset > file.Size()) return std::nullopt;
+namespace {
+
+// ReadArchiveIndex into `index`, which keeps the entries read when an error ends it. False when
+// no archive is recognised at `offset`.
+Result<bool> ReadArchiveIndexInto(InputFile& file, int32_t offset, std::string_view password, ArchiveIndex& index) {
+  index = ArchiveIndex{};
+  if (offset < 0 || offset > file.Size()) return false;
   if (Status seek = file.Seek(offset); !seek) return std::unexpected(seek.error());
   Result<bool> recognised = ReadArchiveHeader(file, password, index.fileCount);
-  if (!recognised) return std::unexpected(recognised.error());
-  if (!*recognised) return std::nullopt;
+  if (!recognised || !*recognised) return recognised;
   for (;;) {
     Result<std::optional<ArchiveEntry>> entry = ReadEntryRecord(file, static_cast<int>(index.entries.size()) + 1);
     if (!entry) return std::unexpected(entry.error());
@@ -213,17 +216,35 @@ Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t of
     index.entries.push_back(std::move(**entry));
   }
   if (Status whole = CheckWholeIndex(index); !whole) return std::unexpected(whole.error());
+  return true;
+}
+
+}  // namespace
+
+Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t offset, std::string_view password) {
+  ArchiveIndex index;
+  Result<bool> recognised = ReadArchiveIndexInto(file, offset, password, index);
+  if (!recognised) return std::unexpected(recognised.error());
+  if (!*recognised) return std::nullopt;
   return index;
 }
 
-Result<ArchiveIndex> ScanArchive(InputFile& file, int32_t offset, std::string_view password) {
-  Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, offset, password);
-  if (!index) return std::unexpected(index.error());
-  if (!*index) {
+Status ScanArchiveInto(InputFile& file, int32_t offset, std::string_view password, ArchiveIndex& index) {
+  Result<bool> recognised = ReadArchiveIndexInto(file, offset, password, index);
+  if (!recognised) return std::unexpected(recognised.error());
+  if (!*recognised) {
+    // Without a password to blame, only the file itself can be at fault.
     return Fail(ErrorKind::Damaged, "no installer archive at byte " + std::to_string(offset) +
-                                        " (not a Szybki Instalator installer, or the wrong password)");
+                                        (password.empty() ? ": not a Szybki Instalator installer, or a damaged one"
+                                                          : ": the wrong password, or not a Szybki Instalator installer"));
   }
-  return std::move(**index);
+  return {};
+}
+
+Result<ArchiveIndex> ScanArchive(InputFile& file, int32_t offset, std::string_view password) {
+  ArchiveIndex index;
+  if (Status scanned = ScanArchiveInto(file, offset, password, index); !scanned) return std::unexpected(scanned.error());
+  return index;
 }
 
 Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream& block) {

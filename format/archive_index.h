@@ -59,6 +59,11 @@ Result<std::optional<ArchiveIndex>> ReadArchiveIndex(InputFile& file, int32_t of
 // The same for callers to whom an unrecognised archive is one more error (list, verify, to-lzh).
 Result<ArchiveIndex> ScanArchive(InputFile& file, int32_t offset, std::string_view password);
 
+// ScanArchive keeping what it could read: on an error `index` still holds every entry read before
+// the damage (all of them when the damage is in the whole, such as a count cut short), so that
+// `szybki list` can show them.
+Status ScanArchiveInto(InputFile& file, int32_t offset, std::string_view password, ArchiveIndex& index);
+
 // Copies the entry's PackedBlock into `block` (resized to packedSize, position 0) through a
 // 2048-byte buffer; every read must deliver all it asks for. (Should the disk not give the
 // pre-scan's bytes again, the unpacked CRC-32 of a tagged entry tells after decoding.)

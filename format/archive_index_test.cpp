@@ -44,13 +44,33 @@ TEST(ArchiveIndexTest, ReadsABlockBackWhole) {
 TEST(ArchiveIndexTest, AnUnrecognisedArchiveIsAnErrorForScanAndNulloptForTheReader) {
   const auto installer = testing::MakeInstaller({{"a.txt", "aaaa"}}, 10, -1, "tajne");
   MemoryInputFile file(installer);
+  // Without a password the file is what is wrong: nothing speaks of one.
   Result<ArchiveIndex> scanned = ScanArchive(file, 10, "");
   ASSERT_FALSE(scanned.has_value());
-  EXPECT_NE(scanned.error().message.find("wrong password"), std::string::npos) << scanned.error().message;
+  EXPECT_NE(scanned.error().message.find("not a Szybki Instalator installer, or a damaged one"), std::string::npos)
+      << scanned.error().message;
+  EXPECT_EQ(scanned.error().message.find("password"), std::string::npos) << scanned.error().message;
+  Result<ArchiveIndex> wrong = ScanArchive(file, 10, "zle");
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_NE(wrong.error().message.find("the wrong password"), std::string::npos) << wrong.error().message;
   Result<std::optional<ArchiveIndex>> read = ReadArchiveIndex(file, 10, "");
   ASSERT_TRUE(read.has_value());
   EXPECT_FALSE(read->has_value());
   EXPECT_TRUE(ScanArchive(file, 10, "tajne").has_value());
+}
+
+// What `szybki list` shows of a damaged installer: the entries before the damage, and the error.
+TEST(ArchiveIndexTest, ScanIntoKeepsTheEntriesReadBeforeTheDamage) {
+  auto installer = testing::MakeInstaller({{"a.txt", "aaaa"}, {"b.txt", "bb"}}, 10, 3);
+  testing::AppendRawEntry(installer, "c.txt", -5, {});
+  MemoryInputFile file(installer);
+  ArchiveIndex index;
+  Status scanned = ScanArchiveInto(file, 10, "", index);
+  ASSERT_FALSE(scanned.has_value());
+  EXPECT_NE(scanned.error().message.find("entry 3"), std::string::npos) << scanned.error().message;
+  ASSERT_EQ(index.entries.size(), 2u);
+  EXPECT_EQ(index.entries[1].name, "b.txt");
+  EXPECT_EQ(index.fileCount, 3);
 }
 
 TEST(ArchiveIndexTest, ReportsTagsWithTheirCrcs) {

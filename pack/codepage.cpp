@@ -97,6 +97,20 @@ std::optional<char32_t> NextCodePoint(std::string_view text, size_t& at) {
   return cp;
 }
 
+void AppendUtf8(char32_t cp, std::string& out) {
+  const int extra = cp < 0x80 ? 0 : cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+  static constexpr uint8_t kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
+  out.push_back(static_cast<char>(kLead[extra] | (cp >> (6 * extra))));
+  for (int k = extra - 1; k >= 0; --k) out.push_back(static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F)));
+}
+
+char32_t FromByte(uint8_t byte, const HighHalf* table) {
+  if (byte < 0x80) return byte;
+  if (!table) return 0xFFFD;
+  const char16_t cp = (*table)[byte - 0x80];
+  return cp != 0 ? cp : byte;  // undefined: the C1 control U+0080-U+009F of that number
+}
+
 std::optional<char> ToByte(char32_t cp, const HighHalf& table) {
   if (cp < 0x80) return static_cast<char>(cp);
   for (size_t i = 0; i < table.size(); ++i)
@@ -106,22 +120,89 @@ std::optional<char> ToByte(char32_t cp, const HighHalf& table) {
 
 }  // namespace
 
+std::string CodePageToUtf8(std::string_view text, int codePage) {
+  const HighHalf* table = TableFor(codePage);
+  std::string out;
+  for (char c : text) AppendUtf8(FromByte(static_cast<uint8_t>(c), table), out);
+  return out;
+}
+
+std::string MixedTextToUtf8(std::string_view text, int codePage) {
+  const HighHalf* table = TableFor(codePage);
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = at;
+    if (NextCodePoint(text, at)) {
+      out.append(text.substr(start, at - start));
+    } else {
+      at = start + 1;
+      AppendUtf8(FromByte(static_cast<uint8_t>(text[start]), table), out);
+    }
+  }
+  return out;
+}
+
 bool IsSupportedCodePage(int codePage) { return TableFor(codePage) != nullptr; }
+
+namespace {
+
+constexpr int kSupported[] = {1250, 1251, 1252};
+
+// The name in the table's code page; nullopt for malformed UTF-8 or a character it lacks, whose
+// UTF-8 then goes to `missing`.
+std::optional<std::string> Convert(std::string_view utf8, const HighHalf& table, std::string* missing) {
+  std::string out;
+  for (size_t at = 0; at < utf8.size();) {
+    const size_t start = at;
+    std::optional<char32_t> cp = NextCodePoint(utf8, at);
+    std::optional<char> byte = cp ? ToByte(*cp, table) : std::nullopt;
+    if (!byte) {
+      if (missing && cp) *missing = std::string(utf8.substr(start, at - start));
+      return std::nullopt;
+    }
+    out.push_back(*byte);
+  }
+  return out;
+}
+
+// A name that is not valid UTF-8 as a message can show it: the bytes that are not as \xNN.
+std::string ShownUtf8(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = at;
+    if (NextCodePoint(text, at)) {
+      out.append(text.substr(start, at - start));
+    } else {
+      at = start + 1;
+      const auto byte = static_cast<uint8_t>(text[start]);
+      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return out;
+}
+
+// What the packager can do: the code page that has every character of the name, or renaming.
+std::string CodePageAdvice(std::string_view utf8) {
+  for (int other : kSupported) {
+    if (Convert(utf8, *TableFor(other), nullptr))
+      return "code page " + std::to_string(other) + " has all of them: give --codepage " + std::to_string(other) +
+             " (the installer's names are in one code page), or rename the file";
+  }
+  return "no code page the installer supports (--codepage 1250, 1251 or 1252) has all of them: rename the file";
+}
+
+}  // namespace
 
 Result<std::string> Utf8ToCodePage(std::string_view utf8, int codePage) {
   const HighHalf* table = TableFor(codePage);
   if (!table) return Fail(ErrorKind::Usage, "code page " + std::to_string(codePage) + " is not supported");
-  std::string out;
-  for (size_t at = 0; at < utf8.size();) {
-    std::optional<char32_t> cp = NextCodePoint(utf8, at);
-    if (!cp) return Fail(ErrorKind::Unsafe, std::string(utf8) + ": the name is not valid UTF-8");
-    std::optional<char> byte = ToByte(*cp, *table);
-    if (!byte)
-      return Fail(ErrorKind::Unsafe, std::string(utf8) + ": the name has a character that code page " +
-                                         std::to_string(codePage) + " does not have");
-    out.push_back(*byte);
-  }
-  return out;
+  std::string missing;
+  if (std::optional<std::string> out = Convert(utf8, *table, &missing)) return *out;
+  if (missing.empty()) return Fail(ErrorKind::Unsafe, ShownUtf8(utf8) + ": the name is not valid UTF-8 (rename the file)");
+  return Fail(ErrorKind::Unsafe, std::string(utf8) + ": the name has a character that code page " +
+                                     std::to_string(codePage) + " does not have (\"" + missing + "\"); " +
+                                     CodePageAdvice(utf8));
 }
 
 }  // namespace szybki

@@ -47,55 +47,110 @@ struct Child {
   fs::path path;
 };
 
-Result<std::vector<Child>> SortedChildren(const fs::path& folder, const std::string& shown) {
+// The walk's state: what it has found so far.
+struct Walker {
+  FolderListing listing;
+
+  void Refuse(ErrorKind kind, const std::string& message) { listing.refused.push_back(Error{kind, message}); }
+  bool Walk(const fs::path& folder, const std::string& prefix);
+  void TakeChild(const Child& child, const std::string& name);
+  void TakeFolder(const fs::path& folder, const std::string& name);
+  void RefuseUnreadable(const fs::path& path, const std::string& name, const std::error_code& error);
+};
+
+std::optional<std::vector<Child>> SortedChildren(const fs::path& folder, const std::string& shown, Walker& walker) {
   std::error_code error;
   std::vector<Child> children;
   fs::directory_iterator it(folder, error), end;
   for (; !error && it != end; it.increment(error)) {
     std::optional<std::string> utf8 = NameToUtf8(it->path().filename());
-    if (!utf8) return Fail(ErrorKind::Unsafe, shown + ": a name in it is not valid UTF-16");
+    if (!utf8) {
+      walker.Refuse(ErrorKind::Unsafe, shown + ": a name in this folder is not valid UTF-16");
+      continue;
+    }
     children.push_back({std::move(*utf8), it->path()});
   }
-  if (error) return Fail(ErrorKind::Io, shown + ": cannot list the folder: " + error.message());
+  if (error) {
+    walker.Refuse(ErrorKind::Io, shown + ": cannot list the folder: " + error.message());
+    return std::nullopt;
+  }
   std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.utf8 < b.utf8; });
   return children;
 }
 
-Status Walk(const fs::path& folder, const std::string& prefix, std::vector<SourceFile>& files);
-
-Status TakeChild(const Child& child, const std::string& name, std::vector<SourceFile>& files) {
-  std::error_code error;
-  fs::file_status status = fs::status(child.path, error);
-  if (error) return Fail(ErrorKind::Io, name + ": " + error.message());
-  if (fs::is_directory(status)) {
-    if (fs::is_symlink(fs::symlink_status(child.path, error)))
-      return Fail(ErrorKind::Unsafe, name + ": a symbolic link to a folder is not carried");
-    return Walk(child.path, name + "\\", files);
+// A link whose target is missing reads as "no such file": say what it is instead.
+void Walker::RefuseUnreadable(const fs::path& path, const std::string& name, const std::error_code& error) {
+  std::error_code linkError;
+  if (fs::is_symlink(fs::symlink_status(path, linkError)) && !linkError) {
+    const std::string target = Utf8FromPath(fs::read_symlink(path, linkError));
+    Refuse(ErrorKind::Io, name + ": a symbolic link to \"" + target +
+                              "\", which does not exist (a dangling link): remove it, or point it at a file");
+    return;
   }
-  if (!fs::is_regular_file(status)) return Fail(ErrorKind::Unsafe, name + ": not a regular file or folder");
-  auto size = fs::file_size(child.path, error);
-  if (error) return Fail(ErrorKind::Io, name + ": " + error.message());
-  files.push_back({child.path, name, static_cast<int64_t>(size)});
-  return {};
+  Refuse(ErrorKind::Io, name + ": cannot read it: " + error.message());
 }
 
-Status Walk(const fs::path& folder, const std::string& prefix, std::vector<SourceFile>& files) {
-  auto children = SortedChildren(folder, prefix.empty() ? folder.string() : prefix);
-  if (!children) return std::unexpected(children.error());
-  for (const Child& child : *children) {
-    if (auto taken = TakeChild(child, prefix + child.utf8, files); !taken) return taken;
+void Walker::TakeFolder(const fs::path& folder, const std::string& name) {
+  const size_t at = listing.emptyFolders.size();
+  if (!Walk(folder, name + "\\")) listing.emptyFolders.insert(listing.emptyFolders.begin() + static_cast<long>(at), name);
+}
+
+void Walker::TakeChild(const Child& child, const std::string& name) {
+  std::error_code error;
+  fs::file_status status = fs::status(child.path, error);
+  if (error) {
+    RefuseUnreadable(child.path, name, error);
+    return;
   }
-  return {};
+  if (fs::is_directory(status)) {
+    if (fs::is_symlink(fs::symlink_status(child.path, error))) {
+      Refuse(ErrorKind::Unsafe, name + ": a symbolic link to a folder cannot be packed (it may loop back into "
+                                       "itself): put a copy of the folder there, or remove the link");
+      return;
+    }
+    TakeFolder(child.path, name);
+    return;
+  }
+  if (!fs::is_regular_file(status)) {
+    Refuse(ErrorKind::Unsafe, name + ": not a file or a folder (a device, pipe or socket), which cannot be packed");
+    return;
+  }
+  auto size = fs::file_size(child.path, error);
+  if (error) {
+    RefuseUnreadable(child.path, name, error);
+    return;
+  }
+  listing.files.push_back({child.path, name, static_cast<int64_t>(size)});
+}
+
+// True when anything was found below the folder.
+bool Walker::Walk(const fs::path& folder, const std::string& prefix) {
+  const std::string shown = prefix.empty() ? Utf8FromPath(folder) : prefix.substr(0, prefix.size() - 1);
+  const size_t before = listing.files.size() + listing.refused.size();
+  if (auto children = SortedChildren(folder, shown, *this)) {
+    for (const Child& child : *children) TakeChild(child, prefix + child.utf8);
+  }
+  return listing.files.size() + listing.refused.size() > before;
 }
 
 }  // namespace
 
-Result<std::vector<SourceFile>> WalkFolder(const fs::path& folder) {
+Result<FolderListing> WalkFolder(const fs::path& folder) {
   std::error_code error;
-  if (!fs::is_directory(folder, error)) return Fail(ErrorKind::Io, folder.string() + ": not a folder");
-  std::vector<SourceFile> files;
-  if (auto walked = Walk(folder, "", files); !walked) return std::unexpected(walked.error());
-  return files;
+  if (!fs::is_directory(folder, error)) return Fail(ErrorKind::Io, Utf8FromPath(folder) + ": not a folder");
+  Walker walker;
+  walker.Walk(folder, "");
+  return std::move(walker.listing);
 }
+
+fs::path PathFromUtf8(std::string_view utf8) {
+#ifdef _WIN32
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return fs::path(std::string(utf8));
+#endif
+}
+
+std::string Utf8FromPath(const fs::path& path) { return NameToUtf8(path).value_or("?"); }
 
 }  // namespace szybki

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/error.h"
@@ -17,10 +18,25 @@ struct SourceFile {
   int64_t size = 0;
 };
 
+struct FolderListing {
+  std::vector<SourceFile> files;
+  // Folders below the folder with no file anywhere below them, named like the files: the
+  // installer has no folder entries, so they are dropped. A folder comes before its sub-folders.
+  std::vector<std::string> emptyFolders;
+  // Every entry that cannot be carried, each with its own message naming it, in the walk's order.
+  std::vector<Error> refused;
+};
+
 // Every file below `folder`. Each folder's entries are sorted by the bytes of their UTF-8 names
-// and a sub-folder's files come at the sub-folder's place. Empty folders give nothing (the
-// installer has no folder entries). A symbolic link to a file is read as the file; a link to a
-// folder (a possible loop) and anything but files and folders are refused, naming the entry.
-Result<std::vector<SourceFile>> WalkFolder(const std::filesystem::path& folder);
+// and a sub-folder's files come at the sub-folder's place. A symbolic link to a file is read as
+// the file; a link to a folder (a possible loop), a link to nothing and anything but files and
+// folders are refused, naming the entry, and the walk goes on. An error only when `folder` itself
+// is not a folder that can be listed.
+Result<FolderListing> WalkFolder(const std::filesystem::path& folder);
+
+// A path given in UTF-8 (szybki's command line) as a path, and a path as UTF-8 (for messages, and
+// for the file system's UTF-8 paths). On Windows a name that is not valid UTF-16 gives "?".
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace szybki

@@ -15,23 +15,30 @@ std::vector<std::string> Names(const std::vector<SourceFile>& files) {
   return names;
 }
 
-// Byte order (capitals first), a folder's files at its place ("a" before "a.txt"), empty folders give nothing.
-TEST(DirWalk, ListsFilesInByteOrder) {
+// Byte order (capitals first), a folder's files at its place ("a" before "a.txt"), empty folders
+// give no file and are named, each of them, a folder before its sub-folders.
+TEST(DirWalk, ListsFilesInByteOrderAndNamesEveryEmptyFolder) {
   testing::ScratchFolder scratch;
   for (const char* name : {"b", "a/z", "a/b", "Q", "a.txt", "c/d/e"})
     testing::WriteWholeFile(scratch / name, std::vector<uint8_t>(std::string_view(name).size(), 'x'));
   fs::create_directories(scratch / "Z/empty");
-  auto files = WalkFolder(scratch.path());
-  ASSERT_TRUE(files) << files.error().message;
-  ASSERT_EQ(Names(*files), (std::vector<std::string>{"Q", "a\\b", "a\\z", "a.txt", "b", "c\\d\\e"}));
-  EXPECT_EQ((*files)[5].size, 5);
-  EXPECT_EQ(testing::ReadWholeFile((*files)[1].path), std::vector<uint8_t>(3, 'x'));
+  fs::create_directories(scratch / "a/nic");
+  auto listing = WalkFolder(scratch.path());
+  ASSERT_TRUE(listing) << listing.error().message;
+  const std::vector<SourceFile>& files = listing->files;
+  ASSERT_EQ(Names(files), (std::vector<std::string>{"Q", "a\\b", "a\\z", "a.txt", "b", "c\\d\\e"}));
+  EXPECT_EQ(files[5].size, 5);
+  EXPECT_EQ(testing::ReadWholeFile(files[1].path), std::vector<uint8_t>(3, 'x'));
+  EXPECT_EQ(listing->emptyFolders, (std::vector<std::string>{"Z", "Z\\empty", "a\\nic"}));
+  EXPECT_TRUE(listing->refused.empty());
 }
 
 TEST(DirWalk, RefusesWhatIsNotAFolder) {
   testing::ScratchFolder scratch;
   testing::WriteWholeFile(scratch / "file", {'x'});
   EXPECT_FALSE(WalkFolder(scratch / "file"));
+  fs::create_directories(scratch / "empty");
+  EXPECT_TRUE(WalkFolder(scratch / "empty")->files.empty());
   EXPECT_FALSE(WalkFolder(scratch / "missing"));
 }
 
@@ -43,14 +50,21 @@ TEST(DirWalk, FollowsFileLinksAndRefusesFolderLinks) {
   fs::create_symlink(scratch / "in/real.txt", scratch / "in/link.txt");
   auto files = WalkFolder(scratch / "in");
   ASSERT_TRUE(files) << files.error().message;
-  EXPECT_EQ(Names(*files), (std::vector<std::string>{"link.txt", "real.txt"}));
-  EXPECT_EQ((*files)[0].size, 1);
+  EXPECT_EQ(Names(files->files), (std::vector<std::string>{"link.txt", "real.txt"}));
+  EXPECT_EQ(files->files[0].size, 1);
 
+  // Each refusal says what the entry is and what to do; the walk goes on past them.
   fs::create_directory_symlink(scratch / "in", scratch / "in/loop");
-  auto looped = WalkFolder(scratch / "in");
-  ASSERT_FALSE(looped);
-  EXPECT_EQ(looped.error().kind, ErrorKind::Unsafe);
-  EXPECT_NE(looped.error().message.find("loop"), std::string::npos) << looped.error().message;
+  fs::create_symlink(scratch / "in/gone.txt", scratch / "in/dangling");
+  auto refused = WalkFolder(scratch / "in");
+  ASSERT_TRUE(refused) << refused.error().message;
+  EXPECT_EQ(Names(refused->files), (std::vector<std::string>{"link.txt", "real.txt"}));
+  ASSERT_EQ(refused->refused.size(), 2u);
+  EXPECT_NE(refused->refused[0].message.find("dangling: a symbolic link to"), std::string::npos) << refused->refused[0].message;
+  EXPECT_NE(refused->refused[0].message.find("does not exist (a dangling link)"), std::string::npos);
+  EXPECT_EQ(refused->refused[1].kind, ErrorKind::Unsafe);
+  EXPECT_NE(refused->refused[1].message.find("loop: a symbolic link to a folder cannot be packed"), std::string::npos)
+      << refused->refused[1].message;
 }
 #endif
 

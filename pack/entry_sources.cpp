@@ -148,30 +148,57 @@ std::vector<std::string> NamesOf(const EntryPlan& plan) {
 
 }  // namespace
 
-Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, EncodeLevel level) {
-  auto files = WalkFolder(folder);
-  if (!files) return std::unexpected(files.error());
+namespace {
+
+// One error holding each refusal on a line of its own, of the first one's kind.
+Error OneLinePerRefusal(const std::vector<Error>& refused) {
+  Error all{refused.front().kind, ""};
+  for (const Error& error : refused) all.message += (all.message.empty() ? "" : "\n") + error.message;
+  return all;
+}
+
+Status CheckEntrySize(const SourceFile& file) {
+  if (file.size <= INT32_MAX) return {};
+  return Fail(ErrorKind::Usage, file.name + ": has " + std::to_string(file.size) + " bytes, more than the 2 GiB (" +
+                                    std::to_string(INT32_MAX) + " bytes) an installer entry can hold");
+}
+
+}  // namespace
+
+Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, EncodeLevel level,
+                             std::vector<std::string>* emptyFolders) {
+  auto listing = WalkFolder(folder);
+  if (!listing) return std::unexpected(listing.error());
+  if (emptyFolders) *emptyFolders = listing->emptyFolders;
+  std::vector<Error> refused = std::move(listing->refused);
   EntryPlan plan;
-  for (SourceFile& file : *files) {
+  for (SourceFile& file : listing->files) {
     auto name = InstallerNameFromUtf8(file.name, codePage);
-    if (!name) return std::unexpected(name.error());
-    plan.push_back(std::make_unique<FileEntry>(std::move(file), std::move(*name), level));
+    Status size = CheckEntrySize(file);
+    if (!name) refused.push_back(name.error());
+    if (!size) refused.push_back(size.error());
+    if (name && size) plan.push_back(std::make_unique<FileEntry>(std::move(file), std::move(*name), level));
   }
-  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct) return std::unexpected(distinct.error());
+  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct) refused.push_back(distinct.error());
+  if (!refused.empty()) return std::unexpected(OneLinePerRefusal(refused));
   return plan;
 }
 
 Result<EntryPlan> PlanLhaArchive(InputFile& archive, const std::string& archiveName,
                                  const std::vector<LhaMember>& members, EncodeLevel level) {
   EntryPlan plan;
+  std::vector<Error> refused;
   for (const LhaMember& member : members) {
     if (member.IsFolder()) continue;
     std::string shown = archiveName + ": " + member.name;
-    if (auto ok = CheckLhaMember(member); !ok) return std::unexpected(WithContext(ok.error(), archiveName));
+    if (auto ok = CheckLhaMember(member); !ok) {
+      refused.push_back(WithContext(ok.error(), archiveName));
+      continue;
+    }
     plan.push_back(std::make_unique<LhaEntry>(archive, member, shown, level));
   }
-  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct)
-    return std::unexpected(WithContext(distinct.error(), archiveName));
+  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct) refused.push_back(WithContext(distinct.error(), archiveName));
+  if (!refused.empty()) return std::unexpected(OneLinePerRefusal(refused));
   return plan;
 }
 

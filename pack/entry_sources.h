@@ -33,12 +33,16 @@ class EntrySource {
 
 using EntryPlan = std::vector<std::unique_ptr<EntrySource>>;
 
-// Every file below `folder` (dir_walk.h's order), named in `codePage`.
-Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, EncodeLevel level);
+// Every file below `folder` (dir_walk.h's order), named in `codePage`. Every file is checked
+// before any is read: a name the installer cannot carry, a file over the 2 GiB an entry holds, a
+// link or device the walk refuses. The error then has one line for each, naming it. The empty
+// folders dropped go to `emptyFolders` when given.
+Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, EncodeLevel level,
+                             std::vector<std::string>* emptyFolders = nullptr);
 
 // Every file member of an LHA archive already read with ReadLhaArchive; folder members are
-// skipped (folders come with their files), members of other methods refused. `archive` must
-// outlive the plan.
+// skipped (folders come with their files), members of other methods refused, each refusal on a
+// line of the error. `archive` must outlive the plan.
 Result<EntryPlan> PlanLhaArchive(InputFile& archive, const std::string& archiveName,
                                  const std::vector<LhaMember>& members, EncodeLevel level);
 

@@ -21,7 +21,7 @@ std::string WithBackslashes(std::string name) {
   return name;
 }
 
-Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& writer) {
+Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& writer, LzhExportCounts& counts) {
   MemoryStream block;
   if (auto read = ReadPackedBlock(installer, entry, block); !read) return read;
   Crc16OutputStream contents;
@@ -34,19 +34,25 @@ Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& w
   const bool empty = contents.Written() == 0;
   member.method = empty ? lha::MethodLh0 : lha::MethodLh5;
   if (!empty) member.packed = std::span(block.Bytes()).subspan(PackedBlockPrefixSize);
+  ++counts.files;
+  counts.unpackedBytes += contents.Written();
+  counts.packedBytes += static_cast<int64_t>(member.packed.size());
   return writer.Add(member);
 }
 
 }  // namespace
 
-Status ExportToLzh(InputFile& installer, const std::string& installerName, OutputStream& out) {
+Result<LzhExportCounts> ExportToLzh(InputFile& installer, const std::string& installerName, OutputStream& out) {
   auto index = ScanArchive(installer, PayloadOffset, "");
   if (!index) return std::unexpected(WithContext(index.error(), installerName));
   LhaWriter writer(out);
+  LzhExportCounts counts;
   for (const ArchiveEntry& entry : index->entries) {
-    if (auto put = ExportEntry(installer, entry, writer); !put) return std::unexpected(WithContext(put.error(), installerName));
+    if (auto put = ExportEntry(installer, entry, writer, counts); !put)
+      return std::unexpected(WithContext(put.error(), installerName));
   }
-  return writer.Finish();
+  if (Status finished = writer.Finish(); !finished) return std::unexpected(finished.error());
+  return counts;
 }
 
 }  // namespace szybki

@@ -10,6 +10,11 @@ FileOpenMode& CurrentFileOpenMode() {
   return mode;
 }
 
+PathEncoding& CurrentPathEncoding() {
+  static PathEncoding encoding = PathEncoding::Ansi;
+  return encoding;
+}
+
 std::string FolderPathFor(const std::string& path) {
   if (path.empty() || path == ".") return "";
   return IsPathSeparator(path.back()) ? path : path + NativeSeparator;

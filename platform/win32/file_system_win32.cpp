@@ -1,5 +1,6 @@
 // The Win32 backend of FileSystem: the ANSI functions, so paths stay in the ANSI code page as the
-// archive stores them. A reparse point (symbolic link, junction) is never written through.
+// archive stores them, or the W functions for UTF-8 paths (CurrentPathEncoding). A reparse point
+// (symbolic link, junction) is never written through.
 //
 // A Folder is a handle on the folder, opened without following a reparse point and checked to be
 // a plain folder through the handle. It is held without FILE_SHARE_DELETE, so the folder cannot be
@@ -12,9 +13,41 @@
 
 #include "platform/file_system.h"
 #include "platform/temporary_registry.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki {
 namespace {
+
+bool Utf8Paths() { return CurrentPathEncoding() == PathEncoding::Utf8; }
+
+// Each path call in both encodings. A UTF-8 path that does not convert reaches the W function
+// empty, which finds nothing.
+HANDLE CreateFileAt(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                    DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  if (Utf8Paths()) return CreateFileW(WidenUtf8(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
+  return CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+DWORD AttributesAt(const std::string& path) {
+  return Utf8Paths() ? GetFileAttributesW(WidenUtf8(path).c_str()) : GetFileAttributesA(path.c_str());
+}
+
+BOOL CreateFolderAt(const std::string& path) {
+  return Utf8Paths() ? CreateDirectoryW(WidenUtf8(path).c_str(), nullptr) : CreateDirectoryA(path.c_str(), nullptr);
+}
+
+BOOL SetCurrentFolderTo(const std::string& path) {
+  return Utf8Paths() ? SetCurrentDirectoryW(WidenUtf8(path).c_str()) : SetCurrentDirectoryA(path.c_str());
+}
+
+BOOL MoveReplacing(const std::string& from, const std::string& to) {
+  if (Utf8Paths()) return MoveFileExW(WidenUtf8(from).c_str(), WidenUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING);
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+BOOL DeleteAt(const std::string& path) {
+  return Utf8Paths() ? DeleteFileW(WidenUtf8(path).c_str()) : DeleteFileA(path.c_str());
+}
 
 Error IoError(const std::string& path, const std::string& what) {
   const DWORD code = GetLastError();
@@ -92,17 +125,19 @@ class Win32OutputFile final : public OutputFile {
 };
 
 bool HasAttributes(const std::string& path, DWORD wanted) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = AttributesAt(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) != 0;
 }
 
 bool IsNameTaken(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
 
+constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;  // no FILE_SHARE_DELETE: see above
+
 // The folder at `path` opened as itself (a reparse point is opened, not followed) and known to be
 // a plain folder.
 Result<HANDLE> OpenPlainFolder(const std::string& path) {
-  HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle = CreateFileAt(path, FILE_READ_ATTRIBUTES, FolderShare, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder"));
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
@@ -117,6 +152,14 @@ Result<HANDLE> OpenPlainFolder(const std::string& path) {
   return Fail(ErrorKind::Io, path + ": is not a folder");
 }
 
+// A read-only target is refused by name before the move: Windows would refuse it with a bare
+// "access denied", and Wine would replace it.
+Status MoveOver(const std::string& from, const std::string& to) {
+  if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
+  if (!MoveReplacing(from, to)) return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
+  return {};
+}
+
 class Win32Folder final : public Folder {
  public:
   Win32Folder(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
@@ -125,7 +168,7 @@ class Win32Folder final : public Folder {
 
   Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
     const std::string path = path_ + name;
-    CreateDirectoryA(path.c_str(), nullptr);  // an existing folder is no error; the open below tells
+    CreateFolderAt(path);  // an existing folder is no error; the open below tells
     Result<HANDLE> handle = OpenPlainFolder(path);
     if (!handle) return std::unexpected(handle.error());
     return std::make_unique<Win32Folder>(*handle, path + '\\');
@@ -135,8 +178,8 @@ class Win32Folder final : public Folder {
   // elsewhere, not a link. FILE_SHARE_DELETE lets the interrupt clean-up remove it while open.
   Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name) override {
     const std::string path = path_ + name;
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE handle = CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE && IsNameTaken(GetLastError())) return std::unique_ptr<OutputFile>();
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create"));
     RememberTemporary(path);
@@ -144,29 +187,19 @@ class Win32Folder final : public Folder {
   }
 
   Status RenameIn(const std::string& from, const std::string& to) override {
-    Status moved = Move(path_ + from, path_ + to);
+    Status moved = MoveOver(path_ + from, path_ + to);
     if (moved) ForgetTemporary(path_ + from);
     return moved;
   }
 
   Status RemoveIn(const std::string& name) override {
     const std::string path = path_ + name;
-    if (!DeleteFileA(path.c_str())) return std::unexpected(IoError(path, "cannot remove"));
+    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove"));
     ForgetTemporary(path);
     return {};
   }
 
   bool IsLinkIn(const std::string& name) override { return HasAttributes(path_ + name, FILE_ATTRIBUTE_REPARSE_POINT); }
-
-  // A read-only target is refused by name before the move: Windows would refuse it with a bare
-  // "access denied", and Wine would replace it.
-  static Status Move(const std::string& from, const std::string& to) {
-    if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
-    }
-    return {};
-  }
 
  private:
   HANDLE handle_;
@@ -176,8 +209,7 @@ class Win32Folder final : public Folder {
 class Win32FileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
-    HANDLE handle = CreateFileA(path.c_str(), AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileAt(path, AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open"));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle, &size)) {
@@ -190,18 +222,18 @@ class Win32FileSystem final : public FileSystem {
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
     if (IsLink(path)) return Fail(ErrorKind::Unsafe, path + ": is a link, not written");
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileAt(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create"));
     return std::make_unique<Win32OutputFile>(handle, path);
   }
 
   bool FolderExists(const std::string& path) override { return HasAttributes(path, FILE_ATTRIBUTE_DIRECTORY); }
-  bool CreateFolder(const std::string& path) override { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
-  bool SetCurrentFolder(const std::string& path) override { return SetCurrentDirectoryA(path.c_str()) != 0; }
+  bool CreateFolder(const std::string& path) override { return CreateFolderAt(path) != 0; }
+  bool SetCurrentFolder(const std::string& path) override { return SetCurrentFolderTo(path) != 0; }
 
-  Status Rename(const std::string& from, const std::string& to) override { return Win32Folder::Move(from, to); }
+  Status Rename(const std::string& from, const std::string& to) override { return MoveOver(from, to); }
   Status Remove(const std::string& path) override {
-    if (!DeleteFileA(path.c_str())) return std::unexpected(IoError(path, "cannot remove"));
+    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove"));
     return {};
   }
   bool IsLink(const std::string& path) override {
@@ -212,8 +244,7 @@ class Win32FileSystem final : public FileSystem {
 
   // The folder the caller chose may be reached through links; only what lies below it may not.
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
-    HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileAt(path, FILE_READ_ATTRIBUTES, FolderShare, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder"));
     return std::make_unique<Win32Folder>(handle, FolderPathFor(path));
   }

@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/temporary_registry.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki {
 namespace {
@@ -19,7 +21,7 @@ enum SlotState : LONG { Free, Claimed, Live };
 // initialised data): the table takes no room in the installer's file. Free is zero.
 struct Slot {
   volatile LONG state;
-  char path[MAX_PATH];
+  wchar_t path[MAX_PATH];
 };
 static_assert(Free == 0);
 
@@ -28,7 +30,7 @@ volatile LONG progressLineOpen = 0;
 
 BOOL WINAPI OnConsoleEvent(DWORD) {
   for (Slot& slot : slots) {
-    if (InterlockedCompareExchange(&slot.state, Live, Live) == Live) DeleteFileA(slot.path);
+    if (InterlockedCompareExchange(&slot.state, Live, Live) == Live) DeleteFileW(slot.path);
   }
   if (InterlockedCompareExchange(&progressLineOpen, 1, 1) == 1) {
     DWORD written = 0;
@@ -37,21 +39,28 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
   return FALSE;  // the next handler, the default one, ends the process
 }
 
+// Wide, so the handler can remove it whichever encoding the path came in.
+std::wstring Wide(const std::string& path) {
+  return CurrentPathEncoding() == PathEncoding::Utf8 ? WidenUtf8(path) : WidenAnsi(path);
+}
+
 }  // namespace
 
 void RememberTemporary(const std::string& path) {
-  if (path.size() >= MAX_PATH) return;
+  const std::wstring wide = Wide(path);
+  if (wide.empty() || wide.size() >= MAX_PATH) return;
   for (Slot& slot : slots) {
     if (InterlockedCompareExchange(&slot.state, Claimed, Free) != Free) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    std::memcpy(slot.path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
     InterlockedExchange(&slot.state, Live);
     return;
   }
 }
 
 void ForgetTemporary(const std::string& path) {
+  const std::wstring wide = Wide(path);
   for (Slot& slot : slots) {
-    if (slot.state == Live && path == slot.path) InterlockedExchange(&slot.state, Free);
+    if (slot.state == Live && wide == slot.path) InterlockedExchange(&slot.state, Free);
   }
 }
 
