@@ -49,6 +49,10 @@ std::wstring TWinControl::Text() const {
 
 void TWinControl::SetText(const std::wstring& text) { SetWindowTextW(handle_, text.c_str()); }
 
+void TWinControl::SetBounds(const TBounds& bounds) {
+  SetWindowPos(handle_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TWinControl::SetColor(TColor color) {
   color_ = color;
   if (brush_ != nullptr) DeleteObject(brush_);

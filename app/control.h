@@ -42,6 +42,9 @@ class TWinControl : public TObject {
   TColor Color() const { return color_; }
   void SetColor(TColor color);
 
+  // Moves the control (client pixels of its parent).
+  virtual void SetBounds(const TBounds& bounds);
+
   // Sets the device context up for the control's colours and returns its background brush.
   HBRUSH PaintColors(HDC dc);
   static TWinControl* FromHandle(HWND handle);

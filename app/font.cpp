@@ -1,11 +1,19 @@
 // The GDI side of TFont.
 #include "app/font.h"
 
+#include "app/dialog_layout.h"
+
 namespace szybki::app {
 
 void TFont::SetHeight(int height) {
   if (height == height_) return;
   height_ = height;
+  Changed();
+}
+
+void TFont::SetDpi(int dpi) {
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
   Changed();
 }
 
@@ -24,7 +32,7 @@ void TFont::SetStyle(TFontStyles style) {
 HFONT TFont::Handle() {
   if (handle_ == nullptr) {
     const int weight = (style_ & fsBold) ? FW_BOLD : FW_NORMAL;
-    handle_ = CreateFontW(height_, 0, 0, 0, weight, (style_ & fsItalic) != 0, (style_ & fsUnderline) != 0, FALSE,
+    handle_ = CreateFontW(ScaleToDpi(height_, dpi_), 0, 0, 0, weight, (style_ & fsItalic) != 0, (style_ & fsUnderline) != 0, FALSE,
                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                           DEFAULT_PITCH | FF_DONTCARE, name_.c_str());
   }

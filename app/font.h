@@ -27,7 +27,11 @@ class TFont {
   TColor Color() const { return color_; }
   TFontStyles Style() const { return style_; }
 
+  // The height is given at 96 DPI (as the dialog's table gives it); the GDI font is made for the
+  // density set here.
   void SetHeight(int height);
+  void SetDpi(int dpi);
+  int Dpi() const { return dpi_; }
   void SetColor(TColor color);
   void SetStyle(TFontStyles style);
   HFONT Handle();
@@ -40,6 +44,7 @@ class TFont {
 
   std::wstring name_;
   int height_;
+  int dpi_ = 96;
   TColor color_ = clWindowText;
   TFontStyles style_ = 0;
   HFONT handle_ = nullptr;

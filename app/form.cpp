@@ -1,6 +1,9 @@
 // The form's window class, its placement and its message handling.
 #include "app/form.h"
 
+#include "app/dialog_layout.h"
+#include "app/dpi.h"
+
 namespace szybki::app {
 namespace {
 
@@ -9,9 +12,9 @@ constexpr DWORD FormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr int MainIconId = 1;
 
 // The window rectangle whose client area has the given size, in the middle of the screen.
-TBounds CentredBounds(int clientWidth, int clientHeight) {
+TBounds CentredBounds(int clientWidth, int clientHeight, int dpi) {
   RECT rect{0, 0, clientWidth, clientHeight};
-  AdjustWindowRectEx(&rect, FormStyle, FALSE, FormExStyle);
+  AdjustWindowRectForDpi(rect, FormStyle, FormExStyle, dpi);
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   return {(GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height};
@@ -36,7 +39,16 @@ bool TForm::RegisterFormClass(const wchar_t* className) {
 
 bool TForm::CreateForm(const wchar_t* className, int clientWidth, int clientHeight) {
   if (!RegisterFormClass(className)) return false;
-  return CreateHandle(nullptr, className, L"", FormStyle, FormExStyle, CentredBounds(clientWidth, clientHeight), 0);
+  dpi_ = SystemDpi();
+  const int width = ScaleToDpi(clientWidth, dpi_), height = ScaleToDpi(clientHeight, dpi_);
+  if (!CreateHandle(nullptr, className, L"", FormStyle, FormExStyle, CentredBounds(width, height, dpi_), 0)) return false;
+  // Centred on another screen than the main one, the window has that screen's density.
+  if (const int dpi = WindowDpi(Handle()); dpi != dpi_) {
+    dpi_ = dpi;
+    const TBounds bounds = CentredBounds(ScaleToDpi(clientWidth, dpi), ScaleToDpi(clientHeight, dpi), dpi);
+    SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.width, bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return true;
 }
 
 void TForm::Show(TWinControl* firstFocus) {
@@ -61,6 +73,15 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // Themed controls ask for the form's background under them this way.
       PaintBackground(reinterpret_cast<HDC>(wParam));
       return 0;
+    case WM_DPICHANGED: {
+      // Windows proposes the window's new rectangle; the controls follow it.
+      const RECT* proposed = reinterpret_cast<const RECT*>(lParam);
+      dpi_ = HIWORD(wParam);
+      SetWindowPos(Handle(), nullptr, proposed->left, proposed->top, proposed->right - proposed->left,
+                   proposed->bottom - proposed->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      DpiChanged();
+      return 0;
+    }
     case WM_CLOSE:
       if (CanClose()) DestroyWindow(Handle());
       return 0;

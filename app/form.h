@@ -9,8 +9,11 @@ namespace szybki::app {
 
 class TForm : public TWinControl {
  public:
-  // Creates the window hidden; Show makes it visible once its controls exist.
+  // Creates the window hidden; Show makes it visible once its controls exist. The client size is
+  // given at 96 DPI and scaled to the screen's density.
   bool CreateForm(const wchar_t* className, int clientWidth, int clientHeight);
+  // The density the form is laid out for.
+  int Dpi() const { return dpi_; }
   void Show(TWinControl* firstFocus);
   // As if the user closed the window: CanClose decides, then the window is destroyed.
   void Close();
@@ -18,6 +21,8 @@ class TForm : public TWinControl {
  protected:
   virtual bool CanClose() { return true; }
   virtual void OnDefaultKey() {}
+  // The form moved to a screen of another density (and has taken the size Windows proposed).
+  virtual void DpiChanged() {}
 
  private:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -25,6 +30,7 @@ class TForm : public TWinControl {
   LRESULT ChildColors(HDC dc, HWND child, UINT message, WPARAM wParam, LPARAM lParam);
   bool RegisterFormClass(const wchar_t* className);
   HBRUSH backgroundBrush_ = nullptr;
+  int dpi_ = 96;
 };
 
 }  // namespace szybki::app

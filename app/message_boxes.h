@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/error.h"
+
 namespace szybki::app {
 
 // No owner, caption "Zainstalowałem!", information icon; returns when dismissed.
@@ -16,6 +18,8 @@ void ShowInstalledBox(const std::string& text);
 
 // An error that the dialog survives: shown over the dialog, which stays open.
 void ShowErrorBox(HWND owner, const std::string& text);
+// The same for an error of the core, in the user's words (app/user_message.h).
+void ShowErrorBox(HWND owner, const Error& error);
 
 // A hint to the user, over the dialog.
 void ShowWarningBox(HWND owner, const std::string& text);

@@ -1,6 +1,8 @@
 // Creation and the few properties the dialog uses of the system's standard controls.
 #include "app/standard_controls.h"
 
+#include <algorithm>
+
 #include "app/common_controls.h"
 
 namespace szybki::app {
@@ -84,7 +86,13 @@ void TLabel::FitToText() {
   GetWindowRect(Handle(), &bounds);
   HWND parent = GetParent(Handle());
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&bounds), 2);
-  RECT text{0, 0, bounds.right - bounds.left, 0};
+  // A word-wrapped label keeps to what the form shows of it: a line running past the form's edge
+  // would be cut off there.
+  RECT parentClient{};
+  GetClientRect(parent, &parentClient);
+  int wrapWidth = bounds.right - bounds.left;
+  if (wordWrap_ && parentClient.right > bounds.left) wrapWidth = std::min<int>(wrapWidth, parentClient.right - bounds.left);
+  RECT text{0, 0, wrapWidth, 0};
   HDC dc = GetDC(Handle());
   HGDIOBJ old = SelectObject(dc, Font().Handle());
   const std::wstring caption = Text();
@@ -94,9 +102,14 @@ void TLabel::FitToText() {
   ReleaseDC(Handle(), dc);
   // The parent repaints the strip a shorter text leaves behind.
   InvalidateRect(parent, &bounds, TRUE);
-  const int width = wordWrap_ ? bounds.right - bounds.left : text.right;
+  const int width = wordWrap_ ? wrapWidth : text.right;
   SetWindowPos(Handle(), nullptr, 0, 0, width, text.bottom, SWP_NOMOVE | SWP_NOZORDER);
   UpdateWindow(parent);
+}
+
+void TLabel::SetBounds(const TBounds& bounds) {
+  TWinControl::SetBounds(bounds);
+  FitToText();
 }
 
 bool TEdit::Create(HWND parent, int id, const TBounds& bounds) {

@@ -15,6 +15,8 @@ class TLabel : public TWinControl {
   // Sets the text and repaints at once, also when no message loop runs.
   void SetCaption(const std::wstring& text);
   void SetText(const std::wstring& text);
+  // Takes the new corner and width, then fits its size to the text again.
+  void SetBounds(const TBounds& bounds) override;
 
  private:
   void FitToText();

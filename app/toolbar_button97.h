@@ -15,6 +15,7 @@ class TToolbarButton97 : public TWinControl {
   bool Create(HWND parent, int id, const TBounds& bounds, const std::wstring& caption);
   // Takes ownership of a 24-bit bitmap drawn in its own colours (not monochrome).
   void SetGlyph(HBITMAP glyph);
+  HBITMAP Glyph() const { return glyph_; }
   void Click();
   bool MouseInControl() const { return mouseInControl_; }
 

@@ -127,7 +127,7 @@ Status TForm1::CreateLinks(const std::string& folder) {
 // shown while the dialog stays open, with what was written left on disk.
 void TForm1::ReportError(const Error& error) {
   if (error.kind == ErrorKind::Damaged) EndProgram(1);
-  ShowErrorBox(Handle(), error.message);
+  ShowErrorBox(Handle(), error);
 }
 
 }  // namespace szybki::app

@@ -41,10 +41,12 @@ class TForm1 : public TForm {
  protected:
   bool CanClose() override;
   void OnDefaultKey() override;
+  void DpiChanged() override;
 
  private:
   bool CreateControls();
   bool CreateButtons();
+  void LayOut();
   void BindEvents();
   std::string FolderOfEdit1();
   void RefuseOpticalDrive(const std::string& folder);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dialog_layout.h"
 #include "app/texts.h"
 #include "platform/win32/wide_text.h"
 #include "shell/shell_folders.h"
@@ -50,6 +51,43 @@ TEST_F(Form1Test, ControlsStandWhereTheTablePutsThem) {
     const RECT bounds = ClientBounds(*label);
     EXPECT_EQ(bounds.left, left);
     EXPECT_EQ(bounds.top, top);
+  }
+}
+
+// Moved to a denser screen, the form takes the size Windows proposes and lays its controls out
+// from the table again, scaled, with fonts of that density; back at 96 DPI it is
+// exactly the table again.
+TEST_F(Form1Test, ADensityChangeLaysTheTableOutAgainScaled) {
+  const int start = form.Dpi();
+  for (int dpi : {144, 192, start}) {
+    RECT proposed{0, 0, ScaleToDpi(Form1Client.width, dpi), ScaleToDpi(Form1Client.height, dpi)};
+    AdjustWindowRectEx(&proposed, GetWindowLongW(form.Handle(), GWL_STYLE), FALSE,
+                       GetWindowLongW(form.Handle(), GWL_EXSTYLE));
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&proposed));
+    EXPECT_EQ(form.Dpi(), dpi);
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    EXPECT_EQ(client.right, ScaleToDpi(Form1Client.width, dpi)) << dpi;
+    EXPECT_EQ(client.bottom, ScaleToDpi(Form1Client.height, dpi)) << dpi;
+    for (const Placement& place : Form1Layout) {
+      const TWinControl* control = TWinControl::FromHandle(GetDlgItem(form.Handle(), place.id));
+      ASSERT_NE(control, nullptr);
+      const RECT bounds = ClientBounds(*control);
+      const LayoutBox want = ScaleToDpi(place.box, dpi);
+      EXPECT_EQ(bounds.left, want.left) << place.id << " at " << dpi;
+      EXPECT_EQ(bounds.top, want.top) << place.id << " at " << dpi;
+      const bool sizesToText = place.id == Label1Id || place.id == Label2Id || place.id == Label3Id;
+      if (!sizesToText) {
+        EXPECT_EQ(bounds.right - bounds.left, want.width) << place.id << " at " << dpi;
+        EXPECT_EQ(bounds.bottom - bounds.top, want.height) << place.id << " at " << dpi;
+      }
+    }
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.Edit1.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, ScaleToDpi(-11, dpi));
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.Label3.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, ScaleToDpi(-13, dpi));
+    EXPECT_EQ(form.Label3.Font().Height(), -13);  // the table's height stays the font's own
   }
 }
 

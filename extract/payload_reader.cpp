@@ -85,7 +85,10 @@ Status CheckNoLinksBelow(FileSystem& fs, const std::string& target, const std::v
   std::string path = target;
   for (const std::string& component : components) {
     path += component;
-    if (fs.IsLink(path)) return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it");
+    if (fs.IsLink(path)) {
+      return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it",
+                                       path, FileAction::Write, ErrorReason::IsLink));
+    }
     path += NativeSeparator;
   }
   return {};
@@ -133,21 +136,33 @@ struct Extraction {
 // through a link: a folder swapped for a link after the checks above is refused, not followed, and
 // nothing below the target is reached by a path resolved a second time. All of them stay open
 // until the file is written (Windows then refuses to rename them meanwhile).
-using FolderChain = std::vector<std::unique_ptr<Folder>>;
+// A fixed array rather than a vector: the installer stub counts its bytes. A name of at most 81
+// bytes has at most 41 components.
+struct FolderChain {
+  static constexpr size_t MaxDepth = 41;
+  std::unique_ptr<Folder> folders[MaxDepth];
+  size_t size = 0;
+  Folder& Last() { return *folders[size - 1]; }
+};
 
-Result<FolderChain> OpenEntryFolders(FileSystem& fs, const std::string& target, const std::vector<std::string>& components) {
-  FolderChain chain;
+Status OpenEntryFolders(FileSystem& fs, const std::string& target, const std::vector<std::string>& components,
+                        FolderChain& chain) {
+  if (components.size() > FolderChain::MaxDepth) return Fail(ErrorKind::Unsafe, "has too many folders");
   Result<std::unique_ptr<Folder>> folder = fs.OpenFolder(target);
   for (size_t i = 0; folder; ++i) {
-    chain.push_back(std::move(*folder));
-    if (i + 1 >= components.size()) return chain;
-    folder = chain.back()->OpenFolderBelow(components[i]);
+    chain.folders[chain.size++] = std::move(*folder);
+    if (i + 1 >= components.size()) return {};
+    folder = chain.Last().OpenFolderBelow(components[i]);
   }
   return std::unexpected(folder.error());
 }
 
 Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, const ArchiveEntry& entry, MemoryStream& block) {
-  if (folder.IsLinkIn(name)) return Fail(ErrorKind::Unsafe, folder.Path() + name + ": is a symbolic link, nothing is written through it");
+  if (folder.IsLinkIn(name)) {
+    const std::string path = folder.Path() + name;
+    return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it", path,
+                                     FileAction::Write, ErrorReason::IsLink));
+  }
   return WriteFileAtomicallyIn(fs, folder, name, [&](OutputStream& out) { return DecodeEntry(entry, block, out); });
 }
 
@@ -160,9 +175,13 @@ Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
   if (components.empty()) return Fail(ErrorKind::Unsafe, "has no file name");
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
   if (!x.env.fs.FolderExists(FolderOf(x.target + JoinNative(components)))) ForceDirectoryPath(x.env, x.target);
-  Result<FolderChain> folders = OpenEntryFolders(x.env.fs, x.target, components);
-  if (!folders) return std::unexpected(folders.error());
-  return WriteEntryFile(x.env.fs, *folders->back(), components.back(), entry, block);
+  FolderChain folders;
+  Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders);
+  if (!opened && opened.error().kind == ErrorKind::Io) {
+    opened.error().path = x.target + JoinNative(components);  // the user knows the file, not our folder handles
+  }
+  if (!opened) return opened;
+  return WriteEntryFile(x.env.fs, folders.Last(), components.back(), entry, block);
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {
@@ -192,7 +211,8 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   ReadOnlyFileMode mode;
   const std::string target = WithTrailingSeparator(targetFolder.empty() ? FolderOf(env.executablePath) : targetFolder);
   if (FolderRootLength(target) == 0) {
-    return Fail(ErrorKind::Usage, "target folder \"" + target + "\" is not an absolute path");
+    return std::unexpected(FileError(ErrorKind::Usage, "target folder \"" + target + "\" is not an absolute path", target,
+                                     FileAction::Write, ErrorReason::NotAbsolute));
   }
   Result<std::unique_ptr<InputFile>> file = env.fs.OpenRead(env.executablePath);
   if (!file) return std::unexpected(file.error());

@@ -7,36 +7,10 @@ namespace {
 // Longest path the ANSI functions of Windows take (MAX_PATH less the terminating zero).
 constexpr size_t MaxWindowsPath = 259;
 
-// The backends name the file they were asked for; a person should read the file they asked for.
-std::string NamingFinal(std::string message, const std::string& temporary, const std::string& finalName) {
-  for (size_t at = message.find(temporary); at != std::string::npos; at = message.find(temporary, at + finalName.size())) {
-    message.replace(at, temporary.size(), finalName);
-  }
-  return message;
+// The rare ways of finding no temporary name: out of line, so the common path stays small.
+[[gnu::noinline]] Error NoTemporaryName(const std::string& finalPath, ErrorReason reason, const char* why) {
+  return FileError(ErrorKind::Io, finalPath + why, finalPath, FileAction::Write, reason);
 }
-
-Error NamingFinal(Error error, const TemporaryFile& t) {
-  error.message = NamingFinal(std::move(error.message), t.name, t.finalName);
-  return error;
-}
-
-// The temporary file as its writer sees it: errors name the final file.
-class FinalNamedOutput final : public OutputFile {
- public:
-  FinalNamedOutput(std::unique_ptr<OutputFile> file, std::string temporary, std::string finalName)
-      : file_(std::move(file)), temporary_(std::move(temporary)), final_(std::move(finalName)) {}
-  Status Write(const void* data, int32_t n) override { return Named(file_->Write(data, n)); }
-  Status Close() override { return Named(file_->Close()); }
-
- private:
-  Status Named(Status status) {
-    if (!status) status.error().message = NamingFinal(std::move(status.error().message), temporary_, final_);
-    return status;
-  }
-  std::unique_ptr<OutputFile> file_;
-  std::string temporary_;
-  std::string final_;
-};
 
 // 16 hex digits, or 8 where a long path leaves no room on Windows; 0 when even 8 do not fit.
 int TokenDigitsFor(const Folder& folder, const std::string& name) {
@@ -64,26 +38,27 @@ Result<TemporaryFile> CreateTemporaryIn(FileSystem& fs, Folder& folder, const st
   const std::string finalPath = folder.Path() + name;
   const int digits = TokenDigitsFor(folder, name);
   if (digits == 0) {
-    return Fail(ErrorKind::Io, finalPath + ": the path is too long to write a temporary file beside it (" +
-                                   std::to_string(finalPath.size()) + " characters)");
+    return std::unexpected(NoTemporaryName(finalPath, ErrorReason::PathTooLong, ": the path is too long to write a temporary file beside it"));
   }
   for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
     TemporaryFile t{nullptr, TemporaryNameFor(name, fs.UniqueToken(), digits), name, finalPath};
-    Result<std::unique_ptr<OutputFile>> file = folder.CreateExclusiveIn(t.name);
-    if (!file) return std::unexpected(NamingFinal(file.error(), t));
+    Result<std::unique_ptr<OutputFile>> file = folder.CreateExclusiveIn(t.name, finalPath);
+    if (!file) return std::unexpected(file.error());
     if (*file == nullptr) continue;  // someone else's name: never touched, another one tried
-    t.file = std::make_unique<FinalNamedOutput>(std::move(*file), t.name, name);
+    t.file = std::move(*file);
     return t;
   }
-  return Fail(ErrorKind::Io, finalPath + ": cannot create a temporary file beside it: " +
-                                 std::to_string(TemporaryNameAttempts) + " names in a row were taken");
+  return std::unexpected(NoTemporaryName(finalPath, ErrorReason::Unknown, ": cannot create a temporary file beside it: every name tried was taken"));
 }
 
 Status FinishTemporary(Folder& folder, TemporaryFile& temporary, Status written) {
   Status closed = temporary.file->Close();
   Status done = !written ? std::move(written) : std::move(closed);
   if (done) done = folder.RenameIn(temporary.name, temporary.finalName);
-  if (!done) (void)folder.RemoveIn(temporary.name);
+  if (!done) {
+    (void)folder.RemoveIn(temporary.name);
+    done.error().path = temporary.finalPath;
+  }
   return done;
 }
 
@@ -93,7 +68,10 @@ Result<FolderAndName> OpenFolderOf(FileSystem& fs, const std::string& path) {
   std::string name = path.substr(cut);
   if (name.empty() || name == "." || name == "..") return Fail(ErrorKind::Usage, path + ": is not a file name");
   Result<std::unique_ptr<Folder>> folder = fs.OpenFolder(cut == 0 ? std::string(".") : path.substr(0, cut));
-  if (!folder) return std::unexpected(folder.error());
+  if (!folder) {
+    folder.error().path = path;  // the file that was asked for: its folder is missing or refused
+    return std::unexpected(folder.error());
+  }
   return FolderAndName{std::move(*folder), std::move(name)};
 }
 

@@ -3,6 +3,7 @@
 // reads, naming the file or entry concerned.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <utility>
@@ -17,9 +18,37 @@ enum class ErrorKind {
   Usage,        // the caller asked for something impossible (CLI arguments, bad settings)
 };
 
+// Why the file system refused, in the terms a person is told (app/user_message.h words them).
+enum class ErrorReason : uint8_t {
+  Unknown,
+  NoSuchFile,
+  NoSuchFolder,   // a folder on the way is missing, or could not be created
+  NoSuchDrive,
+  NoSuchNetworkPath,
+  AccessDenied,
+  InUse,          // another program holds the file
+  ReadOnly,
+  DiskFull,
+  PathTooLong,
+  BadName,        // characters or a form the file system does not take
+  WriteProtected,
+  NotReady,       // no medium in the drive
+  IsLink,         // a symbolic link or junction where a file or folder is to be written
+  NotAbsolute,    // a target folder without a drive or root
+};
+
+enum class FileAction : uint8_t { None, Read, Write };
+
+// `message` says it all for logs and the command line. The other fields are optional, filled
+// where file-system errors are made, so the installer can tell its user what they know: `path`
+// is the file or folder as the user named it (the final name, never a temporary one).
 struct Error {
   ErrorKind kind;
   std::string message;
+  std::string path = {};
+  FileAction action = FileAction::None;
+  ErrorReason reason = ErrorReason::Unknown;
+  uint32_t systemCode = 0;  // GetLastError() or errno; 0 when none
 };
 
 template <class T>
@@ -34,6 +63,12 @@ inline std::unexpected<Error> Fail(ErrorKind kind, std::string message) {
 inline Error WithContext(Error error, const std::string& context) {
   error.message = context + ": " + error.message;
   return error;
+}
+
+// A file-system error about `path`: what it was doing, why it failed, the system's own code.
+inline Error FileError(ErrorKind kind, std::string message, std::string path, FileAction action, ErrorReason reason,
+                       uint32_t systemCode = 0) {
+  return Error{kind, std::move(message), std::move(path), action, reason, systemCode};
 }
 
 }  // namespace szybki

@@ -16,8 +16,9 @@ PathEncoding& CurrentPathEncoding() {
 }
 
 std::string FolderPathFor(const std::string& path) {
-  if (path.empty() || path == ".") return "";
-  return IsPathSeparator(path.back()) ? path : path + NativeSeparator;
+  std::string folder = path == "." ? std::string() : path;
+  if (!folder.empty() && !IsPathSeparator(folder.back())) folder += NativeSeparator;
+  return folder;
 }
 
 }  // namespace szybki

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/atomic_file.h"
+
 #include <filesystem>
 #include <string>
 
@@ -88,6 +90,38 @@ TEST_F(NativeFileSystemTest, FailuresAreIoErrorsNamingThePath) {
   EXPECT_FALSE(fs.IsLink(At("missing.exe")));
   ASSERT_TRUE(WriteFile(At("plain"), "x").has_value());
   EXPECT_FALSE(fs.IsLink(At("plain")));
+}
+
+// What the installer tells its user rests on these: the path, what was being done, and why.
+TEST_F(NativeFileSystemTest, FailuresCarryThePathWhatWasDoneAndWhy) {
+  struct Case {
+    std::string path;
+    Error error;
+    FileAction action;
+    ErrorReason reason;
+  };
+  const std::string inMissingFolder = At("no") + NativeSeparator + "a.txt";
+  const std::string longName = At(std::string(300, 'n'));
+  const Case cases[] = {
+      {At("missing.exe"), fs.OpenRead(At("missing.exe")).error(), FileAction::Read, ErrorReason::NoSuchFile},
+      {inMissingFolder, fs.CreateOutputFile(inMissingFolder).error(), FileAction::Write, ErrorReason::NoSuchFolder},
+      {longName, fs.CreateOutputFile(longName).error(), FileAction::Write, ErrorReason::PathTooLong},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.path, c.path) << c.error.message;
+    EXPECT_EQ(c.error.action, c.action) << c.error.message;
+    EXPECT_EQ(c.error.reason, c.reason) << c.error.message;
+    EXPECT_NE(c.error.systemCode, 0u) << c.error.message;
+  }
+}
+
+// The temporary name is the writer's business: a failure names the file that was asked for.
+TEST_F(NativeFileSystemTest, AnAtomicWriteFailureNamesTheTargetNotTheTemporaryFile) {
+  const std::string target = At("no") + NativeSeparator + "setup.exe";
+  Status written = WriteFileAtomically(fs, target, [](OutputStream&) { return Status{}; });
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().path, target);
+  EXPECT_EQ(written.error().reason, ErrorReason::NoSuchFolder);
 }
 
 TEST(FileOpenModeTest, StartsReadOnly) { EXPECT_EQ(CurrentFileOpenMode(), FileOpenMode::ReadOnly); }

@@ -6,13 +6,15 @@
 
 namespace szybki {
 
+// Null until InstallInterruptCleanup sets them, so a program without the clean-up (the installer
+// stub) carries none of it.
 #ifdef _WIN32
-void RememberTemporary(const std::string& path);
-void ForgetTemporary(const std::string& path);
+extern void (*RememberTemporary)(const std::string& path);
+extern void (*ForgetTemporary)(const std::string& path);
 #else
 // By the folder's descriptor and the file's name in it, as unlinkat takes them.
-void RememberTemporary(int folderFd, const std::string& name);
-void ForgetTemporary(int folderFd, const std::string& name);
+extern void (*RememberTemporary)(int folderFd, const std::string& name);
+extern void (*ForgetTemporary)(int folderFd, const std::string& name);
 #endif
 
 }  // namespace szybki

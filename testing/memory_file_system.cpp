@@ -81,30 +81,33 @@ class MemoryInput final : public InputFile {
 
 class MemoryOutput final : public OutputFile {
  public:
-  MemoryOutput(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  // `shownAs`: the name its errors give, the file it is to become.
+  MemoryOutput(MemoryFileSystem& fs, std::string path, std::string shownAs = "")
+      : fs_(fs), path_(std::move(path)), shown_(shownAs.empty() ? path_ : std::move(shownAs)) {}
   ~MemoryOutput() override {
     if (!closed_) fs_.Closed();
   }
   Status Write(const void* data, int32_t n) override {
     std::vector<uint8_t>* file = fs_.MutableFile(path_);
-    if (!fs_.Call("Write " + std::to_string(n)) || file == nullptr) return std::unexpected(Refused(path_));
+    if (!fs_.Call("Write " + std::to_string(n)) || file == nullptr) return std::unexpected(Refused(shown_));
     const auto* bytes = static_cast<const uint8_t*>(data);
     const int64_t fits = std::min<int64_t>(n, fs_.SpaceLeft());
     file->insert(file->end(), bytes, bytes + fits);
-    if (fits < n) return Fail(ErrorKind::Io, path_ + ": cannot write: the disk is full");
+    if (fits < n) return Fail(ErrorKind::Io, shown_ + ": cannot write: the disk is full");
     return {};
   }
   Status Close() override {
     if (closed_) return {};
     closed_ = true;
     fs_.Closed();
-    if (!fs_.Call("Close " + path_)) return std::unexpected(Refused(path_));
+    if (!fs_.Call("Close " + path_)) return std::unexpected(Refused(shown_));
     return {};
   }
 
  private:
   MemoryFileSystem& fs_;
   std::string path_;
+  std::string shown_;
   bool closed_ = false;
 };
 
@@ -124,15 +127,16 @@ class MemoryFolder final : public Folder {
     return std::make_unique<MemoryFolder>(fs_, key);
   }
 
-  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name) override {
+  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
     const std::string key = path_ + name;
-    if (!fs_.Call("CreateExclusiveIn " + key)) return std::unexpected(Refused(key));
+    if (!fs_.Call("CreateExclusiveIn " + key)) return std::unexpected(Refused(shownAs));
     if (fs_.files_.contains(key) || fs_.folders_.contains(key) || fs_.links_.contains(key)) return std::unique_ptr<OutputFile>();
-    if (!fs_.folders_.contains(key_) && !fs_.roots_.contains(key_)) return Fail(ErrorKind::Io, key + ": cannot create");
-    if (std::string blocked = fs_.Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot create");
+    if (!fs_.folders_.contains(key_) && !fs_.roots_.contains(key_)) return Fail(ErrorKind::Io, shownAs + ": cannot create");
+    // The reason names the file it is to become: the folder's state is the same for both names.
+    if (std::string blocked = fs_.Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, shownAs + blocked.substr(key.size()) + ", cannot create");
     fs_.files_[key].clear();
     ++fs_.opens_;
-    return std::make_unique<MemoryOutput>(fs_, key);
+    return std::make_unique<MemoryOutput>(fs_, key, shownAs);
   }
 
   Status RenameIn(const std::string& from, const std::string& to) override { return fs_.Rename(path_ + from, path_ + to); }

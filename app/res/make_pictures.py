@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the stub's pictures: glyph.bmp (the folder button's 17 x 15, 24-bit glyph: a yellow
-folder with a bent arrow on white) and icon.ico (the installer's icon: a folder in a box, 32 x 32
+folder with a bent arrow on white), glyph2x.bmp (the same drawn at 34 x 30 for dense screens) and icon.ico (the installer's icon: a folder in a box, 32 x 32
 and 16 x 16). Our own drawings, kept as character maps below; run it again after editing one."""
 import struct
 from pathlib import Path
@@ -53,6 +53,56 @@ ICON = """
 """
 
 
+def double_glyph():
+    """The glyph drawn again at 34 x 30 for screens of 150% and more: the same folder and arrow
+    with outlines one pixel wide, not the small picture's pixels doubled."""
+    w, h = 34, 30
+    px = [['.'] * w for _ in range(h)]
+
+    def put(x, y, c):
+        if 0 <= x < w and 0 <= y < h:
+            px[y][x] = c
+
+    # The folder's back with its tab.
+    for y in range(9, 28):
+        for x in range(1, 29):
+            put(x, y, 'y')
+    for x in range(1, 12):
+        put(x, 8, 'o')
+    put(0, 9, 'o'); put(12, 9, 'o')
+    for x in range(13, 29):
+        put(x, 12, 'o')
+    for x in range(2, 12):
+        put(x, 9, 'y')
+    for y in range(9, 29):
+        put(0, y, 'o')
+    for y in range(12, 20):
+        put(29, y, 'o')
+    for x in range(13, 29):
+        for y in range(9, 12):
+            put(x, y, '.')
+    # The front flap, leaning right, light yellow.
+    top, bottom = 16, 28
+    for y in range(top, bottom + 1):
+        shift = (y - top) * 5 // (bottom - top)
+        left, right = 6 - shift, 32 - shift
+        for x in range(left, right + 1):
+            put(x, y, 'o' if y in (top, bottom) or x in (left, right) else 'l')
+    for y in range(top + 1, bottom):
+        put(0, y, 'o')
+    # The bent arrow over the folder, pointing down into it.
+    for x in range(15, 28):
+        put(x, 1, 'g'); put(x, 2, 'g')
+    for y in range(2, 6):
+        put(13, y, 'g'); put(14, y, 'g')
+    for y in range(2, 8):
+        put(27, y, 'g'); put(28, y, 'g')
+    for i, y in enumerate(range(7, 12)):
+        for x in range(23 + i, 33 - i):
+            put(x, y, 'g')
+    return [''.join(r) for r in px]
+
+
 def rows_of(picture):
     rows = [r for r in picture.strip('\n').split('\n')]
     width = max(len(r) for r in rows)
@@ -87,6 +137,24 @@ def bitmap_file(rows):
     return file_header + header + pixels
 
 
+def bitmap_file_16_colours(rows):
+    """A 4-bit bitmap with a palette of the colours used: a quarter of the 24-bit one's bytes,
+    which the installer stub counts."""
+    colours = sorted(set(''.join(rows)))
+    assert len(colours) <= 16
+    palette = b''.join(bytes((PALETTE[c][2], PALETTE[c][1], PALETTE[c][0], 0)) for c in colours)
+    pixels = bytearray()
+    for r in reversed(rows):
+        indices = [colours.index(c) for c in r] + [0]
+        line = bytes((indices[i] << 4) | indices[i + 1] for i in range(0, len(r), 2))
+        pixels += line + b'\0' * (-len(line) % 4)
+    width, height = len(rows[0]), len(rows)
+    header = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 4, 0, len(pixels), 2835, 2835, len(colours), 0)
+    offset = 14 + len(header) + len(palette)
+    file_header = struct.pack('<2sIHHI', b'BM', offset + len(pixels), 0, 0, offset)
+    return file_header + header + palette + bytes(pixels)
+
+
 def icon_image(rows):
     width, height = len(rows[0]), len(rows)
     pixels = dib_pixels(rows)
@@ -111,6 +179,9 @@ def main():
     glyph = rows_of(GLYPH)
     assert (len(glyph[0]), len(glyph)) == (17, 15)
     (here / 'glyph.bmp').write_bytes(bitmap_file(glyph))
+    double = double_glyph()
+    assert (len(double[0]), len(double)) == (34, 30) and double[-1][0] == '.'
+    (here / 'glyph2x.bmp').write_bytes(bitmap_file_16_colours(double))
     small = rows_of(ICON)
     large = scaled(small, 2)
     (here / 'icon.ico').write_bytes(icon_file([(large, icon_image(large)), (small, icon_image(small))]))

@@ -19,8 +19,30 @@
 namespace szybki {
 namespace {
 
-Error IoError(const std::string& path, const std::string& what) {
-  return Error{ErrorKind::Io, path + ": " + what + ": " + std::strerror(errno)};
+ErrorReason ReasonOf(int code) {
+  switch (code) {
+    case ENOENT: return ErrorReason::NoSuchFile;
+    case ENOTDIR: return ErrorReason::NoSuchFolder;
+    case EACCES:
+    case EPERM: return ErrorReason::AccessDenied;
+    case EBUSY:
+    case ETXTBSY: return ErrorReason::InUse;
+    case ENOSPC:
+    case EDQUOT: return ErrorReason::DiskFull;
+    case ENAMETOOLONG: return ErrorReason::PathTooLong;
+    case EROFS: return ErrorReason::WriteProtected;
+    case ELOOP: return ErrorReason::IsLink;
+    default: return ErrorReason::Unknown;
+  }
+}
+
+// A file that cannot be created for want of its folder is a missing folder, not a missing file.
+Error IoError(const std::string& path, const std::string& what, FileAction action) {
+  const int code = errno;
+  ErrorReason reason = ReasonOf(code);
+  if (reason == ErrorReason::NoSuchFile && action == FileAction::Write) reason = ErrorReason::NoSuchFolder;
+  return FileError(ErrorKind::Io, path + ": " + what + ": " + std::strerror(code), path, action, reason,
+                   static_cast<uint32_t>(code));
 }
 
 int OpenFlagsFor(FileOpenMode mode) {
@@ -40,7 +62,7 @@ class PosixInputFile final : public InputFile {
   int64_t Position() const override { return position_; }
   Status Seek(int64_t position) override {
     if (position < 0 || lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
-      return std::unexpected(IoError(path_, "cannot seek"));
+      return std::unexpected(IoError(path_, "cannot seek", FileAction::Read));
     }
     position_ = position;
     return {};
@@ -50,7 +72,7 @@ class PosixInputFile final : public InputFile {
     while (done < n) {
       ssize_t got = read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(n - done));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return std::unexpected(IoError(path_, "cannot read"));
+      if (got < 0) return std::unexpected(IoError(path_, "cannot read", FileAction::Read));
       if (got == 0) break;
       done += static_cast<int32_t>(got);
     }
@@ -76,7 +98,7 @@ class PosixOutputFile final : public OutputFile {
     while (done < n) {
       ssize_t put = write(fd_, static_cast<const char*>(data) + done, static_cast<size_t>(n - done));
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return std::unexpected(IoError(path_, "cannot write"));
+      if (put <= 0) return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
       done += static_cast<int32_t>(put);
     }
     return {};
@@ -84,7 +106,7 @@ class PosixOutputFile final : public OutputFile {
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && close(fd) != 0) return std::unexpected(IoError(path_, "cannot finish writing"));
+    if (fd >= 0 && close(fd) != 0) return std::unexpected(IoError(path_, "cannot finish writing", FileAction::Write));
     return {};
   }
 
@@ -100,6 +122,15 @@ bool IsReadOnlyFileAt(int folderFd, const char* name) {
   return fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
+Error ReadOnlyError(const std::string& path) {
+  return FileError(ErrorKind::Io, path + ": is read-only, not replaced", path, FileAction::Write, ErrorReason::ReadOnly);
+}
+
+Error LinkError(const std::string& path) {
+  return FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it", path, FileAction::Write,
+                   ErrorReason::IsLink);
+}
+
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 class PosixFolder final : public Folder {
@@ -110,38 +141,38 @@ class PosixFolder final : public Folder {
 
   Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
     const std::string path = path_ + name;
-    if (mkdirat(fd_, name.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(IoError(path, "cannot create the folder"));
+    if (mkdirat(fd_, name.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(IoError(path, "cannot create the folder", FileAction::Write));
     int fd = openat(fd_, name.c_str(), FolderFlags | O_NOFOLLOW);
     // Linux answers ENOTDIR for a link with O_DIRECTORY, other systems ELOOP: ask what it is.
     if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && IsLinkIn(name)) {
-      return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it");
+      return std::unexpected(LinkError(path));
     }
-    if (fd < 0) return std::unexpected(IoError(path, "cannot open the folder"));
+    if (fd < 0) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
     return std::make_unique<PosixFolder>(fd, path + '/');
   }
 
   // O_EXCL never opens what is there: not a file another run is writing, not a hard link to a
   // file elsewhere, not a FIFO (which would block the open), not a symbolic link.
-  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name) override {
+  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
     int fd = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) return std::unique_ptr<OutputFile>();
-    if (fd < 0) return std::unexpected(IoError(path_ + name, "cannot create"));
-    RememberTemporary(fd_, name);
-    return std::make_unique<PosixOutputFile>(fd, path_ + name);
+    if (fd < 0) return std::unexpected(IoError(shownAs, "cannot create", FileAction::Write));
+    if (RememberTemporary) RememberTemporary(fd_, name);
+    return std::make_unique<PosixOutputFile>(fd, shownAs);
   }
 
   Status RenameIn(const std::string& from, const std::string& to) override {
-    if (IsReadOnlyFileAt(fd_, to.c_str())) return Fail(ErrorKind::Io, path_ + to + ": is read-only, not replaced");
+    if (IsReadOnlyFileAt(fd_, to.c_str())) return std::unexpected(ReadOnlyError(path_ + to));
     if (renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
-      return std::unexpected(IoError(path_ + to, "cannot rename " + from + " to it"));
+      return std::unexpected(IoError(path_ + to, "cannot rename " + from + " to it", FileAction::Write));
     }
-    ForgetTemporary(fd_, from);
+    if (ForgetTemporary) ForgetTemporary(fd_, from);
     return {};
   }
 
   Status RemoveIn(const std::string& name) override {
-    if (unlinkat(fd_, name.c_str(), 0) != 0) return std::unexpected(IoError(path_ + name, "cannot remove"));
-    ForgetTemporary(fd_, name);
+    if (unlinkat(fd_, name.c_str(), 0) != 0) return std::unexpected(IoError(path_ + name, "cannot remove", FileAction::Write));
+    if (ForgetTemporary) ForgetTemporary(fd_, name);
     return {};
   }
 
@@ -166,7 +197,7 @@ class PosixFileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
     int fd = open(path.c_str(), OpenFlagsFor(CurrentFileOpenMode()) | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(IoError(path, "cannot open"));
+    if (fd < 0) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       close(fd);
@@ -177,8 +208,8 @@ class PosixFileSystem final : public FileSystem {
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == ELOOP) return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, not written");
-    if (fd < 0) return std::unexpected(IoError(path, "cannot create"));
+    if (fd < 0 && errno == ELOOP) return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, not written", path, FileAction::Write, ErrorReason::IsLink));
+    if (fd < 0) return std::unexpected(IoError(path, "cannot create", FileAction::Write));
     return std::make_unique<PosixOutputFile>(fd, path);
   }
 
@@ -190,12 +221,12 @@ class PosixFileSystem final : public FileSystem {
   bool SetCurrentFolder(const std::string& path) override { return chdir(path.c_str()) == 0; }
 
   Status Rename(const std::string& from, const std::string& to) override {
-    if (IsReadOnlyFileAt(AT_FDCWD, to.c_str())) return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
-    if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
+    if (IsReadOnlyFileAt(AT_FDCWD, to.c_str())) return std::unexpected(ReadOnlyError(to));
+    if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError(to, "cannot rename " + from + " to it", FileAction::Write));
     return {};
   }
   Status Remove(const std::string& path) override {
-    if (unlink(path.c_str()) != 0) return std::unexpected(IoError(path, "cannot remove"));
+    if (unlink(path.c_str()) != 0) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
     return {};
   }
   bool IsLink(const std::string& path) override {
@@ -207,7 +238,7 @@ class PosixFileSystem final : public FileSystem {
 
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
     int fd = open(path.c_str(), FolderFlags);
-    if (fd < 0) return std::unexpected(IoError(path, "cannot open the folder"));
+    if (fd < 0) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
     return std::make_unique<PosixFolder>(fd, FolderPathFor(path));
   }
 

@@ -40,9 +40,7 @@ void OnInterrupt(int signal) {
   raise(signal);
 }
 
-}  // namespace
-
-void RememberTemporary(int folderFd, const std::string& name) {
+void Remember(int folderFd, const std::string& name) {
   if (name.size() >= NameBytes) return;
   for (Slot& slot : slots) {
     int expected = Free;
@@ -54,13 +52,20 @@ void RememberTemporary(int folderFd, const std::string& name) {
   }
 }
 
-void ForgetTemporary(int folderFd, const std::string& name) {
+void Forget(int folderFd, const std::string& name) {
   for (Slot& slot : slots) {
     if (slot.state.load() == Live && slot.folderFd == folderFd && name == slot.name) slot.state.store(Free);
   }
 }
 
+}  // namespace
+
+void (*RememberTemporary)(int, const std::string&) = nullptr;
+void (*ForgetTemporary)(int, const std::string&) = nullptr;
+
 void InstallInterruptCleanup() {
+  RememberTemporary = Remember;
+  ForgetTemporary = Forget;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;

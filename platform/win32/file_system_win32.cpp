@@ -49,9 +49,49 @@ BOOL DeleteAt(const std::string& path) {
   return Utf8Paths() ? DeleteFileW(WidenUtf8(path).c_str()) : DeleteFileA(path.c_str());
 }
 
-Error IoError(const std::string& path, const std::string& what) {
+// A missing path is a missing drive when its drive letter names none.
+bool DriveIsMissing(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return false;
+  const char root[] = {path[0], ':', '\\', '\0'};
+  return GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR;
+}
+
+ErrorReason ReasonOf(DWORD code, const std::string& path) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND: return ErrorReason::NoSuchFile;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: return DriveIsMissing(path) ? ErrorReason::NoSuchDrive : ErrorReason::NoSuchFolder;
+    case ERROR_ACCESS_DENIED: return ErrorReason::AccessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return ErrorReason::InUse;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ErrorReason::DiskFull;
+    case ERROR_FILENAME_EXCED_RANGE: return ErrorReason::PathTooLong;
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY: return ErrorReason::BadName;
+    case ERROR_WRITE_PROTECT: return ErrorReason::WriteProtected;
+    case ERROR_NOT_READY: return ErrorReason::NotReady;
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return ErrorReason::NoSuchNetworkPath;
+    default: return ErrorReason::Unknown;
+  }
+}
+
+Error IoError(const std::string& path, const std::string& what, FileAction action) {
   const DWORD code = GetLastError();
-  return Error{ErrorKind::Io, path + ": " + what + " (Windows error " + std::to_string(code) + ")"};
+  return FileError(ErrorKind::Io, path + ": " + what + " (Windows error " + std::to_string(code) + ")", path, action,
+                   ReasonOf(code, path), code);
+}
+
+// Windows refuses to replace a file another program holds open with "access denied"; whether that
+// is what happened shows in a sharing violation when the file is opened with every sharing allowed.
+bool IsHeldOpen(const std::string& path) {
+  HANDLE probe = CreateFileAt(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 DWORD AccessFor(FileOpenMode mode) {
@@ -73,7 +113,7 @@ class Win32InputFile final : public InputFile {
     LARGE_INTEGER to;
     to.QuadPart = position;
     if (position < 0 || !SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) {
-      return std::unexpected(IoError(path_, "cannot seek"));
+      return std::unexpected(IoError(path_, "cannot seek", FileAction::Read));
     }
     position_ = position;
     return {};
@@ -83,7 +123,7 @@ class Win32InputFile final : public InputFile {
     while (done < n) {
       DWORD got = 0;
       if (!ReadFile(handle_, static_cast<char*>(buffer) + done, static_cast<DWORD>(n - done), &got, nullptr)) {
-        return std::unexpected(IoError(path_, "cannot read"));
+        return std::unexpected(IoError(path_, "cannot read", FileAction::Read));
       }
       if (got == 0) break;
       done += static_cast<int32_t>(got);
@@ -108,14 +148,14 @@ class Win32OutputFile final : public OutputFile {
   Status Write(const void* data, int32_t n) override {
     DWORD put = 0;
     if (n > 0 && (!WriteFile(handle_, data, static_cast<DWORD>(n), &put, nullptr) || put != static_cast<DWORD>(n))) {
-      return std::unexpected(IoError(path_, "cannot write"));
+      return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
     }
     return {};
   }
   Status Close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) return std::unexpected(IoError(path_, "cannot finish writing"));
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) return std::unexpected(IoError(path_, "cannot finish writing", FileAction::Write));
     return {};
   }
 
@@ -133,30 +173,42 @@ bool IsNameTaken(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR
 
 constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;  // no FILE_SHARE_DELETE: see above
 
+// A link (Unsafe) or a file where a folder should be.
+[[gnu::noinline]] Error NotAPlainFolder(const std::string& path, bool link) {
+  if (link) {
+    return FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it", path, FileAction::Write,
+                     ErrorReason::IsLink);
+  }
+  return FileError(ErrorKind::Io, path + ": is not a folder", path, FileAction::Write, ErrorReason::NoSuchFolder);
+}
+
 // The folder at `path` opened as itself (a reparse point is opened, not followed) and known to be
 // a plain folder.
 Result<HANDLE> OpenPlainFolder(const std::string& path) {
   HANDLE handle = CreateFileAt(path, FILE_READ_ATTRIBUTES, FolderShare, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder"));
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
   if (known && (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_DIRECTORY) {
     return handle;
   }
   CloseHandle(handle);
-  if (!known) return std::unexpected(IoError(path, "cannot open the folder"));
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    return Fail(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it");
-  }
-  return Fail(ErrorKind::Io, path + ": is not a folder");
+  if (!known) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
+  return std::unexpected(NotAPlainFolder(path, (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0));
 }
 
 // A read-only target is refused by name before the move: Windows would refuse it with a bare
 // "access denied", and Wine would replace it.
 Status MoveOver(const std::string& from, const std::string& to) {
-  if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return Fail(ErrorKind::Io, to + ": is read-only, not replaced");
-  if (!MoveReplacing(from, to)) return std::unexpected(IoError(to, "cannot rename " + from + " to it"));
+  if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) {
+    return std::unexpected(FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
+  }
+  if (!MoveReplacing(from, to)) {
+    Error error = IoError(to, "cannot rename " + from + " to it", FileAction::Write);
+    if (error.reason == ErrorReason::AccessDenied && IsHeldOpen(to)) error.reason = ErrorReason::InUse;
+    return std::unexpected(error);
+  }
   return {};
 }
 
@@ -176,26 +228,26 @@ class Win32Folder final : public Folder {
 
   // CREATE_NEW never opens what is there: not another run's file, not a hard link to a file
   // elsewhere, not a link. FILE_SHARE_DELETE lets the interrupt clean-up remove it while open.
-  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name) override {
+  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
     const std::string path = path_ + name;
     HANDLE handle = CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE && IsNameTaken(GetLastError())) return std::unique_ptr<OutputFile>();
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create"));
-    RememberTemporary(path);
-    return std::make_unique<Win32OutputFile>(handle, path);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(shownAs, "cannot create", FileAction::Write));
+    if (RememberTemporary) RememberTemporary(path);
+    return std::make_unique<Win32OutputFile>(handle, shownAs);
   }
 
   Status RenameIn(const std::string& from, const std::string& to) override {
     Status moved = MoveOver(path_ + from, path_ + to);
-    if (moved) ForgetTemporary(path_ + from);
+    if (moved && ForgetTemporary) ForgetTemporary(path_ + from);
     return moved;
   }
 
   Status RemoveIn(const std::string& name) override {
     const std::string path = path_ + name;
-    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove"));
-    ForgetTemporary(path);
+    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
+    if (ForgetTemporary) ForgetTemporary(path);
     return {};
   }
 
@@ -210,10 +262,10 @@ class Win32FileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
     HANDLE handle = CreateFileAt(path, AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ, OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open"));
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle, &size)) {
-      Error error = IoError(path, "cannot read the size");
+      Error error = IoError(path, "cannot read the size", FileAction::Read);
       CloseHandle(handle);
       return std::unexpected(error);
     }
@@ -221,9 +273,9 @@ class Win32FileSystem final : public FileSystem {
   }
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
-    if (IsLink(path)) return Fail(ErrorKind::Unsafe, path + ": is a link, not written");
+    if (IsLink(path)) return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a link, not written", path, FileAction::Write, ErrorReason::IsLink));
     HANDLE handle = CreateFileAt(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create"));
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create", FileAction::Write));
     return std::make_unique<Win32OutputFile>(handle, path);
   }
 
@@ -233,7 +285,7 @@ class Win32FileSystem final : public FileSystem {
 
   Status Rename(const std::string& from, const std::string& to) override { return MoveOver(from, to); }
   Status Remove(const std::string& path) override {
-    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove"));
+    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
     return {};
   }
   bool IsLink(const std::string& path) override {
@@ -245,7 +297,7 @@ class Win32FileSystem final : public FileSystem {
   // The folder the caller chose may be reached through links; only what lies below it may not.
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
     HANDLE handle = CreateFileAt(path, FILE_READ_ATTRIBUTES, FolderShare, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder"));
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
     return std::make_unique<Win32Folder>(handle, FolderPathFor(path));
   }
 

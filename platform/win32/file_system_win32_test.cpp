@@ -67,16 +67,33 @@ TEST_F(Win32ReplaceTest, AFileIsReplacedWhole) {
 
 TEST_F(Win32ReplaceTest, AReadOnlyFileIsAnErrorNamingItAndStaysAsItWas) {
   ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
-  ExpectRefusedAndKept(WriteNew());
+  const Status written = WriteNew();
+  ExpectRefusedAndKept(written);
+  EXPECT_EQ(written.error().reason, ErrorReason::ReadOnly);
+  EXPECT_EQ(written.error().path, target);
   EXPECT_EQ(Contents(), "old");
 }
 
 TEST_F(Win32ReplaceTest, AFileHeldOpenWithoutSharingIsAnErrorNamingItAndStaysAsItWas) {
   HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  ExpectRefusedAndKept(WriteNew());
+  const Status written = WriteNew();
+  ExpectRefusedAndKept(written);
+  EXPECT_EQ(written.error().reason, ErrorReason::InUse);
+  EXPECT_EQ(written.error().path, target);
   CloseHandle(held);
   EXPECT_EQ(Contents(), "old");
+}
+
+// A drive letter that names no drive is said to be one, not a missing folder.
+TEST(Win32FileErrorTest, AMissingDriveIsNamedSo) {
+  char letter = 'Z';
+  while (letter > 'D' && (GetLogicalDrives() & (1u << (letter - 'A'))) != 0) --letter;
+  const std::string path = std::string(1, letter) + ":\\KESTRIX\\a.txt";
+  auto created = NativeFileSystem().CreateOutputFile(path);
+  ASSERT_FALSE(created.has_value());
+  EXPECT_EQ(created.error().reason, ErrorReason::NoSuchDrive) << created.error().message;
+  EXPECT_EQ(created.error().path, path);
 }
 
 // szybki's paths are UTF-8 and reach the file system through the W functions: names outside

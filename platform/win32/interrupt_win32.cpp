@@ -44,9 +44,7 @@ std::wstring Wide(const std::string& path) {
   return CurrentPathEncoding() == PathEncoding::Utf8 ? WidenUtf8(path) : WidenAnsi(path);
 }
 
-}  // namespace
-
-void RememberTemporary(const std::string& path) {
+void Remember(const std::string& path) {
   const std::wstring wide = Wide(path);
   if (wide.empty() || wide.size() >= MAX_PATH) return;
   for (Slot& slot : slots) {
@@ -57,14 +55,23 @@ void RememberTemporary(const std::string& path) {
   }
 }
 
-void ForgetTemporary(const std::string& path) {
+void Forget(const std::string& path) {
   const std::wstring wide = Wide(path);
   for (Slot& slot : slots) {
     if (slot.state == Live && wide == slot.path) InterlockedExchange(&slot.state, Free);
   }
 }
 
-void InstallInterruptCleanup() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+}  // namespace
+
+void (*RememberTemporary)(const std::string&) = nullptr;
+void (*ForgetTemporary)(const std::string&) = nullptr;
+
+void InstallInterruptCleanup() {
+  RememberTemporary = Remember;
+  ForgetTemporary = Forget;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
 void NoteProgressLine(bool open) { InterlockedExchange(&progressLineOpen, open ? 1 : 0); }
 

@@ -55,6 +55,16 @@ constexpr const char* InstalledText = "Program zainstalowałem pomyślnie";
 constexpr const char* Fatal = "Błąd!";
 constexpr const char* Unstable = "Niestabilność SYSTEMU!";
 constexpr const char* OwnCaption = "Szybki Instalator";
+constexpr const char* Unusable = "Tego instalatora nie można użyć: zawiera plik o niedozwolonej nazwie.";
+
+// A target on a drive that does not exist, once short and once 341 characters long, with no space
+// where a message box could wrap it.
+constexpr const char* MissingDriveTarget = "X:\\Gry\\KESTRIX\\";
+constexpr const char* LongTarget =
+    "X:\\FolderDocelowyNumer01\\FolderDocelowyNumer02\\FolderDocelowyNumer03\\FolderDocelowyNumer04\\"
+    "FolderDocelowyNumer05\\FolderDocelowyNumer06\\FolderDocelowyNumer07\\FolderDocelowyNumer08\\"
+    "FolderDocelowyNumer09\\FolderDocelowyNumer10\\FolderDocelowyNumer11\\FolderDocelowyNumer12\\"
+    "FolderDocelowyNumer13\\FolderDocelowyNumer14\\FolderDocelowyNumer15\\KESTRIX\\";
 
 // clang-format off
 const Scenario Table[] = {
@@ -69,13 +79,13 @@ const Scenario Table[] = {
   {"DamagedHeader",    Forgery::DamagedHeader, Setup::None, "@\\", true, true, Action::Install, "Nie udało się!", "Fatal error: Decryption Algorithm", 0, Files::None, false, false},
   // The reader checks the whole archive before it writes: a cut-off installer is damaged data.
   {"Truncated",        Forgery::Truncated, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::None, false, false},
-  {"EscapingName",     Forgery::EscapingName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
+  {"EscapingName",     Forgery::EscapingName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, Unusable, 0, Files::None, false, false},
   {"DamagedData",      Forgery::DamagedData, Setup::None, "@\\", true, true, Action::Install, nullptr, nullptr, 1, Files::EarlierOnly, false, false},
   // Unsafe names: the whole archive is refused before anything is written, the dialog stays.
-  {"DeviceName",       Forgery::DeviceName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
-  {"StreamName",       Forgery::StreamName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
-  {"DrivePath",        Forgery::DrivePath, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
-  {"CaseDuplicate",    Forgery::CaseDuplicate, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
+  {"DeviceName",       Forgery::DeviceName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, Unusable, 0, Files::None, false, false},
+  {"StreamName",       Forgery::StreamName, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, Unusable, 0, Files::None, false, false},
+  {"DrivePath",        Forgery::DrivePath, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, Unusable, 0, Files::None, false, false},
+  {"CaseDuplicate",    Forgery::CaseDuplicate, Setup::None, "@\\", true, true, Action::InstallThenClose, OwnCaption, Unusable, 0, Files::None, false, false},
   // A negative size is an empty file: installed like any other.
   {"NegativeSize",     Forgery::NegativeSize, Setup::None, "@\\", true, true, Action::Install, Installed, InstalledText, 0, Files::LastEmpty, true, true},
   // Damaged, found by the check of the whole archive: a size no stream of its length can give,
@@ -89,7 +99,11 @@ const Scenario Table[] = {
   {"CdRomTarget",      Forgery::None, Setup::None, "Q:\\KESTRIX\\", true, true, Action::Install, Fatal, "Nie potrafię zainstalować programu na napęd optyczny CD. ;-(", 0, Files::None, false, false},
   {"BrowseCancelled",  Forgery::None, Setup::None, "@\\", true, true, Action::BrowseCancelThenClose, nullptr, nullptr, 0, Files::None, false, false},
   {"EmptyFolder",      Forgery::None, Setup::None, "", true, true, Action::InstallThenClose, OwnCaption, "Podaj katalog docelowy.", 0, Files::None, false, false},
-  {"WriteErrorStaysOpen", Forgery::None, Setup::BlockedFolder, "@\\sub\\", true, true, Action::InstallThenClose, OwnCaption, nullptr, 0, Files::None, false, false},
+  // Write errors in the user's words: the file or folder they know, never the temporary name, and why.
+  {"WriteErrorStaysOpen", Forgery::None, Setup::BlockedFolder, "@\\sub\\", true, true, Action::InstallThenClose, OwnCaption, "Nie można utworzyć folderu „C:\\Szybki E2E\\WriteErrorStaysOpen\\sub”.", 0, Files::None, false, false},
+  {"MissingDrive",     Forgery::None, Setup::None, MissingDriveTarget, true, true, Action::InstallThenClose, OwnCaption, "Nie można zapisać pliku „X:\\Gry\\KESTRIX\\CZYTAJ.TXT”: nie ma dysku X:. Wybierz inny folder.", 0, Files::None, false, false},
+  // Cut in the middle: the box stays narrower than the screen.
+  {"LongPath",         Forgery::None, Setup::None, LongTarget, true, true, Action::InstallThenClose, OwnCaption, "Nie można zapisać pliku „X:\\FolderDocelowyNumer01\\…\\KESTRIX\\CZYTAJ.TXT”: ścieżka jest za długa. Wybierz folder o krótszej ścieżce.", 0, Files::None, false, false},
   // A hard link to a file outside, where the temporary file's name used to be fixed: the file
   // outside keeps its bytes, the link stays, and the installation succeeds.
   {"HardLinkAtOldTemporaryName", Forgery::None, Setup::HardLinkAtTemporaryName, "@\\", true, true, Action::Install, Installed, InstalledText, 0, Files::All, true, true},
@@ -206,6 +220,10 @@ class Scenarios : public ::testing::TestWithParam<Scenario> {
     }
     ASSERT_TRUE(box.has_value()) << "no box";
     EXPECT_EQ(box->caption, Utf8(s.boxCaption));
+    EXPECT_EQ(box->text.find(L".szybki-part"), std::wstring::npos) << "the box names a temporary file";
+    RECT frame{};
+    GetWindowRect(box->window, &frame);
+    EXPECT_LT(frame.right - frame.left, GetSystemMetrics(SM_CXSCREEN)) << "the box is wider than the screen";
     EXPECT_FALSE(box->text.empty());
     if (s.boxText != nullptr) {
       EXPECT_EQ(box->text, Utf8(s.boxText));
