@@ -173,6 +173,13 @@ bool IsNameTaken(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR
 
 constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;  // no FILE_SHARE_DELETE: see above
 
+// A folder that is not there is a missing folder, whatever Windows calls it.
+[[gnu::noinline]] Error FolderOpenError(const std::string& path) {
+  Error error = IoError(path, "cannot open the folder", FileAction::Write);
+  if (error.reason == ErrorReason::NoSuchFile) error.reason = ErrorReason::NoSuchFolder;
+  return error;
+}
+
 // A link (Unsafe) or a file where a folder should be.
 [[gnu::noinline]] Error NotAPlainFolder(const std::string& path, bool link) {
   if (link) {
@@ -187,14 +194,14 @@ constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;  // no FILE_SH
 Result<HANDLE> OpenPlainFolder(const std::string& path) {
   HANDLE handle = CreateFileAt(path, FILE_READ_ATTRIBUTES, FolderShare, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(FolderOpenError(path));
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
   if (known && (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_DIRECTORY) {
     return handle;
   }
   CloseHandle(handle);
-  if (!known) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
+  if (!known) return std::unexpected(FolderOpenError(path));
   return std::unexpected(NotAPlainFolder(path, (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0));
 }
 
@@ -297,7 +304,7 @@ class Win32FileSystem final : public FileSystem {
   // The folder the caller chose may be reached through links; only what lies below it may not.
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
     HANDLE handle = CreateFileAt(path, FILE_READ_ATTRIBUTES, FolderShare, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(FolderOpenError(path));
     return std::make_unique<Win32Folder>(handle, FolderPathFor(path));
   }
 
