@@ -1,18 +1,14 @@
 // Drive rules of the dialog.
 #include "app/install_paths.h"
 
+#include "platform/path.h"
 #include "shell/folder_path.h"
 
 namespace szybki::app {
 namespace {
 
-// "\\server\share" of a network path: up to, not including, the backslash after the share.
-std::string NetworkDrivePartOf(const std::string& path) {
-  const size_t serverEnd = path.find('\\', 2);
-  if (serverEnd == std::string::npos) return path;
-  const size_t shareEnd = path.find('\\', serverEnd + 1);
-  return shareEnd == std::string::npos ? path : path.substr(0, shareEnd);
-}
+// "\\server\share" of a network path: up to, not including, the separator after the share.
+std::string NetworkDrivePartOf(const std::string& path) { return path.substr(0, ParseUncRoot(path)->shareEnd); }
 
 }  // namespace
 

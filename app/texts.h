@@ -42,6 +42,9 @@ inline constexpr const char* NotRecognised = "Fatal error: Decryption Algorithm"
 inline constexpr const char* FailureCaption = "Nie udało się!";
 // Install pressed with no folder: ours, the dialog's table has no text for it.
 inline constexpr const char* FolderMissing = "Podaj katalog docelowy.";
+// Memory ran out: ours, the dialog's table has no text for it. Said by the error box of a
+// reader's error and by the stub's allocation functions alike.
+inline constexpr const char* OutOfMemory = "Za mało pamięci, aby dokończyć instalację.";
 // Caption of the boxes that report an error while the dialog stays open.
 inline constexpr const char* ErrorCaption = "Szybki Instalator";
 

@@ -161,7 +161,7 @@ const char* KindMessage(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::Damaged: return "Instalator jest uszkodzony.";
     case ErrorKind::Unsafe: return "Tego instalatora nie można użyć: zawiera plik o niedozwolonej nazwie.";
-    case ErrorKind::OutOfMemory: return "Za mało pamięci, aby dokończyć instalację.";
+    case ErrorKind::OutOfMemory: return texts::OutOfMemory;
     case ErrorKind::Io:
     case ErrorKind::Usage: break;
   }

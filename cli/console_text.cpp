@@ -29,14 +29,14 @@ CLI::Validator ExistingFile() {
 std::string InstallerNames::LocalName(std::string_view stored) const { return CodePageToUtf8(stored, codePage_); }
 
 std::string InstallerNames::Shown(std::string_view stored) const {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string shown;
   for (char c : stored) {
     const auto byte = static_cast<uint8_t>(c);
     const std::string utf8 = CodePageToUtf8(std::string_view(&c, 1), codePage_);
     const bool control = byte < 0x20 || byte == 0x7F || (utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<uint8_t>(utf8[1]) < 0xA0);
     if (control) {
-      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+      shown += {'\\', 'x', Hex[byte >> 4], Hex[byte & 15]};
     } else {
       shown += utf8;
     }

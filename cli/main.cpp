@@ -1,5 +1,6 @@
 // szybki: builds Szybki Instalator installers from a folder and reads existing ones.
 #include <cstdio>
+#include <new>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
     szybki::WriteConsoleText(szybki::ConsoleStream::Out, out.str());
     szybki::WriteConsoleText(szybki::ConsoleStream::Err, err.str());
     return code == 0 ? 0 : 2;
+  } catch (const std::bad_alloc&) {
+    std::fputs("szybki: out of memory: the command could not be finished\n", stderr);
+    return 1;
   }
   return exitCode;
 }

@@ -89,25 +89,25 @@ Status CheckOutputFolder(const std::string& out) {
 // The stub starts the installer on Windows: it must be a 32-bit Windows program (a PE image for
 // i386 that is not a DLL), or the "installer" would be a file no Windows runs.
 Status CheckStubIsWin32Program(const std::vector<uint8_t>& stub, const std::string& path) {
-  constexpr size_t kPeOffsetField = 0x3C;
-  constexpr uint16_t kMachineI386 = 0x014C;
-  constexpr uint16_t kExecutableImage = 0x0002;
-  constexpr uint16_t kDll = 0x2000;
+  constexpr size_t PeOffsetField = 0x3C;
+  constexpr uint16_t MachineI386 = 0x014C;
+  constexpr uint16_t ExecutableImage = 0x0002;
+  constexpr uint16_t Dll = 0x2000;
   const std::string advice = " --stub takes an installer stub such as szybki-stub.exe";
-  if (stub.size() < kPeOffsetField + 4 || stub[0] != 'M' || stub[1] != 'Z')
+  if (stub.size() < PeOffsetField + 4 || stub[0] != 'M' || stub[1] != 'Z')
     return Fail(ErrorKind::Usage, path + ": not a Windows program (it does not start with \"MZ\");" + advice);
-  const size_t pe = GetLe32(stub.data() + kPeOffsetField);
+  const size_t pe = GetLe32(stub.data() + PeOffsetField);
   if (pe > stub.size() || stub.size() - pe < 24 || std::memcmp(stub.data() + pe, "PE\0\0", 4) != 0)
     return Fail(ErrorKind::Usage, path + ": not a Windows program (no \"PE\" header where its start points);" + advice);
   const uint16_t machine = GetLe16(stub.data() + pe + 4);
-  if (machine != kMachineI386) {
+  if (machine != MachineI386) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%04X", machine);
     return Fail(ErrorKind::Usage, path + ": a program for another machine (" + hex +
                                       "), not for 32-bit Windows (i386, 0x014C);" + advice);
   }
   const uint16_t characteristics = GetLe16(stub.data() + pe + 22);
-  if ((characteristics & kExecutableImage) == 0 || (characteristics & kDll) != 0)
+  if ((characteristics & ExecutableImage) == 0 || (characteristics & Dll) != 0)
     return Fail(ErrorKind::Usage, path + ": a DLL or object file, not a program to run;" + advice);
   return {};
 }
@@ -115,9 +115,7 @@ Status CheckStubIsWin32Program(const std::vector<uint8_t>& stub, const std::stri
 Result<std::vector<uint8_t>> ReadStubFile(const std::string& path) {
   auto file = NativeFileSystem().OpenRead(path);
   if (!file) return std::unexpected(file.error());
-  if ((*file)->Size() > PayloadOffset)
-    return Fail(ErrorKind::Usage, path + ": the stub has " + std::to_string((*file)->Size()) + " bytes; at most " +
-                                      std::to_string(PayloadOffset) + " fit before the payload");
+  if (Status fits = CheckStubSize((*file)->Size()); !fits) return std::unexpected(WithContext(fits.error(), path));
   std::vector<uint8_t> bytes(static_cast<size_t>((*file)->Size()));
   auto got = (*file)->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
   if (!got) return std::unexpected(got.error());
@@ -236,7 +234,7 @@ int RunToLzh(const ToLzhOptions& options) {
   return 0;
 }
 
-constexpr const char* kPackFooter =
+constexpr const char* PackFooter =
     "Files are taken in a fixed order (names sorted byte-wise, folders recursively), so one folder\n"
     "always gives the same installer. Names are stored relative to FOLDER with \"\\\" between folders\n"
     "in the installer's code page; a name without an exact counterpart there, longer than 81 bytes,\n"
@@ -260,7 +258,7 @@ void AddPack(CLI::App& app, int& exitCode) {
   pack->add_flag("--best", options->best, "Compress smallest, slower")->excludes(fast);
   pack->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
   AddCodePageOption(*pack, options->codePage);
-  pack->footer(kPackFooter);
+  pack->footer(PackFooter);
   pack->callback([options, &exitCode] { exitCode = RunPack(*options); });
 }
 

@@ -10,8 +10,8 @@ namespace szybki::cli {
 
 namespace {
 
-constexpr int kBarWidth = 24;
-constexpr double kRedrawSeconds = 0.1;
+constexpr int BarWidth = 24;
+constexpr double RedrawSeconds = 0.1;
 
 std::string Printf(const char* format, double a, double b = 0) {
   char text[64];
@@ -35,8 +35,8 @@ std::string Clock(double seconds) {
 
 std::string Bar(const BuildCounters& c) {
   double done = c.bytesTotal > 0 ? static_cast<double>(c.bytesIn) / static_cast<double>(c.bytesTotal) : 1.0;
-  int filled = std::clamp(static_cast<int>(done * kBarWidth), 0, kBarWidth);
-  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
+  int filled = std::clamp(static_cast<int>(done * BarWidth), 0, BarWidth);
+  return "[" + std::string(filled, '#') + std::string(BarWidth - filled, '.') + "] ";
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ void PackProgress::Update(const BuildCounters& counters) {
   last_ = counters;
   if (mode_ != ProgressMode::Bar) return;
   double now = Seconds();
-  if (drawn_ && now - lastDraw_ < kRedrawSeconds && counters.filesDone < counters.filesTotal) return;
+  if (drawn_ && now - lastDraw_ < RedrawSeconds && counters.filesDone < counters.filesTotal) return;
   lastDraw_ = now;
   drawn_ = true;
   NoteProgressLine(true);

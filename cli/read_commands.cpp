@@ -18,7 +18,6 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
-#include "platform/memory_stream.h"
 #include "platform/output_stream.h"
 
 namespace szybki::cli {
@@ -98,10 +97,8 @@ int List(const ReadArguments& args) {
 // Decodes one entry into nothing, checking that it yields exactly its UnpackedSize and, if it is
 // tagged, the CRC-32 its tag names.
 Status VerifyEntry(InputFile& file, const ArchiveEntry& entry) {
-  MemoryStream block;
-  if (Status read = ReadPackedBlock(file, entry, block); !read) return read;
   NullOutputStream sink;
-  return DecodeEntry(entry, block, sink);
+  return DecodeEntry(entry, file, sink);
 }
 
 int Verify(const ReadArguments& args) {

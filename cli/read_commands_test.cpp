@@ -22,9 +22,9 @@ using testing::Outcome;
 // The address-space cap for each run; none under AddressSanitizer, whose shadow memory alone
 // reserves terabytes of it.
 #ifdef __SANITIZE_ADDRESS__
-const std::string kMemoryCap;
+const std::string MemoryCap;
 #else
-const std::string kMemoryCap = "ulimit -v " + std::to_string(96 * 1024) + "; ";
+const std::string MemoryCap = "ulimit -v " + std::to_string(96 * 1024) + "; ";
 #endif
 
 std::string Slurp(const fs::path& path) {
@@ -44,9 +44,10 @@ class ReadCommandsTest : public ::testing::Test {
 
   // Runs szybki with its address space capped, so that an archive able to make it hold an entry
   // in memory fails the test rather than the machine.
-  testing::Outcome Szybki(const std::string& arguments, const fs::path& workingFolder = {}) {
+  testing::Outcome Szybki(const std::string& arguments, const fs::path& workingFolder = {},
+                          const std::string& memoryCap = MemoryCap) {
     const std::string cd = workingFolder.empty() ? "" : "cd '" + workingFolder.string() + "' && ";
-    return testing::RunCapturing(kMemoryCap + cd + std::string(SZYBKI_CLI) + " " + arguments, dir);
+    return testing::RunCapturing(memoryCap + cd + std::string(SZYBKI_CLI) + " " + arguments, dir);
   }
 
   testing::ScratchFolder scratch;
@@ -129,7 +130,7 @@ std::vector<uint8_t> WithUnpackedSize(int32_t size, std::string_view content) {
   return OneRaw("x.bin", block);
 }
 
-const HostileCase kHostile[] = {
+const HostileCase Hostile[] = {
     {"parent folder", [] { return Named("..\\evil.txt"); }, "\"..\"", 0},
     {"parent folder, deep", [] { return Named("a\\..\\..\\evil.txt"); }, "\"..\"", 0},
     {"absolute, POSIX", [] { return Named("/tmp/evil.txt"); }, "absolute", 0},
@@ -199,7 +200,7 @@ class HostileInstallersTest : public ReadCommandsTest {
 };
 
 TEST_F(HostileInstallersTest, EachIsRefusedWithItsReasonOrAcceptedWithExactlyItsBytes) {
-  for (const HostileCase& c : kHostile) {
+  for (const HostileCase& c : Hostile) {
     if (c.message != nullptr) {
       ExpectRefused(c.make(), c.what, c.message);
       continue;
@@ -263,6 +264,24 @@ TEST_F(ReadCommandsTest, ListAndVerifyReportTheIntegrityTags) {
   EXPECT_NE(verify.out.find("1 of 2 with an integrity tag"), std::string::npos) << verify.out;
 }
 
+#ifndef __SANITIZE_ADDRESS__
+// Memory that runs out is a message and exit code 1, never a crash: an archive of very many
+// entries read under a small address-space cap, which the index of its entries outgrows.
+TEST_F(ReadCommandsTest, RunningOutOfMemoryIsAMessageAndExitCode1) {
+  std::vector<testing::FixtureEntry> entries;
+  char name[82];
+  for (int i = 0; i < 150000; ++i) {
+    std::snprintf(name, sizeof name, "%080d", i);
+    entries.push_back({name, "x"});
+  }
+  fs::path setup = Installer(testing::MakeInstaller(entries, PayloadOffset));
+  for (const char* command : {"list ", "verify "}) {
+    Outcome outcome = Szybki(command + setup.string(), {}, "ulimit -v " + std::to_string(16 * 1024) + "; ");
+    EXPECT_EQ(outcome.exitCode, 1) << command << outcome.err;
+    EXPECT_NE(outcome.err.find("szybki: out of memory"), std::string::npos) << command << outcome.err;
+  }
+}
+#endif
 // The destination printed is where the files went, for a DIR relative to the working folder.
 TEST_F(ReadCommandsTest, ExtractPrintsTheRealDestination) {
   fs::path setup = Installer(testing::MakeInstaller({{"a.txt", "abc"}}, PayloadOffset));

@@ -38,7 +38,12 @@ if(SZYBKI_TESTS AND NOT TARGET gtest)
   enable_testing()
 endif()
 
-add_compile_options(-Wall -Wextra -Wshadow -Wno-missing-field-initializers)
+add_compile_options(-Wall -Wextra -Wshadow -Wconversion -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # clang's -Wconversion also warns on every signed/unsigned change, which GCC's leaves to
+  # -Wsign-conversion; both compilers hold the code to the same rule.
+  add_compile_options(-Wno-sign-conversion)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # -Wrestrict misfires on std::string concatenation in GCC 12 at -O2 and above (a known false positive).
   add_compile_options(-Wno-restrict)

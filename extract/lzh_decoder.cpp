@@ -1,7 +1,8 @@
-// The -lh5- decoder: a bit reader refilled a machine word at a time, canonical Huffman codes
-// looked up through a direct table (12 bits for literal/length, 8 for the others) with a small
-// tree for longer codes, and an 8192-byte window that is at once the sliding dictionary and the
-// chunk, into which matches are copied a word at a time where that gives the same bytes.
+// The -lh5- decoder: a bit reader refilled a machine word at a time from pieces of the file read
+// through one fixed buffer, canonical Huffman codes looked up through a direct table (12 bits for
+// literal/length, 8 for the others) with a small tree for longer codes, and an 8192-byte window
+// that is at once the sliding dictionary and the chunk, into which matches are copied a word at a
+// time where that gives the same bytes.
 #include "extract/lzh_decoder.h"
 
 #include <algorithm>
@@ -9,17 +10,19 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 
+#include "format/bounded_reader.h"
 #include "format/lzh_format.h"
 #include "platform/bytes.h"
+#include "platform/memory_input_file.h"
 
 namespace szybki {
 namespace {
 
 using namespace lzh;
 
-constexpr int InputSize = 8192;         // read-ahead piece of the bit stream
 constexpr int LiteralTableSize = 1 << LiteralTableBits;
 constexpr int ShortTableSize = 1 << ShortTableBits;
 constexpr int ShortLengthsSize = CodeLengthSymbols;
@@ -49,23 +52,24 @@ Status Damaged(const std::string& what) { return Fail(ErrorKind::Damaged, "damag
 //              next byte in at BitCount never changes a bit already there.
 //   Refill guarantee: BitCount is at least 16 whenever a code is looked up, the view then being
 //   exactly the next 16 bits.
-//   Pieces: InputBuffer holds the current piece of the stream, InputEnd bytes of it, InputPos
-//   the next to take. Bytes are taken freely within a piece, but the next piece is read only
-//   when fewer than 16 bits are left: exactly when a 16-bit reader fed byte by byte would need
-//   the piece's first byte, so the memory stream is read in the same pieces at the same points
-//   and left at the same position.
+//   Pieces: Input points at the current piece of the stream (in the BoundedReader's buffer),
+//   InputEnd bytes of it, InputPos the next to take. Bytes are taken freely within a piece, but
+//   the next piece is read only when fewer than 16 bits are left: exactly when a 16-bit reader
+//   fed byte by byte would need the piece's first byte, so the file is read in the same pieces
+//   at the same points and left at the same position. A piece that cannot be read ends the
+//   stream there; ReadStatus keeps why, and is looked at where the overrun is.
 //   Accounting: (bytes taken, past-end zeros included) * 8 == bits consumed + BitCount.
 //   Past the end, zero bytes come in and are counted in BytesPastEnd, so the stream has been
-//   overrun exactly when BytesPastEnd * 8 > BitCount. That costs nothing per bit; the test runs
-//   at every block head and before every chunk is written, so no byte decoded from bits past the
-//   end reaches the output.
+//   overrun exactly when BytesPastEnd * 8 > BitCount. That costs nothing per bit; the test (and
+//   that of ReadStatus) runs at every block head and before every chunk is written, so no byte
+//   decoded from bits past the end, or past a failed read, reaches the output.
 // The decoding loop copies the cursor into locals (the window's byte stores could otherwise
 // alias it) and hands it back before every slow path.
 using BitWord = uintptr_t;  // the widest word one shift handles: 64 bits natively, 32 on i686
 constexpr unsigned WordBits = sizeof(BitWord) * 8;
 constexpr unsigned ViewBits = 16;
 static_assert(WordBits >= ViewBits + 16, "a refill below 16 bits takes at least two bytes");
-static_assert(InputSize % sizeof(BitWord) == 0, "a piece holds whole refill words");
+static_assert(BoundedReadPiece % sizeof(BitWord) == 0, "a piece holds whole refill words");
 
 struct BitCursor {
   BitWord BitBuffer = 0;
@@ -117,7 +121,11 @@ static_assert((LiteralTableBits << EntryLengthShift) <= 0xFFFF, "table entries s
 // description; the state lives on the caller's stack, so nothing is shared between calls.
 class Decoder {
  public:
-  Decoder(MemoryStream& packed, OutputStream& output) : PackedStream(packed), OutputFile(output) {}
+  Decoder(InputFile& packed, int32_t packedSize, OutputStream& output)
+      : PackedSize(packedSize),
+        PackedFile(packed),
+        PackedStream(packed, packedSize > 4 ? packedSize - 4 : 0),
+        OutputFile(output) {}
   ~Decoder() { FreeDecoderState(); }
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
@@ -129,7 +137,7 @@ class Decoder {
   void FreeDecoderState();
 
   uint8_t ReadPackedByte(BitCursor& bits);
-  void RefillInput(BitCursor& bits);
+  bool RefillInput(BitCursor& bits);
   void Refill(BitCursor& bits);
   BitCursor RefillSlowly(BitCursor bits);
   void FillBits(BitCursor& bits, unsigned n);
@@ -137,6 +145,8 @@ class Decoder {
   void InitBitReader();
   bool StreamOverrun() const { return BytesPastEnd * 8 > Reader.BitCount; }
   Status StreamEnded() const;
+  Status CheckInput() const;
+  Status ReadSizePrefix();
 
   Status BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table);
   void PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s);
@@ -159,11 +169,11 @@ class Decoder {
   Status DecodeToFile();
 
   int32_t UnpackedSize = 0;
-  int32_t PackedLeft = 0;  // bytes of the bit stream not yet read into InputBuffer
-  MemoryStream& PackedStream;
+  int32_t PackedSize;            // the whole block's, prefix included
+  InputFile& PackedFile;         // at the block's start: the prefix, then the bit stream
+  BoundedReader PackedStream;    // the bit stream; its Left() is the format's PackedLeft
   OutputStream& OutputFile;
   BitCursor Reader;  // BitBuffer, PendingByte, PendingBits and InputPos of the format
-  uint8_t* InputBuffer = nullptr;
   uint16_t* LeftChild = nullptr;
   uint16_t* RightChild = nullptr;
   uint16_t ShortTable[ShortTableSize] = {};
@@ -177,6 +187,7 @@ class Decoder {
   uint32_t BytesPastEnd = 0;  // zero bytes handed out after the stream's last byte
   int64_t Written = 0;        // bytes of the file handed to OutputFile
   Status BlockHeadStatus;     // why DecodeLiteral could not read a block head
+  Status ReadStatus;          // why the file could not give the next piece
 };
 
 // ---- state -------------------------------------------------------------------------------
@@ -195,7 +206,7 @@ void Release(T*& buffer) {
 
 Status Decoder::AllocDecoderState() {
   FreeDecoderState();
-  if (!AllocZeroed(InputBuffer, InputSize) || !AllocZeroed(LeftChild, TreeNodes) ||
+  if (!PackedStream.Ready() || !AllocZeroed(LeftChild, TreeNodes) ||
       !AllocZeroed(RightChild, TreeNodes) || !AllocZeroed(LiteralTable, LiteralTableSize) ||
       !AllocZeroed(LiteralLengths, LiteralSymbols)) {
     return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's tables");
@@ -203,7 +214,6 @@ Status Decoder::AllocDecoderState() {
   std::memset(ShortTable, 0, sizeof ShortTable);
   std::memset(ShortLengths, 0, sizeof ShortLengths);
   Reader = BitCursor{};
-  Reader.Input = InputBuffer;
   BlockCodesLeft = CopyPos = 0;
   BytesPastEnd = 0;
   Written = 0;
@@ -211,7 +221,6 @@ Status Decoder::AllocDecoderState() {
 }
 
 void Decoder::FreeDecoderState() {
-  Release(InputBuffer);
   Release(LeftChild);
   Release(RightChild);
   Release(LiteralTable);
@@ -221,26 +230,27 @@ void Decoder::FreeDecoderState() {
 // ---- bit reader --------------------------------------------------------------------------
 
 // The next byte of the stream, reading the next piece when the current one is used up; 0 past
-// the stream's end.
+// the stream's end, or past a piece that could not be read.
 uint8_t Decoder::ReadPackedByte(BitCursor& bits) {
-  if (bits.InputPos == bits.InputEnd) {
-    if (PackedLeft == 0) {
-      ++BytesPastEnd;
-      return 0;
-    }
-    RefillInput(bits);
+  if (bits.InputPos == bits.InputEnd && !RefillInput(bits)) {
+    ++BytesPastEnd;
+    return 0;
   }
   return bits.Input[bits.InputPos++];
 }
 
-// A short read cannot happen (PackedLeft was taken from the stream's size), and the bytes it
-// would leave are never taken.
-void Decoder::RefillInput(BitCursor& bits) {
-  int32_t piece = PackedLeft < InputSize ? PackedLeft : InputSize;
-  PackedStream.Read(InputBuffer, InputSize);
-  PackedLeft -= piece;
+// False at the stream's end, and when the file fails to give the piece (why, in ReadStatus).
+bool Decoder::RefillInput(BitCursor& bits) {
+  if (PackedStream.Left() == 0 || !ReadStatus) return false;
+  Result<std::span<const uint8_t>> piece = PackedStream.NextPiece();
+  if (!piece) {
+    ReadStatus = std::unexpected(piece.error());
+    return false;
+  }
+  bits.Input = piece->data();
   bits.InputPos = 0;
-  bits.InputEnd = static_cast<unsigned>(piece);
+  bits.InputEnd = static_cast<unsigned>(piece->size());
+  return true;
 }
 
 // Called with fewer than 16 bits left; afterwards there are at least 16.
@@ -271,6 +281,12 @@ inline unsigned Decoder::TakeBits(unsigned n) {
 Status Decoder::StreamEnded() const {
   return Damaged("packed stream ends after " + std::to_string(Written) + " of " + std::to_string(UnpackedSize) +
                  " bytes");
+}
+
+// Whether the bits decoded so far all came from the stream as the file holds it.
+Status Decoder::CheckInput() const {
+  if (!ReadStatus) return ReadStatus;
+  return StreamOverrun() ? StreamEnded() : Status{};
 }
 
 void Decoder::InitBitReader() {
@@ -442,7 +458,7 @@ Status Decoder::ReadLiteralLengths() {
 }
 
 Status Decoder::ReadBlockHead() {
-  if (StreamOverrun()) return StreamEnded();
+  if (Status input = CheckInput(); !input) return input;
   BlockCodesLeft = static_cast<uint16_t>(TakeBits(16));
   auto codeLengths = ReadShortLengths(CodeLengthSymbols, CodeLengthCountBits, CodeLengthZeroRunIndex);
   if (!codeLengths) return codeLengths;
@@ -605,7 +621,7 @@ Status Decoder::DecodeToFile() {
   for (int32_t remaining = UnpackedSize; remaining > 0;) {
     int n = remaining < WindowSize ? remaining : WindowSize;
     if (auto chunk = DecodeChunk(n, SlideWindow.get()); !chunk) return chunk;
-    if (StreamOverrun()) return StreamEnded();
+    if (Status input = CheckInput(); !input) return input;
     if (auto write = OutputFile.Write(SlideWindow.get(), n); !write) return write;
     Written += n;
     remaining -= n;
@@ -614,26 +630,41 @@ Status Decoder::DecodeToFile() {
 }
 
 Status Decoder::Run() {
-  if (auto alloc = AllocDecoderState(); !alloc) return alloc;
-  int64_t bitStreamSize = PackedStream.Size() - PackedStream.Position() - 4;
-  if (bitStreamSize < 0) {
-    return Damaged("packed block of " + std::to_string(bitStreamSize + 4) + " bytes is shorter than its size prefix");
+  if (PackedSize < 4) {
+    return Damaged("packed block of " + std::to_string(PackedSize) + " bytes is shorter than its size prefix");
   }
-  if (bitStreamSize > INT32_MAX) return Damaged("packed block too large");
-  PackedLeft = static_cast<int32_t>(bitStreamSize);
-  uint8_t prefix[4];
-  PackedStream.Read(prefix, 4);
-  UnpackedSize = GetLeI32(prefix);
+  if (auto alloc = AllocDecoderState(); !alloc) return alloc;
+  if (Status prefix = ReadSizePrefix(); !prefix) return prefix;
   Status result = DecodeToFile();
   FreeDecoderState();
   return result;
 }
 
+Status Decoder::ReadSizePrefix() {
+  uint8_t prefix[4];
+  Result<int32_t> got = PackedFile.Read(prefix, 4);
+  if (!got) return std::unexpected(got.error());
+  if (*got != 4) return Damaged("the file ends inside the packed block");
+  UnpackedSize = GetLeI32(prefix);
+  return {};
+}
+
 }  // namespace
 
-Status LzhDecodeStream(MemoryStream& packedStream, OutputStream& outputFile) {
-  Decoder decoder(packedStream, outputFile);
+Status LzhDecodeStream(InputFile& packedFile, int32_t packedSize, OutputStream& outputFile) {
+  Decoder decoder(packedFile, packedSize, outputFile);
   return decoder.Run();
+}
+
+Status LzhDecodeStream(MemoryStream& packedStream, OutputStream& outputFile) {
+  const int64_t start = packedStream.Position();
+  const int64_t size = packedStream.Size() - start;
+  if (size > INT32_MAX) return Damaged("packed block too large");
+  const auto bytes = std::span(packedStream.Data(), static_cast<size_t>(packedStream.Size()));
+  MemoryInputFile file(bytes.subspan(static_cast<size_t>(std::min(start, packedStream.Size()))));
+  Status result = LzhDecodeStream(file, static_cast<int32_t>(std::max<int64_t>(size, 0)), outputFile);
+  packedStream.SetPosition(start + file.Position());
+  return result;
 }
 
 }  // namespace szybki

@@ -2,16 +2,26 @@
 // file's bytes, written to the output in pieces of 8192 bytes (the last one shorter).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/error.h"
+#include "platform/file_system.h"
 #include "platform/memory_stream.h"
 #include "platform/output_stream.h"
 
 namespace szybki {
 
-// Decodes the PackedBlock that fills packedStream from its position to its end into outputFile.
-// Damaged data (bad code lengths, a stream that ends early, a block shorter than its prefix) is a
-// Damaged error; a write the output does not take whole is the output's I/O error. Neither stream
-// is closed. Not reentrant: the decoder has one state, used by one call at a time.
+// Decodes the PackedBlock of packedSize bytes that starts at the file's position into
+// outputFile. The block is read through one fixed buffer (format/bounded_reader.h), never past
+// its end, so memory stays bounded whatever its size. Damaged data (bad code lengths, a stream
+// that ends early, a block shorter than its prefix, a file that ends inside the block) is a
+// Damaged error, a failed read the file's I/O error, a write the output does not take whole the
+// output's I/O error; no byte decoded from bits past the stream's end or past a failed read
+// reaches the output. The file is left where the read-ahead stopped; nothing is closed.
+Status LzhDecodeStream(InputFile& packedFile, int32_t packedSize, OutputStream& outputFile);
+
+// The same for a PackedBlock in memory, from the stream's position to its end; the position is
+// left where the read-ahead stopped.
 Status LzhDecodeStream(MemoryStream& packedStream, OutputStream& outputFile);
 
 }  // namespace szybki

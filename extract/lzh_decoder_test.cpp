@@ -5,13 +5,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "testing/recording_output.h"
 #include "format/bit_writer.h"
+#include "format/bounded_reader.h"
+#include "format/lzh_format.h"
+#include "testing/recording_output.h"
 #include "platform/bytes.h"
+#include "platform/memory_input_file.h"
 
 namespace szybki {
 namespace {
@@ -322,7 +328,7 @@ void PutLengths(BitWriter& out, std::initializer_list<int> lengths) {
   for (int len : lengths) out.Put(3, static_cast<uint32_t>(len));
 }
 
-const CorruptCase kCorruptCases[] = {
+const CorruptCase CorruptCases[] = {
     {"20 code-length lengths", [](BitWriter& b) { b.Put(5, 20); }, "20 code lengths for a code of 19 symbols"},
     {"511 literal lengths",
      [](BitWriter& b) {
@@ -438,7 +444,7 @@ const CorruptCase kCorruptCases[] = {
 };
 
 TEST(LzhDecoder, RejectsCorruptBlockHeads) {
-  for (const CorruptCase& c : kCorruptCases) {
+  for (const CorruptCase& c : CorruptCases) {
     BitWriter bits;
     bits.Put(16, 10);  // block size
     c.fields(bits);
@@ -464,36 +470,122 @@ TEST(LzhDecoder, DecodesFromTheStreamsPositionToItsEnd) {
   EXPECT_EQ(out.Bytes(), Bytes(3, 'A'));
 }
 
-// The stream is read in pieces of 8192 bytes, each when its first byte is needed, with the next
-// 16 bits always in view: the memory stream is left at the end of the last piece read.
-TEST(LzhDecoder, LeavesTheStreamWhereItsReadAheadStopped) {
+// A block of the test codes in the middle of a file, with bytes before and after it.
+struct EmbeddedBlock {
+  Bytes file;
+  int64_t start = 0;
+  int32_t size = 0;
+};
+
+EmbeddedBlock Embed(const Bytes& block) {
+  EmbeddedBlock embedded{Bytes{'j', 'u', 'n', 'k'}, 4, static_cast<int32_t>(block.size())};
+  embedded.file.insert(embedded.file.end(), block.begin(), block.end());
+  embedded.file.resize(embedded.file.size() + 3 * BoundedReadPiece, 0xFF);  // the next entry, say
+  return embedded;
+}
+
+// Blocks of 65536 'A's, each code 2 bits; endBits[i] is where the (i+1)th literal's code ends.
+Bytes LiteralsOverBlocks(int blocks, std::vector<int64_t>& endBits) {
   BitWriter bits;
-  bits.Put(16, 0);  // block size: 65536
-  PutTestCodeLengthCode(bits);
-  PutTestLiteralCode(bits);
-  PutSingleCode(bits, 4, 0);  // position code
-  const int64_t head = bits.BitCount();
-  for (int i = 0; i < 40000; ++i) bits.Put(2, 0);  // 'A': about 10000 bytes, two pieces
-  Bytes block = Packed(0, bits);
+  for (int b = 0; b < blocks; ++b) {
+    bits.Put(16, 0);  // block size: 65536
+    PutTestCodeLengthCode(bits);
+    PutTestLiteralCode(bits);
+    PutSingleCode(bits, 4, 0);  // position code
+    for (int i = 0; i < lzh::MaxBlockCodes; ++i) {
+      bits.Put(2, 0);  // 'A'
+      endBits.push_back(bits.BitCount());
+    }
+  }
+  return Packed(0, bits);
+}
+
+// The stream is read from the file in pieces of BoundedReadPiece bytes, each when its first byte
+// is needed, with the next 16 bits always in view: the file is left at the end of the last piece
+// read, and never read past the block, whatever follows it.
+TEST(LzhDecoder, LeavesTheFileWhereItsReadAheadStopped) {
+  std::vector<int64_t> endBits;
+  Bytes block = LiteralsOverBlocks(3, endBits);  // about 49 KB of stream: two pieces
+  ASSERT_GT(block.size(), 4u + BoundedReadPiece);
+  ASSERT_LT(block.size(), 4u + 2 * BoundedReadPiece);
+  const int64_t pieceBits = int64_t{BoundedReadPiece} * 8;
   // The most literals whose bits and the 16 after them lie in the first piece.
-  const auto lastInFirstPiece = static_cast<int32_t>((8192 * 8 - 16 - head) / 2);
+  const auto lastInFirstPiece = static_cast<int32_t>(
+      std::count_if(endBits.begin(), endBits.end(), [&](int64_t end) { return end + 16 <= pieceBits; }));
   const struct {
     int32_t unpackedSize;
-    int64_t position;
+    int64_t position;  // from the block's start
   } cases[] = {
-      {0, 4 + 8192},  // the first 16 bits are loaded even for an empty file
-      {lastInFirstPiece, 4 + 8192},
+      {0, 4 + BoundedReadPiece},  // the first 16 bits are loaded even for an empty file
+      {lastInFirstPiece, 4 + BoundedReadPiece},
       {lastInFirstPiece + 1, static_cast<int64_t>(block.size())},
+      {static_cast<int32_t>(endBits.size()), static_cast<int64_t>(block.size())},
   };
   for (const auto& c : cases) {
     PutLe32(block.data(), static_cast<uint32_t>(c.unpackedSize));
-    MemoryStream in;
-    ASSERT_TRUE(in.Write(block.data(), static_cast<int32_t>(block.size())));
-    in.SetPosition(0);
+    EmbeddedBlock embedded = Embed(block);
+    MemoryInputFile file(embedded.file);
+    ASSERT_TRUE(file.Seek(embedded.start));
     RecordingOutput out;
-    ASSERT_TRUE(LzhDecodeStream(in, out)) << c.unpackedSize;
+    ASSERT_TRUE(LzhDecodeStream(file, embedded.size, out)) << c.unpackedSize;
     EXPECT_EQ(out.Bytes(), Bytes(static_cast<size_t>(c.unpackedSize), 'A')) << c.unpackedSize;
-    EXPECT_EQ(in.Position(), c.position) << c.unpackedSize;
+    EXPECT_EQ(file.Position() - embedded.start, c.position) << c.unpackedSize;
+  }
+}
+
+// An InputFile that fails (or, past the file's end, delivers nothing) from its nth read on.
+class FailingInputFile final : public InputFile {
+ public:
+  FailingInputFile(std::span<const uint8_t> data, int failingRead) : inner_(data), failingRead_(failingRead) {}
+  int64_t Size() const override { return inner_.Size(); }
+  int64_t Position() const override { return inner_.Position(); }
+  Status Seek(int64_t position) override { return inner_.Seek(position); }
+  Result<int32_t> Read(void* buffer, int32_t n) override {
+    if (++reads_ >= failingRead_) return Fail(ErrorKind::Io, "setup.exe: cannot read");
+    return inner_.Read(buffer, n);
+  }
+
+ private:
+  MemoryInputFile inner_;
+  int failingRead_;
+  int reads_ = 0;
+};
+
+// What the file could not give is never taken for zeros: a read that fails is its I/O error, a
+// file that ends inside the block a Damaged one, and no chunk decoded past that point is
+// written. The first read takes the size prefix, the second the first piece, the third the next.
+TEST(LzhDecoder, ReportsInputThatTheFileCannotGive) {
+  std::vector<int64_t> endBits;
+  Bytes block = LiteralsOverBlocks(3, endBits);
+  PutLe32(block.data(), static_cast<uint32_t>(endBits.size()));
+  const int32_t chunksFromFirstPiece = static_cast<int32_t>(
+      std::count_if(endBits.begin(), endBits.end(), [](int64_t end) { return end + 16 <= int64_t{BoundedReadPiece} * 8; }) /
+      8192);
+  const struct {
+    const char* name;
+    int failingRead;     // 0: none, the file is cut instead
+    int64_t cutAt;       // bytes of the block the file still holds
+    ErrorKind kind;
+    const char* message;
+    int32_t chunks;      // chunks written before the error
+  } cases[] = {
+      {"the size prefix cannot be read", 1, 0, ErrorKind::Io, "cannot read", 0},
+      {"the first piece cannot be read", 2, 0, ErrorKind::Io, "cannot read", 0},
+      {"the second piece cannot be read", 3, 0, ErrorKind::Io, "cannot read", chunksFromFirstPiece},
+      {"the file ends inside the prefix", 0, 2, ErrorKind::Damaged, "the file ends inside the packed block", 0},
+      {"the file ends inside the first piece", 0, 1000, ErrorKind::Damaged, "the file ends inside the packed block", 0},
+      {"the file ends inside the second piece", 0, 4 + BoundedReadPiece + 100, ErrorKind::Damaged,
+       "the file ends inside the packed block", chunksFromFirstPiece},
+  };
+  for (const auto& c : cases) {
+    Bytes file = c.failingRead == 0 ? Bytes(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(c.cutAt)) : block;
+    FailingInputFile input(file, c.failingRead == 0 ? INT32_MAX : c.failingRead);
+    RecordingOutput out;
+    Status status = LzhDecodeStream(input, static_cast<int32_t>(block.size()), out);
+    ASSERT_FALSE(status) << c.name;
+    EXPECT_EQ(status.error().kind, c.kind) << c.name;
+    EXPECT_THAT(status.error().message, ::testing::HasSubstr(c.message)) << c.name;
+    EXPECT_EQ(out.Writes(), std::vector<int32_t>(static_cast<size_t>(c.chunks), 8192)) << c.name;
   }
 }
 
@@ -502,6 +594,15 @@ TEST(LzhDecoder, RejectsBlockShorterThanItsSizePrefix) {
     Decoded out = Decode(Bytes(size, 0));
     ASSERT_FALSE(out.status) << size;
     EXPECT_EQ(out.status.error().kind, ErrorKind::Damaged) << size;
+  }  // A size no record can give, straight from a file: refused, nothing read.
+  const Bytes file(8, 0);
+  for (int32_t size : {-1, INT32_MIN}) {
+    MemoryInputFile in(file);
+    RecordingOutput out;
+    Status status = LzhDecodeStream(in, size, out);
+    ASSERT_FALSE(status) << size;
+    EXPECT_EQ(status.error().kind, ErrorKind::Damaged) << size;
+    EXPECT_EQ(in.Position(), 0) << size;
   }
 }
 

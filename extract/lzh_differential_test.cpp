@@ -1,6 +1,6 @@
 // The real decoder against the reference decoder on random valid streams and on random damage
-// to them: same bytes, same writes, same success or damage, and the memory stream left where the
-// decoder's read-ahead stopped.
+// to them: same bytes, same writes, same success or damage, and the file left where the
+// decoder's read-ahead stopped, never past the block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "format/bounded_reader.h"
 #include "extract/lzh_decoder.h"
 #include "testing/lzh_stream_generator.h"
 #include "testing/recording_output.h"
 #include "testing/reference_lzh_decoder.h"
 #include "platform/bytes.h"
+#include "platform/memory_input_file.h"
 
 namespace szybki::testing {
 namespace {
@@ -23,17 +25,21 @@ using Bytes = std::vector<uint8_t>;
 struct Outcome {
   Status status;
   RecordingOutput output;
-  int64_t streamPosition = 0;  // the real decoder's: where it left the memory stream
+  int64_t streamPosition = 0;  // the real decoder's: where it left the file, from the block's start
   std::vector<int64_t> bitsReadBy;  // the reference decoder's: bits read by each byte of the file
 };
 
+// The block inside a file, behind one byte and before a piece's worth of others, as an entry's
+// block lies in an installer.
 Outcome DecodeReal(const Bytes& block) {
-  MemoryStream in;
-  EXPECT_TRUE(in.Write(block.data(), static_cast<int32_t>(block.size())));
-  in.SetPosition(0);
+  Bytes file{0x5A};
+  file.insert(file.end(), block.begin(), block.end());
+  file.resize(file.size() + BoundedReadPiece, 0xA5);
+  MemoryInputFile in(file);
+  EXPECT_TRUE(in.Seek(1));
   Outcome outcome;
-  outcome.status = LzhDecodeStream(in, outcome.output);
-  outcome.streamPosition = in.Position();
+  outcome.status = LzhDecodeStream(in, static_cast<int32_t>(block.size()), outcome.output);
+  outcome.streamPosition = in.Position() - 1;
   return outcome;
 }
 
@@ -43,14 +49,14 @@ Outcome DecodeReference(const Bytes& block) {
   return outcome;
 }
 
-// Where a decoder that reads the stream in pieces of 8192 bytes leaves it: it keeps the next 16
-// bits in view, so it has taken the bytes that hold the bits read plus 16 more, and it reads a
-// piece when it first needs one of its bytes.
+// Where a decoder that reads the stream in pieces of BoundedReadPiece bytes leaves it: it keeps
+// the next 16 bits in view, so it has taken the bytes that hold the bits read plus 16 more, and it
+// reads a piece when it first needs one of its bytes.
 int64_t ReadAheadEnd(size_t blockSize, int64_t bitsRead) {
   int64_t streamBytes = static_cast<int64_t>(blockSize) - 4;
   int64_t taken = std::min(streamBytes, (bitsRead + 16 + 7) / 8);
-  int64_t pieces = (taken + 8191) / 8192;
-  return 4 + std::min(streamBytes, pieces * 8192);
+  int64_t pieces = (taken + BoundedReadPiece - 1) / BoundedReadPiece;
+  return 4 + std::min(streamBytes, pieces * BoundedReadPiece);
 }
 
 // Returns whether both decoders succeeded.
@@ -83,10 +89,10 @@ TEST(LzhDifferential, RandomValidStreamsDecodeAlike) {
 // a word ahead could take the next piece too early. These sizes end within 64 bits of it; the
 // real decoder must give the reference's first bytes and leave the stream where it should.
 TEST(LzhDifferential, ReadAheadStopsAlikeAtThePieceBoundary) {
-  constexpr int64_t PieceBits = 8192 * 8;
+  constexpr int64_t PieceBits = int64_t{BoundedReadPiece} * 8;
   int boundaries = 0;
   for (uint32_t seed = 1; seed <= 80 && boundaries < 12; ++seed) {
-    Bytes block = RandomLzhBlock(seed, 30000);
+    Bytes block = RandomLzhBlock(seed, 4 * BoundedReadPiece);
     RecordingOutput whole;
     std::vector<int64_t> bitsReadBy;
     ASSERT_TRUE(ReferenceLzhDecode(block, whole, &bitsReadBy)) << seed;
@@ -114,10 +120,10 @@ Bytes Mutate(Bytes block, std::mt19937& random) {
       block.resize(4 + random() % (block.size() - 3));
       break;
     case 1:
-      PutLe32(block.data(), GetLe32(block.data()) + 1 + random() % 20000);
+      PutLe32(block.data(), GetLe32(block.data()) + 1 + static_cast<uint32_t>(random() % 20000));
       break;
     default:
-      for (uint32_t flips = 1 + random() % 3; flips > 0 && block.size() > 4; --flips) {
+      for (auto flips = static_cast<uint32_t>(1 + random() % 3); flips > 0 && block.size() > 4; --flips) {
         block[4 + random() % (block.size() - 4)] ^= static_cast<uint8_t>(1u << random() % 8);
       }
   }

@@ -1,6 +1,7 @@
 // The decoder against a peer: jlha (run as a black box) packs files of the shared corpus with
-// -lh5-, and every -lh5- member of its archive must decode to the original file. Skipped where
-// jlha or the corpus is missing, and on Windows.
+// -lh5-, and every -lh5- member of its archive must decode to the original file. It fails where
+// jlha or the corpus is missing; jlha runs on the Linux host only, so the Windows build has no
+// such test.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 namespace szybki::testing {
 namespace {
 
+#ifndef _WIN32
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
@@ -59,13 +61,10 @@ std::vector<Member> Members(const Bytes& archive) {
 }
 
 TEST(LzhJlhaInterop, DecodesWhatJlhaPacked) {
-#ifdef _WIN32
-  GTEST_SKIP() << "jlha runs on the Linux host only";
-#endif
-  const char* corpusVariable = std::getenv("SZYBKI_CORPUS");
-  fs::path corpus = corpusVariable ? corpusVariable : "/work/shared/corpus";
+  const fs::path corpus = CorpusFolder();
   const std::vector<std::string> names{"GPL-3", "notepad.exe", "copyrights.txt"};
-  if (!fs::exists("/usr/bin/jlha") || !fs::exists(corpus / names[0])) GTEST_SKIP() << "no jlha or no corpus";
+  ASSERT_TRUE(fs::exists("/usr/bin/jlha")) << "jlha is missing (scripts/bootstrap installs jlha-utils)";
+  for (const std::string& name : names) ASSERT_TRUE(fs::exists(corpus / name)) << "corpus file missing: " << (corpus / name).string();
 
   ScratchFolder scratch;
   const fs::path& dir = scratch.path();
@@ -95,6 +94,8 @@ TEST(LzhJlhaInterop, DecodesWhatJlhaPacked) {
   }
   EXPECT_GT(lh5, 0);
 }
+
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace szybki::testing

@@ -1,5 +1,6 @@
 // The payload reader: checks the whole archive first (format/archive_index.h), then unpacks
-// every entry below the target folder, one memory block and one output file at a time.
+// every entry below the target folder, one output file at a time, each decoded straight from the
+// installer through the decoder's fixed buffer.
 #include "extract/payload_reader.h"
 
 #include <string_view>
@@ -12,7 +13,7 @@
 #include "format/entry_name.h"
 #include "extract/lzh_decoder.h"
 #include "platform/atomic_file.h"
-#include "platform/memory_stream.h"
+#include "platform/path.h"
 
 namespace szybki {
 namespace {
@@ -40,22 +41,16 @@ class ReadOnlyFileMode {
 size_t FolderRootLength(std::string_view folder) {
 #ifdef _WIN32
   if (folder.size() >= 3 && folder[1] == ':' && IsPathSeparator(folder[2])) return 3;
-  if (folder.size() < 2 || !IsPathSeparator(folder[0]) || !IsPathSeparator(folder[1])) return 0;
-  size_t server = folder.find_first_of("\\/", 2);
-  if (server == std::string_view::npos || server == 2) return 0;
-  size_t share = folder.find_first_of("\\/", server + 1);
-  if (share == std::string_view::npos || share == server + 1) return 0;
-  return share + 1;
+  const std::optional<UncRoot> unc = ParseUncRoot(folder);
+  // Both names must be there, and the separator after the share.
+  if (!unc || unc->serverEnd == 2 || unc->serverEnd == folder.size() || unc->shareEnd == unc->serverEnd + 1 ||
+      unc->shareEnd == folder.size()) {
+    return 0;
+  }
+  return unc->shareEnd + 1;
 #else
   return !folder.empty() && folder[0] == '/' ? 1 : 0;
 #endif
-}
-
-// Everything up to and including the last separator (or drive colon): the folder of a path.
-std::string FolderOf(const std::string& path) {
-  size_t i = path.size();
-  while (i > 0 && !IsPathSeparator(path[i - 1]) && !(NativeSeparator == '\\' && path[i - 1] == ':')) --i;
-  return path.substr(0, i);
 }
 
 std::string WithTrailingSeparator(std::string folder) {
@@ -147,7 +142,8 @@ struct FolderChain {
 
 Status OpenEntryFolders(FileSystem& fs, const std::string& target, const std::vector<std::string>& components,
                         FolderChain& chain) {
-  if (components.size() > FolderChain::MaxDepth) return Fail(ErrorKind::Unsafe, "has too many folders");
+  // The name rule (format/entry_name.h) refuses empty names and components: 1 to MaxDepth of them.
+  if (components.empty() || components.size() > FolderChain::MaxDepth) return Fail(ErrorKind::Unsafe, "is not a file name");
   Result<std::unique_ptr<Folder>> folder = fs.OpenFolder(target);
   for (size_t i = 0; folder; ++i) {
     chain.folders[chain.size++] = std::move(*folder);
@@ -157,31 +153,24 @@ Status OpenEntryFolders(FileSystem& fs, const std::string& target, const std::ve
   return std::unexpected(folder.error());
 }
 
-Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, const ArchiveEntry& entry, MemoryStream& block) {
-  if (folder.IsLinkIn(name)) {
-    const std::string path = folder.Path() + name;
-    return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it", path,
-                                     FileAction::Write, ErrorReason::IsLink));
-  }
-  return WriteFileAtomicallyIn(fs, folder, name, [&](OutputStream& out) { return DecodeEntry(entry, block, out); });
+// A link at the file's own name was refused by the checks; one put there since is replaced by the
+// rename, never written through.
+Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, const ArchiveEntry& entry, InputFile& installer) {
+  return WriteFileAtomicallyIn(fs, folder, name, [&](OutputStream& out) { return DecodeEntry(entry, installer, out); });
 }
 
-// One entry: its block into memory, its folders, its file. The target itself is made the way the
+// One entry: its folders, then its file, decoded straight from the installer. The target itself is made the way the
 // installer always made it (ForceDirectoryPath); what lies below it is made through its folders.
 Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
-  MemoryStream block;
-  if (Status read = ReadPackedBlock(x.executable, entry, block); !read) return read;
   const std::vector<std::string> components = LocalComponents(x.env, entry);
-  if (components.empty()) return Fail(ErrorKind::Unsafe, "has no file name");
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
-  if (!x.env.fs.FolderExists(FolderOf(x.target + JoinNative(components)))) ForceDirectoryPath(x.env, x.target);
+  const std::string path = x.target + JoinNative(components);
+  if (!x.env.fs.FolderExists(FolderOf(path))) ForceDirectoryPath(x.env, x.target);
   FolderChain folders;
   Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders);
-  if (!opened && opened.error().kind == ErrorKind::Io) {
-    opened.error().path = x.target + JoinNative(components);  // the user knows the file, not our folder handles
-  }
+  if (!opened && opened.error().kind == ErrorKind::Io) opened.error().path = path;  // the file the user knows
   if (!opened) return opened;
-  return WriteEntryFile(x.env.fs, folders.Last(), components.back(), entry, block);
+  return WriteEntryFile(x.env.fs, folders.Last(), components.back(), entry, x.executable);
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {
@@ -229,9 +218,10 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   return true;
 }
 
-Status DecodeEntry(const ArchiveEntry& entry, MemoryStream& block, OutputStream& out) {
+Status DecodeEntry(const ArchiveEntry& entry, InputFile& installer, OutputStream& out) {
   Crc32OutputStream checked(&out);
-  if (Status decoded = LzhDecodeStream(block, checked); !decoded) return decoded;
+  if (Status seek = installer.Seek(entry.BlockOffset()); !seek) return seek;
+  if (Status decoded = LzhDecodeStream(installer, entry.packedSize, checked); !decoded) return decoded;
   if (checked.Written() != std::max(entry.unpackedSize, 0)) {
     return Fail(ErrorKind::Damaged, "decodes to another size than it declares");
   }

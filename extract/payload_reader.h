@@ -41,10 +41,11 @@ struct ExtractEnvironment {
 Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
                             const std::string& password, StatusLabel& statusLabel);
 
-// Decodes an entry's PackedBlock (from the block's position) into `out` and checks what came out:
-// exactly its UnpackedSize (nothing for 0 or less) and, for a tagged entry, the CRC-32 its tag
-// names. The reader, `szybki verify` and `to-lzh` all decode through it.
-Status DecodeEntry(const ArchiveEntry& entry, MemoryStream& block, OutputStream& out);
+// Decodes an entry's PackedBlock straight from the installer into `out`, in bounded memory, and
+// checks what came out: exactly its UnpackedSize (nothing for 0 or less) and, for a tagged entry,
+// the CRC-32 its tag names. (Should the disk not give the pre-scan's bytes again, that CRC-32
+// tells.) The reader, `szybki verify` and `to-lzh` all decode through it.
+Status DecodeEntry(const ArchiveEntry& entry, InputFile& installer, OutputStream& out);
 
 // Creates every missing folder along an absolute folder path (a drive root "C:\", a UNC root
 // "\\server\share\" or, on POSIX, "/").

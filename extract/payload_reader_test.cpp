@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 
+#include "format/bounded_reader.h"
 #include "format/payload_format.h"
 #include "testing/archive_fixture.h"
 #include "testing/memory_file_system.h"
@@ -29,9 +30,9 @@ using testing::MakeTaggedInstaller;
 using testing::MemoryFileSystem;
 using testing::RunLengthBlock;
 
-constexpr int32_t kStub = 64;  // most fixtures carry a short stub; the offset is a parameter
-const std::string kFailure = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
-const std::string kDone = "Rozpakowywanie ukończone.";
+constexpr int32_t Stub = 64;  // most fixtures carry a short stub; the offset is a parameter
+const std::string Failure = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
+const std::string Done = "Rozpakowywanie ukończone.";
 
 // "inst/a.txt" as an absolute native path: "/inst/a.txt", or "C:\inst\a.txt" on Windows.
 std::string P(std::string path) {
@@ -65,7 +66,7 @@ class PayloadReaderTest : public ::testing::Test {
   void SetUp() override { fs.AddFolder(P("inst")); }
 
   Result<bool> Extract(const std::vector<uint8_t>& installer, const std::string& target,
-                       int32_t offset = kStub, const std::string& password = "") {
+                       int32_t offset = Stub, const std::string& password = "") {
     fs.AddFile(exe, installer);
     filesBefore = fs.Files();
     foldersBefore = fs.Folders();
@@ -93,19 +94,19 @@ class PayloadReaderTest : public ::testing::Test {
 };
 
 TEST_F(PayloadReaderTest, UnpacksEveryEntryWithProgressAndPumpBeforeEach) {
-  auto installer = MakeInstaller({{"KESTRIX.EXE", "MZ program"}, {"data\\pl\\teksty.txt", "tekst"}}, kStub);
+  auto installer = MakeInstaller({{"KESTRIX.EXE", "MZ program"}, {"data\\pl\\teksty.txt", "tekst"}}, Stub);
   Result<bool> result = Extract(installer, P("dest"));
   ASSERT_TRUE(result.has_value()) << result.error().message;
   EXPECT_TRUE(*result);
   EXPECT_EQ(Content(P("dest/KESTRIX.EXE")), "MZ program");
   EXPECT_EQ(Content(P("dest/data/pl/teksty.txt")), "tekst");
-  EXPECT_EQ(label.captions, (std::vector<std::string>{"Rozpakowywanie pliku nr: 1/2", "Rozpakowywanie pliku nr: 2/2", kDone}));
+  EXPECT_EQ(label.captions, (std::vector<std::string>{"Rozpakowywanie pliku nr: 1/2", "Rozpakowywanie pliku nr: 2/2", Done}));
   EXPECT_EQ(pump.calls, (std::vector<size_t>{1, 2}));
   EXPECT_EQ(fs.Opens(), fs.Closes());
 }
 
 TEST_F(PayloadReaderTest, CreatesEachFolderLevelInOrderAndReturnsToTheInstallersFolder) {
-  auto installer = MakeInstaller({{"a\\b\\c.txt", "x"}}, kStub);
+  auto installer = MakeInstaller({{"a\\b\\c.txt", "x"}}, Stub);
   ASSERT_TRUE(Extract(installer, P("inst/dest")).value_or(false));
   // Every level from the root is attempted; "inst" exists already, and that attempt fails quietly.
   EXPECT_EQ(fs.LogOf("CreateFolder"),
@@ -115,55 +116,64 @@ TEST_F(PayloadReaderTest, CreatesEachFolderLevelInOrderAndReturnsToTheInstallers
 }
 
 TEST_F(PayloadReaderTest, EmptyTargetMeansTheInstallersOwnFolder) {
-  ASSERT_TRUE(Extract(MakeInstaller({{"a.txt", "abc"}}, kStub), "").value_or(false));
+  ASSERT_TRUE(Extract(MakeInstaller({{"a.txt", "abc"}}, Stub), "").value_or(false));
   EXPECT_EQ(Content(P("inst/a.txt")), "abc");
 }
 
 TEST_F(PayloadReaderTest, ReplacesAnExistingFile) {
   fs.AddFile(P("dest/a.txt"), std::vector<uint8_t>(100, 'z'));
-  ASSERT_TRUE(Extract(MakeInstaller({{"a.txt", "new"}}, kStub), P("dest") + NativeSeparator).value_or(false));
+  ASSERT_TRUE(Extract(MakeInstaller({{"a.txt", "new"}}, Stub), P("dest") + NativeSeparator).value_or(false));
   EXPECT_EQ(Content(P("dest/a.txt")), "new");
 }
 
 TEST_F(PayloadReaderTest, MoreRecordsThanDeclaredAreExtractedAndShownAsStored) {
-  auto installer = MakeInstaller({{"1.txt", "a"}, {"2.txt", "b"}, {"3.txt", "c"}}, kStub, 2);
+  auto installer = MakeInstaller({{"1.txt", "a"}, {"2.txt", "b"}, {"3.txt", "c"}}, Stub, 2);
   ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
   EXPECT_EQ(label.captions, (std::vector<std::string>{"Rozpakowywanie pliku nr: 1/2", "Rozpakowywanie pliku nr: 2/2",
-                                                      "Rozpakowywanie pliku nr: 3/2", kDone}));
+                                                      "Rozpakowywanie pliku nr: 3/2", Done}));
   EXPECT_EQ(Content(P("dest/3.txt")), "c");
 }
 
 TEST_F(PayloadReaderTest, BytesAfterTheLastRecordWithoutTheMarkerEndTheArchiveQuietly) {
-  auto installer = MakeInstaller({{"a.txt", "abc"}}, kStub);
+  auto installer = MakeInstaller({{"a.txt", "abc"}}, Stub);
   std::vector<uint8_t> signature(300, 0x30);  // an Authenticode blob appended after building
   installer.insert(installer.end(), signature.begin(), signature.end());
   ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
-  EXPECT_EQ(label.captions.back(), kDone);
+  EXPECT_EQ(label.captions.back(), Done);
 }
 
 TEST_F(PayloadReaderTest, AnEmptyArchiveCompletesAndCreatesNothing) {
-  ASSERT_TRUE(Extract(MakeInstaller({}, kStub), P("dest")).value_or(false));
-  EXPECT_EQ(label.captions, std::vector<std::string>{kDone});
+  ASSERT_TRUE(Extract(MakeInstaller({}, Stub), P("dest")).value_or(false));
+  EXPECT_EQ(label.captions, std::vector<std::string>{Done});
   ExpectNothingWritten();
 }
 
-TEST_F(PayloadReaderTest, CopiesBlocksThrough2048ByteReads) {
-  for (size_t packedSize : {size_t{2048}, size_t{2049}}) {
+// The block is decoded straight from the installer: its size prefix, then its bit stream in
+// pieces of at most BoundedReadPiece bytes, each read only once a bit of it is needed, and never
+// a byte past the block. (These blocks' bits all lie in the first piece; the padding behind them
+// is never read.) No read holds more than one piece, whatever the block's size.
+TEST_F(PayloadReaderTest, DecodesBlocksFromTheInstallerThroughOneBoundedBuffer) {
+  const struct {
+    size_t packedSize;
+    std::vector<std::string> reads;  // the last reads of the installer
+  } cases[] = {
+      {2048, {"4", "2044"}},
+      {2049, {"4", "2045"}},
+      {4 + BoundedReadPiece, {"4", std::to_string(BoundedReadPiece)}},
+      {4 + 3 * BoundedReadPiece + 1, {"4", std::to_string(BoundedReadPiece)}},
+  };
+  for (const auto& c : cases) {
     fs = MemoryFileSystem();
     fs.AddFolder(P("inst"));
-    ASSERT_TRUE(Extract(MakeInstaller({{"a.bin", std::string(5000, 'q'), packedSize}}, kStub), P("dest")).value_or(false));
+    ASSERT_TRUE(Extract(MakeInstaller({{"a.bin", std::string(5000, 'q'), c.packedSize}}, Stub), P("dest")).value_or(false));
     std::vector<std::string> reads = fs.LogOf("Read");
-    std::vector<std::string> tail(reads.end() - 2, reads.end());
-    // One read of 2048 follows the scan's read of the block prefix; 2049 bytes take 2048 + 1.
-    const std::vector<std::string> expected =
-        packedSize == 2048 ? std::vector<std::string>{"4", "2048"} : std::vector<std::string>{"2048", "1"};
-    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(std::vector<std::string>(reads.end() - 2, reads.end()), c.reads) << c.packedSize;
     EXPECT_EQ(Content(P("dest/a.bin")), std::string(5000, 'q'));
   }
 }
 
 TEST_F(PayloadReaderTest, UnrecognisedHeaderIsFalseWithTheFailureText) {
-  const auto good = MakeInstaller({{"a.txt", "abc"}}, kStub);
+  const auto good = MakeInstaller({{"a.txt", "abc"}}, Stub);
   struct Case {
     const char* what;
     std::vector<uint8_t> installer;
@@ -171,10 +181,10 @@ TEST_F(PayloadReaderTest, UnrecognisedHeaderIsFalseWithTheFailureText) {
     std::string password;
   };
   const Case cases[] = {
-      {"wrong password", good, kStub, "tajne"},
-      {"wrong offset", good, kStub + 1, ""},
+      {"wrong password", good, Stub, "tajne"},
+      {"wrong offset", good, Stub + 1, ""},
       {"offset past the end", good, 1 << 30, ""},
-      {"shorter than offset + 9", std::vector<uint8_t>(good.begin(), good.begin() + kStub + 8), kStub, ""},
+      {"shorter than offset + 9", std::vector<uint8_t>(good.begin(), good.begin() + Stub + 8), Stub, ""},
       {"no payload at PayloadOffset", good, PayloadOffset, ""},
   };
   for (const Case& c : cases) {
@@ -184,7 +194,7 @@ TEST_F(PayloadReaderTest, UnrecognisedHeaderIsFalseWithTheFailureText) {
     Result<bool> result = Extract(c.installer, P("dest"), c.offset, c.password);
     ASSERT_TRUE(result.has_value()) << c.what << ": " << result.error().message;
     EXPECT_FALSE(*result) << c.what;
-    EXPECT_EQ(label.captions, std::vector<std::string>{kFailure}) << c.what;
+    EXPECT_EQ(label.captions, std::vector<std::string>{Failure}) << c.what;
     ExpectNothingWritten();
   }
 }
@@ -203,14 +213,14 @@ struct DamageCase {
   const char* message;
 };
 
-const std::vector<uint8_t> kEvil = RunLengthBlock("evil");
-const size_t kEvilSize = kEvil.size();
+const std::vector<uint8_t> Evil = RunLengthBlock("evil");
+const size_t EvilSize = Evil.size();
 
 void AppendEvil(std::vector<uint8_t>& installer, std::string_view name) {
-  AppendRawEntry(installer, name, static_cast<int32_t>(kEvilSize), kEvil);
+  AppendRawEntry(installer, name, static_cast<int32_t>(EvilSize), Evil);
 }
 
-const DamageCase kDamage[] = {
+const DamageCase Damage[] = {
     {"dot-dot name", [](auto& b, auto&) { AppendEvil(b, "..\\evil.dll"); },
      ErrorKind::Unsafe, "\"..\""},
     {"deep dot-dot", [](auto& b, auto&) { AppendEvil(b, "a/../../evil.dll"); },
@@ -224,7 +234,7 @@ const DamageCase kDamage[] = {
     {"name length 82",
      [](auto& b, auto&) {
        AppendEvil(b, "x.txt");
-       b[b.size() - kEvilSize - EntryRecordSize + RecordNameOffset] = 82;
+       b[b.size() - EvilSize - EntryRecordSize + RecordNameOffset] = 82;
      },
      ErrorKind::Damaged, "name length 82 is above 81"},
     {"packed size 3", [](auto& b, auto&) { AppendRawEntry(b, "x.txt", 3, {0, 0, 0}); },
@@ -234,13 +244,13 @@ const DamageCase kDamage[] = {
     {"record cut short",
      [](auto& b, auto&) {
        AppendEvil(b, "x.txt");
-       b.resize(b.size() - kEvilSize - 40);
+       b.resize(b.size() - EvilSize - 40);
      },
      ErrorKind::Damaged, "ends inside the entry record"},
     {"record cut inside its marker",
      [](auto& b, auto&) {
        AppendEvil(b, "x.txt");
-       b.resize(b.size() - kEvilSize - EntryRecordSize + 10);
+       b.resize(b.size() - EvilSize - EntryRecordSize + 10);
      },
      ErrorKind::Damaged, "ends inside the entry record"},
     {"block cut short",
@@ -250,9 +260,9 @@ const DamageCase kDamage[] = {
      },
      ErrorKind::Damaged, "ends inside its packed block"},
     {"fewer records than declared",
-     [](auto& b, auto&) { b[kStub + SignatureSize] = 3; },
+     [](auto& b, auto&) { b[Stub + SignatureSize] = 3; },
      ErrorKind::Damaged, "declares 3 files but holds only 1"},
-    {"file count cut off", [](auto& b, auto&) { b.resize(kStub + SignatureSize + 2); },
+    {"file count cut off", [](auto& b, auto&) { b.resize(Stub + SignatureSize + 2); },
      ErrorKind::Damaged, "file count"},
     {"folder below the target is a link",
      [](auto& b, auto& fs) {
@@ -266,26 +276,26 @@ const DamageCase kDamage[] = {
 };
 
 TEST_F(PayloadReaderTest, DamagedOrUnsafeArchivesWriteNothingAndNameTheProblem) {
-  for (const DamageCase& c : kDamage) {
+  for (const DamageCase& c : Damage) {
     fs = MemoryFileSystem();
     fs.AddFolder(P("inst"));
     fs.AddFolder(P("dest"));
     label.captions.clear();
-    auto installer = MakeInstaller({{"ok.txt", "fine"}}, kStub);
+    auto installer = MakeInstaller({{"ok.txt", "fine"}}, Stub);
     c.spoil(installer, fs);
     Result<bool> result = Extract(installer, P("dest"));
     ASSERT_FALSE(result.has_value()) << c.what;
     EXPECT_EQ(result.error().kind, c.kind) << c.what << ": " << result.error().message;
     EXPECT_NE(result.error().message.find(c.message), std::string::npos) << c.what << ": " << result.error().message;
     EXPECT_NE(result.error().message.find(exe), std::string::npos) << result.error().message;
-    EXPECT_EQ(label.captions, std::vector<std::string>{kFailure}) << c.what;
+    EXPECT_EQ(label.captions, std::vector<std::string>{Failure}) << c.what;
     ExpectNothingWritten();
     EXPECT_EQ(fs.Opens(), fs.Closes()) << c.what;
   }
 }
 
 TEST_F(PayloadReaderTest, DamagedPackedDataIsAnErrorNamingTheEntry) {
-  auto installer = MakeInstaller({}, kStub, 1);
+  auto installer = MakeInstaller({}, Stub, 1);
   std::vector<uint8_t> block(4);
   PutLe32(block.data(), 100);  // 100 bytes promised, no bit stream to give them
   AppendRawEntry(installer, "data\\a.bin", 4, block);
@@ -297,15 +307,15 @@ TEST_F(PayloadReaderTest, DamagedPackedDataIsAnErrorNamingTheEntry) {
 }
 
 TEST_F(PayloadReaderTest, ARelativeTargetIsRefused) {
-  Result<bool> result = Extract(MakeInstaller({{"a.txt", "abc"}}, kStub), "dest");
+  Result<bool> result = Extract(MakeInstaller({{"a.txt", "abc"}}, Stub), "dest");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, ErrorKind::Usage);
   ExpectNothingWritten();
 }
 
 TEST_F(PayloadReaderTest, OpensTheInstallerReadOnlyAndRestoresTheOpenMode) {
-  const auto good = MakeInstaller({{"a.txt", "abc"}}, kStub);
-  for (int32_t offset : {kStub, kStub + 1}) {  // recognised, and not
+  const auto good = MakeInstaller({{"a.txt", "abc"}}, Stub);
+  for (int32_t offset : {Stub, Stub + 1}) {  // recognised, and not
     fs = MemoryFileSystem();
     fs.AddFolder(P("inst"));
     fs.AddFile(exe, good);
@@ -324,7 +334,7 @@ TEST_F(PayloadReaderTest, OpensTheInstallerReadOnlyAndRestoresTheOpenMode) {
 // Each file is whole or absent, an existing one whole old or whole new, and no temporary file is
 // left; a failure is an error naming the installer or the file concerned.
 TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess) {
-  const auto good = MakeTaggedInstaller({{"a\\b.txt", "abc"}, {"c.txt", std::string(3000, 'd')}, {"e.txt", "ef"}}, kStub);
+  const auto good = MakeTaggedInstaller({{"a\\b.txt", "abc"}, {"c.txt", std::string(3000, 'd')}, {"e.txt", "ef"}}, Stub);
   auto arrange = [&] {
     fs = MemoryFileSystem();
     fs.AddFolder(P("inst"));
@@ -358,8 +368,8 @@ TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess
 // An unpacked CRC that disagrees with what the block decodes to (a builder's fault, since the
 // packed CRC covers it): the entry is not written, the one before it stays, nothing half-written.
 TEST_F(PayloadReaderTest, ContentsThatDoNotMatchTheTagAreNotWritten) {
-  auto installer = testing::MakeTaggedInstaller({{"a.txt", "first"}}, kStub);
-  installer[kStub + SignatureSize] = 2;
+  auto installer = testing::MakeTaggedInstaller({{"a.txt", "first"}}, Stub);
+  installer[Stub + SignatureSize] = 2;
   const auto block = RunLengthBlock("second");
   AppendRawEntry(installer, "b.txt", static_cast<int32_t>(block.size()), block, testing::ContentCrc("other"));
   Result<bool> result = Extract(installer, P("dest"));
@@ -379,7 +389,7 @@ struct DiskCase {
   const char* message;
 };
 
-const DiskCase kDisk[] = {
+const DiskCase Disk[] = {
     {"full disk: room for 100 of 5000 bytes", [](auto& fs) { fs.LimitSpace(fs.UsedSpace() + 100); }, "b.txt: cannot write: the disk is full"},
     {"read-only target folder", [](auto& fs) { fs.SetReadOnly(P("dest")); }, "b.txt: access denied (read-only folder)"},
     {"existing read-only file", [](auto& fs) { fs.SetReadOnly(P("dest/b.txt")); }, "b.txt: access denied (read-only), cannot rename"},
@@ -387,14 +397,14 @@ const DiskCase kDisk[] = {
 };
 
 TEST_F(PayloadReaderTest, DiskFaultsAreErrorsNamingTheFileAndSpoilNothing) {
-  const auto installer = MakeInstaller({{"b.txt", std::string(5000, 'n')}}, kStub);
-  for (const DiskCase& c : kDisk) {
+  const auto installer = MakeInstaller({{"b.txt", std::string(5000, 'n')}}, Stub);
+  for (const DiskCase& c : Disk) {
     fs = MemoryFileSystem();
     fs.AddFolder(P("inst"));
     fs.AddFile(P("dest/b.txt"), {'o', 'l', 'd'});
     fs.AddFile(exe, installer);
     c.arrange(fs);
-    Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, kStub, P("dest"), "", label);
+    Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, Stub, P("dest"), "", label);
     ASSERT_FALSE(result.has_value()) << c.what;
     EXPECT_EQ(result.error().kind, ErrorKind::Io) << c.what;
     EXPECT_NE(result.error().message.find(c.message), std::string::npos) << c.what << ": " << result.error().message;
@@ -410,7 +420,7 @@ Result<bool> ExtractOnDisk(const std::filesystem::path& root, const std::vector<
   std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
   RecordingLabel label;
   RecordingPump pump(label);
-  return ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, kStub, (root / "dest").string(), "", label);
+  return ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, Stub, (root / "dest").string(), "", label);
 }
 
 namespace stdfs = std::filesystem;
@@ -438,7 +448,7 @@ struct PlantedCase {
   std::function<void(const stdfs::path& at, const stdfs::path& secret)> plant;
 };
 
-const PlantedCase kPlanted[] = {
+const PlantedCase Planted[] = {
     {"a hard link to a file outside the target", [](auto& at, auto& secret) { stdfs::create_hard_link(secret, at); }},
 #ifndef _WIN32
     {"a symbolic link", [](auto& at, auto& secret) { stdfs::create_symlink(secret, at); }},
@@ -447,13 +457,13 @@ const PlantedCase kPlanted[] = {
 };
 
 TEST_F(OnDiskTest, WhatIsFoundAtTheOldTemporaryNameIsNeitherWrittenThroughNorRemoved) {
-  for (const PlantedCase& c : kPlanted) {
+  for (const PlantedCase& c : Planted) {
     const stdfs::path planted = root / "dest" / "a.txt.szybki-part";
     stdfs::remove(planted);
     stdfs::remove(root / "dest" / "a.txt");
     c.plant(planted, root / "outside" / "secret");
     // An open of a FIFO would block until a reader comes: run it aside, and be that reader if it hangs.
-    auto run = std::async(std::launch::async, [&] { return ExtractOnDisk(root, MakeInstaller({{"a.txt", "new"}}, kStub)); });
+    auto run = std::async(std::launch::async, [&] { return ExtractOnDisk(root, MakeInstaller({{"a.txt", "new"}}, Stub)); });
     if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       ADD_FAILURE() << c.what << ": the extraction hangs";
 #ifndef _WIN32
@@ -513,11 +523,11 @@ TEST_F(OnDiskTest, AFolderSwappedForALinkAfterTheChecksIsRefusedNotFollowed) {
     stdfs::create_directory_symlink(root / "outside", root / "dest" / "sub");
   });
   const std::string exe = (root / "setup.exe").string();
-  const auto installer = MakeInstaller({{"sub\\a.txt", "new"}}, kStub);
+  const auto installer = MakeInstaller({{"sub\\a.txt", "new"}}, Stub);
   std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
   RecordingLabel label;
   RecordingPump pump(label);
-  Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, kStub, (root / "dest").string(), "", label);
+  Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, Stub, (root / "dest").string(), "", label);
   ASSERT_FALSE(result.has_value()) << "a write through the swapped link was reported as success";
   EXPECT_EQ(result.error().kind, ErrorKind::Unsafe) << result.error().message;
   EXPECT_NE(result.error().message.find("symbolic link"), std::string::npos) << result.error().message;
@@ -535,7 +545,7 @@ TEST(PayloadReaderOnDiskTest, NeverWritesThroughASymbolicLinkBelowTheTarget) {
   stdfs::create_directories(root / "dest");
   stdfs::create_directories(root / "elsewhere");
   stdfs::create_directory_symlink(root / "elsewhere", root / "dest" / "data");
-  Result<bool> result = ExtractOnDisk(root, MakeInstaller({{"a.txt", "a"}, {"data\\b.txt", "b"}}, kStub));
+  Result<bool> result = ExtractOnDisk(root, MakeInstaller({{"a.txt", "a"}, {"data\\b.txt", "b"}}, Stub));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, ErrorKind::Unsafe) << result.error().message;
   EXPECT_TRUE(stdfs::is_empty(root / "elsewhere"));
@@ -553,7 +563,7 @@ TEST(PayloadReaderOnDiskTest, AnExistingReadOnlyFileIsAnErrorNamingItAndStaysAsI
   stdfs::create_directories(root / "dest");
   std::ofstream(root / "dest" / "b.txt", std::ios::binary) << "old";
   stdfs::permissions(root / "dest" / "b.txt", stdfs::perms::owner_write, stdfs::perm_options::remove);
-  Result<bool> result = ExtractOnDisk(root, MakeTaggedInstaller({{"a.txt", "a"}, {"b.txt", "new"}}, kStub));
+  Result<bool> result = ExtractOnDisk(root, MakeTaggedInstaller({{"a.txt", "a"}, {"b.txt", "new"}}, Stub));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, ErrorKind::Io) << result.error().message;
   EXPECT_NE(result.error().message.find((root / "dest" / "b.txt").string() + ": is read-only, not replaced"), std::string::npos)
@@ -568,7 +578,7 @@ TEST(PayloadReaderOnDiskTest, AnExistingReadOnlyFileIsAnErrorNamingItAndStaysAsI
 
 TEST_F(PayloadReaderTest, AUncTargetGetsItsFoldersBelowTheShare) {
   fs.AddFolder("\\\\server\\share");
-  ASSERT_TRUE(Extract(MakeInstaller({{"a\\b.txt", "x"}}, kStub), "\\\\server\\share\\inst").value_or(false));
+  ASSERT_TRUE(Extract(MakeInstaller({{"a\\b.txt", "x"}}, Stub), "\\\\server\\share\\inst").value_or(false));
   EXPECT_EQ(fs.LogOf("CreateFolder"),
             (std::vector<std::string>{"\\\\server\\share\\inst", "\\\\server\\share\\inst\\a"}));
   EXPECT_EQ(Content("\\\\server\\share\\inst\\a\\b.txt"), "x");

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "format/bounded_reader.h"
 #include "format/entry_name.h"
 #include "format/lzh_format.h"
 #include "format/payload_format.h"
@@ -101,12 +102,20 @@ Status CopyThroughBuffer(InputFile& file, int32_t n, OutputStream& to, const std
   return {};
 }
 
-// The whole block once more from its start, folded into the tag's CRC.
+// The whole block once more from its start, folded into the tag's CRC piece by piece through
+// the decoder's kind of fixed buffer, so a block of any size costs no more memory than that.
 Status CheckTaggedBlock(InputFile& file, const ArchiveEntry& entry) {
-  Crc32OutputStream crc(nullptr, TagCrcStart(entry.name, entry.unpackedCrc));
+  Crc32 crc = TagCrcStart(entry.name, entry.unpackedCrc);
   if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
-  if (Status read = CopyThroughBuffer(file, entry.packedSize, crc, "the packed block"); !read) return read;
-  return crc.Crc() == entry.packedCrc ? Status{} : PackedCrcMismatch();
+  BoundedReader block(file, entry.packedSize);
+  if (!block.Ready()) return std::unexpected(BoundedReaderOutOfMemory());
+  for (;;) {
+    Result<std::span<const uint8_t>> piece = block.NextPiece();
+    if (!piece) return std::unexpected(piece.error());
+    if (piece->empty()) break;
+    crc.Update(*piece);
+  }
+  return crc.Value() == entry.packedCrc ? Status{} : PackedCrcMismatch();
 }
 
 // A size no stream of this length can give would only show up once decoding ran dry, after

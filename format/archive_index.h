@@ -5,7 +5,7 @@
 //
 //   auto file = fs.OpenRead(path);                       // any InputFile
 //   auto index = ScanArchive(**file, PayloadOffset, ""); // no password
-//   for (const ArchiveEntry& e : index->entries) ReadPackedBlock(**file, e, block);
+//   for (const ArchiveEntry& e : index->entries) DecodeEntry(e, **file, out);  // payload_reader.h
 #pragma once
 
 #include <cstdint>
@@ -65,8 +65,8 @@ Result<ArchiveIndex> ScanArchive(InputFile& file, int32_t offset, std::string_vi
 Status ScanArchiveInto(InputFile& file, int32_t offset, std::string_view password, ArchiveIndex& index);
 
 // Copies the entry's PackedBlock into `block` (resized to packedSize, position 0) through a
-// 2048-byte buffer; every read must deliver all it asks for. (Should the disk not give the
-// pre-scan's bytes again, the unpacked CRC-32 of a tagged entry tells after decoding.)
+// 2048-byte buffer; every read must deliver all it asks for. For callers that want the block in
+// memory (tests, the builder's checks); the reader and the CLI decode from the file instead.
 Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream& block);
 
 // The running CRC-32 of a tag's packed part over what comes before the PackedBlock: the Name

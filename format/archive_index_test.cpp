@@ -105,7 +105,7 @@ std::vector<uint8_t> WithHugeSize() {
   return installer;
 }
 
-const ScanCase kScanCases[] = {
+const ScanCase ScanCases[] = {
     {"a byte of a packed block changed",
      [] { auto b = Tagged(); b.back() ^= 0x40; return b; }, ErrorKind::Damaged, "entry 2 \"b.txt\": the packed data does not match its integrity tag"},
     {"the unpacked size changed",
@@ -131,7 +131,7 @@ const ScanCase kScanCases[] = {
 };
 
 TEST(ArchiveIndexTest, ThePreScanRefusesDamagedArchivesNamingTheEntry) {
-  for (const ScanCase& c : kScanCases) {
+  for (const ScanCase& c : ScanCases) {
     const std::vector<uint8_t> installer = c.make();
     MemoryInputFile file(installer);
     Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, 10, "");

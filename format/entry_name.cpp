@@ -41,8 +41,8 @@ bool IsReservedDeviceName(std::string_view component) {
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   std::string upper(stem);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static constexpr std::array<std::string_view, 6> kFixed{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  if (std::find(kFixed.begin(), kFixed.end(), upper) != kFixed.end()) return true;
+  static constexpr std::array<std::string_view, 6> Fixed{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  if (std::find(Fixed.begin(), Fixed.end(), upper) != Fixed.end()) return true;
   if (upper.size() != 4 || !(upper.starts_with("COM") || upper.starts_with("LPT"))) return false;
   // Windows also reserves COM and LPT with a superscript 1, 2 or 3. Those are the bytes B9, B2 and
   // B3 in Windows-1252 but other letters in other code pages, and the installing machine's code
@@ -79,14 +79,14 @@ const char* NameProblem(std::string_view name) {
 
 // The name as a message shows it: control characters as \xNN, so the message stays one line.
 std::string Printable(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   for (char c : name) {
     auto u = static_cast<unsigned char>(c);
     if (u >= 0x20 && u != 0x7F) {
       out += c;
     } else {
-      out += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+      out += {'\\', 'x', Hex[u >> 4], Hex[u & 15]};
     }
   }
   return out;

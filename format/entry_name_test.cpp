@@ -11,7 +11,7 @@ struct NameCase {
   const char* reason;  // a piece of the message; nullptr when the name is accepted
 };
 
-const NameCase kNames[] = {
+const NameCase Names[] = {
     {"KESTRIX.EXE", nullptr},
     {"data\\pl\\teksty.txt", nullptr},
     {"data/pl/teksty.txt", nullptr},
@@ -54,7 +54,7 @@ const NameCase kNames[] = {
 };
 
 TEST(EntryNameTest, AcceptsPlainRelativeNamesAndRefusesTheRestWithAReason) {
-  for (const NameCase& c : kNames) {
+  for (const NameCase& c : Names) {
     Status status = CheckEntryName(c.name);
     if (c.reason == nullptr) {
       EXPECT_TRUE(status.has_value()) << c.name << ": " << status.error().message;

@@ -52,7 +52,7 @@ class Splitter {
       const int64_t bits = Bits(lo, mid) + Bits(mid, hi);
       if (bits < bestBits) bestBits = bits, bestMid = mid;
     }
-    if (tokens <= kMaxBlockTokens && Bits(lo, hi) <= bestBits) {
+    if (tokens <= MaxBlockTokens && Bits(lo, hi) <= bestBits) {
       blocks.push_back(static_cast<uint32_t>(tokens));
       return;
     }

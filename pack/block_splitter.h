@@ -14,7 +14,7 @@ namespace szybki {
 
 // The format allows 65536 codes in a block, sent as a block size of 0. Peer decoders (lhasa,
 // 7-Zip) misread that 0, so our blocks stop one short and the field is never 0.
-inline constexpr uint32_t kMaxBlockTokens = lzh::MaxBlockCodes - 1;
+inline constexpr uint32_t MaxBlockTokens = lzh::MaxBlockCodes - 1;
 
 struct SplitSettings {
   uint32_t granularity;  // boundaries fall on multiples of this many tokens (or the end)

@@ -13,7 +13,7 @@ namespace {
 
 using HighHalf = std::array<char16_t, 128>;
 
-constexpr HighHalf kWindows1250 = {
+constexpr HighHalf Windows1250 = {
     0x20AC, 0x0000, 0x201A, 0x0000, 0x201E, 0x2026, 0x2020, 0x2021,
     0x0000, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
     0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -32,7 +32,7 @@ constexpr HighHalf kWindows1250 = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-constexpr HighHalf kWindows1251 = {
+constexpr HighHalf Windows1251 = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -51,7 +51,7 @@ constexpr HighHalf kWindows1251 = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-constexpr HighHalf kWindows1252 = {
+constexpr HighHalf Windows1252 = {
     0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0000, 0x017D, 0x0000,
     0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -72,9 +72,9 @@ constexpr HighHalf kWindows1252 = {
 
 const HighHalf* TableFor(int codePage) {
   switch (codePage) {
-    case 1250: return &kWindows1250;
-    case 1251: return &kWindows1251;
-    case 1252: return &kWindows1252;
+    case 1250: return &Windows1250;
+    case 1251: return &Windows1251;
+    case 1252: return &Windows1252;
     default: return nullptr;
   }
 }
@@ -92,15 +92,15 @@ std::optional<char32_t> NextCodePoint(std::string_view text, size_t& at) {
     if ((next & 0xC0) != 0x80) return std::nullopt;
     cp = (cp << 6) | (next & 0x3F);
   }
-  static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  static constexpr char32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < Smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
   return cp;
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {
   const int extra = cp < 0x80 ? 0 : cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
-  static constexpr uint8_t kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
-  out.push_back(static_cast<char>(kLead[extra] | (cp >> (6 * extra))));
+  static constexpr uint8_t Lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+  out.push_back(static_cast<char>(Lead[extra] | (cp >> (6 * extra))));
   for (int k = extra - 1; k >= 0; --k) out.push_back(static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F)));
 }
 
@@ -146,7 +146,7 @@ bool IsSupportedCodePage(int codePage) { return TableFor(codePage) != nullptr; }
 
 namespace {
 
-constexpr int kSupported[] = {1250, 1251, 1252};
+constexpr int Supported[] = {1250, 1251, 1252};
 
 // The name in the table's code page; nullopt for malformed UTF-8 or a character it lacks, whose
 // UTF-8 then goes to `missing`.
@@ -167,7 +167,7 @@ std::optional<std::string> Convert(std::string_view utf8, const HighHalf& table,
 
 // A name that is not valid UTF-8 as a message can show it: the bytes that are not as \xNN.
 std::string ShownUtf8(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   for (size_t at = 0; at < text.size();) {
     const size_t start = at;
@@ -176,7 +176,7 @@ std::string ShownUtf8(std::string_view text) {
     } else {
       at = start + 1;
       const auto byte = static_cast<uint8_t>(text[start]);
-      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+      out += {'\\', 'x', Hex[byte >> 4], Hex[byte & 15]};
     }
   }
   return out;
@@ -184,7 +184,7 @@ std::string ShownUtf8(std::string_view text) {
 
 // What the packager can do: the code page that has every character of the name, or renaming.
 std::string CodePageAdvice(std::string_view utf8) {
-  for (int other : kSupported) {
+  for (int other : Supported) {
     if (Convert(utf8, *TableFor(other), nullptr))
       return "code page " + std::to_string(other) + " has all of them: give --codepage " + std::to_string(other) +
              " (the installer's names are in one code page), or rename the file";

@@ -17,12 +17,12 @@ constexpr std::array<uint16_t, 256> MakeCrc16Table() {
   return table;
 }
 
-constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
+constexpr std::array<uint16_t, 256> Crc16Table = MakeCrc16Table();
 
 }  // namespace
 
 uint16_t UpdateCrc16(uint16_t crc, std::span<const uint8_t> data) {
-  for (uint8_t byte : data) crc = static_cast<uint16_t>((crc >> 8) ^ kCrc16Table[(crc ^ byte) & 0xFF]);
+  for (uint8_t byte : data) crc = static_cast<uint16_t>((crc >> 8) ^ Crc16Table[(crc ^ byte) & 0xFF]);
   return crc;
 }
 

@@ -13,8 +13,8 @@ namespace {
 #ifdef _WIN32
 void AppendUtf8(char32_t cp, std::string& out) {
   int extra = cp < 0x80 ? 0 : cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
-  static constexpr uint8_t kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
-  out.push_back(static_cast<char>(kLead[extra] | (cp >> (6 * extra))));
+  static constexpr uint8_t Lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+  out.push_back(static_cast<char>(Lead[extra] | (cp >> (6 * extra))));
   for (int k = extra - 1; k >= 0; --k) out.push_back(static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F)));
 }
 

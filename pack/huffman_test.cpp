@@ -41,7 +41,7 @@ TEST(Huffman, LengthsAreOptimalUnderTheLimit) {
     const int symbols = 2 + static_cast<int>(random() % 6);
     const int maxLength = 3 + static_cast<int>(random() % 2);  // tight enough to bind
     std::vector<uint32_t> freq(symbols);
-    for (uint32_t& f : freq) f = 1 + random() % (trial % 2 ? 1000 : 5) * (random() % 50);
+    for (uint32_t& f : freq) f = static_cast<uint32_t>(1 + random() % (trial % 2 ? 1000 : 5) * (random() % 50));
     const std::vector<uint8_t> lengths = LimitedCodeLengths(freq, maxLength);
     EXPECT_EQ(Kraft(lengths), 65536u);
     EXPECT_EQ(Cost(freq, lengths), BruteForceCost(freq, maxLength)) << "trial " << trial;

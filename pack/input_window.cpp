@@ -7,18 +7,18 @@
 namespace szybki {
 
 InputWindow::InputWindow(InputFile& input, int64_t lookahead)
-    : input_(input), capacity_(2 * kSlideUnit + lookahead) {}
+    : input_(input), capacity_(2 * SlideUnit + lookahead) {}
 
 void InputWindow::Grow() {
   // The size the input reports is only a hint: reading goes on until a short read, so a file
   // that is longer than it said still fills the window, a slide unit at a time.
   const int64_t left = input_.Size() - input_.Position();
-  const int64_t want = filled_ + std::max(left + 1, kSlideUnit);
+  const int64_t want = filled_ + std::max(left + 1, SlideUnit);
   buffer_.resize(static_cast<size_t>(std::min(capacity_, want)));
 }
 
 Result<int64_t> InputWindow::Fill(int64_t position) {
-  int64_t keepFrom = (position - kSlideUnit) / kSlideUnit * kSlideUnit;
+  int64_t keepFrom = (position - SlideUnit) / SlideUnit * SlideUnit;
   if (keepFrom < base_) keepFrom = base_;
   const int64_t shift = keepFrom - base_;
   if (shift > 0) {

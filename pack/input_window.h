@@ -16,11 +16,11 @@ class InputWindow {
  public:
   // The buffer keeps 8192..16383 bytes of history (slides go in whole windows, which keeps
   // position mod 8192 stable) and at least `lookahead` bytes after the parse position.
-  static constexpr int64_t kSlideUnit = 8192;
+  static constexpr int64_t SlideUnit = 8192;
   InputWindow(InputFile& input, int64_t lookahead);
 
   // Slides out history older than one window before `position` and reads on. Returns the
-  // distance the buffer moved (a multiple of kSlideUnit) so position tables can follow it.
+  // distance the buffer moved (a multiple of SlideUnit) so position tables can follow it.
   Result<int64_t> Fill(int64_t position);
 
   const uint8_t* At(int64_t position) const { return buffer_.data() + (position - base_); }

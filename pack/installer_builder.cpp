@@ -46,11 +46,15 @@ Status WriteEntries(ArchiveWriter& writer, EntryPlan& plan, BuildCounters& count
 
 }  // namespace
 
+Status CheckStubSize(int64_t size) {
+  if (size <= PayloadOffset) return {};
+  return Fail(ErrorKind::Usage, "the stub has " + std::to_string(size) + " bytes; at most " + std::to_string(PayloadOffset) +
+                                    " fit before the payload");
+}
+
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
                       const std::function<void(const BuildCounters&)>& progress) {
-  if (stub.size() > static_cast<size_t>(PayloadOffset))
-    return Fail(ErrorKind::Usage, "the stub has " + std::to_string(stub.size()) + " bytes; at most " +
-                                      std::to_string(PayloadOffset) + " fit before the payload");
+  if (Status fits = CheckStubSize(static_cast<int64_t>(stub.size())); !fits) return fits;
   if (plan.size() > static_cast<size_t>(INT32_MAX)) return Fail(ErrorKind::Usage, "too many files for one installer");
   BuildCounters counters = PlannedCounters(plan);
   return WriteFileAtomically(fs, outPath, [&](OutputStream& out) -> Status {

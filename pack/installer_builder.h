@@ -24,6 +24,9 @@ struct BuildCounters {
   std::string current;      // the entry being made
 };
 
+// A stub of `size` bytes fits before the payload: at most PayloadOffset. Else a usage error.
+Status CheckStubSize(int64_t size);
+
 // Any stub of at most PayloadOffset bytes. `progress` is called as the bytes go and after every
 // entry. Nothing is left at outPath unless the whole installer was written.
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,

@@ -21,9 +21,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 #ifdef _WIN32
-const std::string kOut = "C:\\out\\setup.exe";
+const std::string Out = "C:\\out\\setup.exe";
 #else
-const std::string kOut = "/out/setup.exe";
+const std::string Out = "/out/setup.exe";
 #endif
 
 class InstallerBuilderTest : public ::testing::Test {
@@ -31,12 +31,12 @@ class InstallerBuilderTest : public ::testing::Test {
   void SetUp() override {
     testing::WriteWholeFile(scratch / "in/KESTRIX.EXE", testing::CorpusPrefix("notepad.exe", 50000));
     testing::WriteWholeFile(scratch / "in/data/empty.dat", {});
-    fs.AddFolder(kOut.substr(0, kOut.size() - 10));
+    fs.AddFolder(Out.substr(0, Out.size() - 10));
   }
   Status Build(std::span<const uint8_t> withStub) {
     auto plan = PlanFolder(scratch / "in", DefaultCodePage, EncodeLevel::Fast);
     if (!plan) return std::unexpected(plan.error());
-    return BuildInstaller(fs, kOut, withStub, *plan, {});
+    return BuildInstaller(fs, Out, withStub, *plan, {});
   }
 
   testing::ScratchFolder scratch;
@@ -46,7 +46,7 @@ class InstallerBuilderTest : public ::testing::Test {
 
 TEST_F(InstallerBuilderTest, WritesWhatTheReaderReadsBack) {
   ASSERT_TRUE(Build(stub));
-  const Bytes& setup = *fs.File(kOut);
+  const Bytes& setup = *fs.File(Out);
   EXPECT_EQ(Bytes(setup.begin(), setup.begin() + 700), stub);
   EXPECT_EQ(Bytes(setup.begin() + 700, setup.begin() + PayloadOffset), Bytes(PayloadOffset - 700, 0));
   MemoryInputFile file(setup);
@@ -83,8 +83,8 @@ TEST_F(InstallerBuilderTest, EntriesFromAnLhaArchiveAreTaggedWithTheirContentsCr
   ASSERT_TRUE(members) << members.error().message;
   auto plan = PlanLhaArchive(archive, "in.lzh", *members, EncodeLevel::Fast);
   ASSERT_TRUE(plan) << plan.error().message;
-  ASSERT_TRUE(BuildInstaller(fs, kOut, stub, *plan, {}));
-  MemoryInputFile setup(*fs.File(kOut));
+  ASSERT_TRUE(BuildInstaller(fs, Out, stub, *plan, {}));
+  MemoryInputFile setup(*fs.File(Out));
   auto index = ScanArchive(setup, PayloadOffset, "");
   ASSERT_TRUE(index) << index.error().message;
   ASSERT_EQ(index->entries.size(), 2u);
@@ -97,18 +97,18 @@ TEST_F(InstallerBuilderTest, EntriesFromAnLhaArchiveAreTaggedWithTheirContentsCr
 TEST_F(InstallerBuilderTest, LeavesNothingWhenAnyCallFails) {
   ASSERT_TRUE(Build(stub));
   const int calls = fs.Calls();
-  ASSERT_TRUE(fs.Remove(kOut));
+  ASSERT_TRUE(fs.Remove(Out));
   int failed = 0;
   for (int k = 1; k <= calls; ++k) {
     fs.FailAtCall(k);
     Status built = Build(stub);
     fs.FailAtCall(0);
     if (built) {
-      ASSERT_TRUE(fs.Remove(kOut));  // the failed call was one whose failure the build may ignore
+      ASSERT_TRUE(fs.Remove(Out));  // the failed call was one whose failure the build may ignore
       continue;
     }
     ++failed;
-    EXPECT_FALSE(fs.HasFile(kOut)) << "call " << k;
+    EXPECT_FALSE(fs.HasFile(Out)) << "call " << k;
     EXPECT_TRUE(fs.Files().empty()) << "call " << k << ": nothing left, not even a temporary file";
   }
   EXPECT_GT(failed, calls / 2);
@@ -118,7 +118,7 @@ TEST_F(InstallerBuilderTest, RefusesAStubThatDoesNotFitBeforeThePayload) {
   Status built = Build(Bytes(PayloadOffset + 1, 'S'));
   ASSERT_FALSE(built);
   EXPECT_NE(built.error().message.find("151961"), std::string::npos) << built.error().message;
-  EXPECT_FALSE(fs.HasFile(kOut));
+  EXPECT_FALSE(fs.HasFile(Out));
   EXPECT_TRUE(Build(Bytes(PayloadOffset, 'S')));
 }
 

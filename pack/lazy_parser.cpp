@@ -11,7 +11,7 @@ namespace {
 MatchCandidate FindAt(const InputWindow& window, const MatchFinder& finder, int64_t position) {
   const int room = static_cast<int>(std::min<int64_t>(lzh::MaxMatch, window.End() - position));
   MatchCandidate m = finder.Longest(position, room);
-  if (m.length == lzh::MinMatch && m.distance > kShortMatchMaxDistance) m.length = 0;
+  if (m.length == lzh::MinMatch && m.distance > ShortMatchMaxDistance) m.length = 0;
   return m;
 }
 

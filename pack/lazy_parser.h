@@ -22,6 +22,6 @@ int64_t ParseLazy(const InputWindow& window, MatchFinder& finder, const LazyPars
                   int64_t position, int64_t limit, std::vector<LzToken>& tokens);
 
 // A match of 3 bytes this far back costs more than three literals in a typical block.
-inline constexpr int kShortMatchMaxDistance = 1024;
+inline constexpr int ShortMatchMaxDistance = 1024;
 
 }  // namespace szybki

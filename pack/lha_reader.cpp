@@ -19,9 +19,9 @@ using Bytes = std::vector<uint8_t>;
 
 // Level-1 extended headers are outside the one-byte header size; this caps what one member's
 // chain may take in memory (far above anything a writer puts there).
-constexpr int64_t kMaxExtendedHeaders = int64_t{1} << 20;
+constexpr int64_t MaxExtendedHeaders = int64_t{1} << 20;
 // The shortest header of any level: level 0 with an empty name.
-constexpr int kMinHeaderSize = lha::OldNameOffset + 2;
+constexpr int MinHeaderSize = lha::OldNameOffset + 2;
 
 std::unexpected<Error> Damaged(const std::string& why) { return Fail(ErrorKind::Damaged, why); }
 
@@ -149,7 +149,7 @@ Status TakeOldName(const Bytes& header, LhaMember& member) {
 Status TakeLevel1Extensions(InputFile& file, int64_t position, Bytes& header, LhaMember& member,
                             ExtendedFields& fields) {
   size_t basic = header.size();
-  auto chain = AppendLevel1Chain(file, position, header, std::min(member.packedSize, kMaxExtendedHeaders));
+  auto chain = AppendLevel1Chain(file, position, header, std::min(member.packedSize, MaxExtendedHeaders));
   if (!chain) return std::unexpected(chain.error());
   auto parsed = ParseExtendedHeaders(header, basic, GetLe16(&header[basic - 2]), fields);
   if (!parsed) return std::unexpected(parsed.error());
@@ -161,7 +161,7 @@ Status TakeLevel1Extensions(InputFile& file, int64_t position, Bytes& header, Lh
 Result<LhaMember> ReadOldHeader(InputFile& file, int64_t position, const Bytes& start) {
   auto header = ReadAt(file, position, start[0] + 2);
   if (!header) return std::unexpected(header.error());
-  if (header->size() < kMinHeaderSize) return Damaged("header size is below the fixed part of a header");
+  if (header->size() < MinHeaderSize) return Damaged("header size is below the fixed part of a header");
   if (auto sum = CheckChecksum(*header); !sum) return std::unexpected(sum.error());
   LhaMember member;
   TakeCommonFields(*header, member);
@@ -196,7 +196,7 @@ Result<LhaMember> ReadLevel2Header(InputFile& file, int64_t position, const Byte
 Result<LhaMember> ReadMemberHeader(InputFile& file, int64_t position) {
   auto start = ReadAt(file, position, std::min<int64_t>(lha::Level2BaseSize, file.Size() - position));
   if (!start) return std::unexpected(start.error());
-  if (start->size() < kMinHeaderSize) return Damaged("header is cut short by the end of the file");
+  if (start->size() < MinHeaderSize) return Damaged("header is cut short by the end of the file");
   const Bytes& s = *start;
   if (s[lha::MethodOffset] != '-' || s[lha::MethodOffset + lha::MethodSize - 1] != '-')
     return Damaged("not an LHA header (no method id)");

@@ -15,7 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Keeps every level-2 header below its 65535-byte limit.
-constexpr size_t kMaxName = 60000;
+constexpr size_t MaxName = 60000;
 
 // Appends one extended header whose own "next size" field is left 0 for now.
 void AppendExtended(Bytes& header, uint8_t type, std::string_view data) {
@@ -36,10 +36,10 @@ std::pair<std::string, std::string> SplitFolder(const std::string& name) {
   return {folder, name.substr(cut + 1)};
 }
 
-Bytes FixedPart(const LhaOutputMember& member) {
+Bytes FixedPart(const LhaOutputMember& member, uint64_t packedSize) {
   Bytes header(lha::Level2BaseSize, 0);
   for (int i = 0; i < lha::MethodSize; ++i) header[lha::MethodOffset + i] = static_cast<uint8_t>(member.method[i]);
-  PutLe32(&header[lha::PackedSizeOffset], static_cast<uint32_t>(member.packed.size()));
+  PutLe32(&header[lha::PackedSizeOffset], static_cast<uint32_t>(packedSize));
   PutLe32(&header[lha::OriginalSizeOffset], member.originalSize);
   PutLe32(&header[15], LhaFixedTimeStamp);
   header[19] = lha::ReservedByte;
@@ -49,9 +49,9 @@ Bytes FixedPart(const LhaOutputMember& member) {
   return header;
 }
 
-Bytes Level2Header(const LhaOutputMember& member, bool withAttribute) {
+Bytes Level2Header(const LhaOutputMember& member, uint64_t packedSize, bool withAttribute) {
   auto [folder, file] = SplitFolder(member.name);
-  Bytes header = FixedPart(member);
+  Bytes header = FixedPart(member, packedSize);
   size_t crcField = header.size() + 1;
   AppendExtended(header, lha::ExtHeaderCrc, std::string_view("\0\0", 2));
   AppendExtended(header, lha::ExtFileName, file);
@@ -65,19 +65,19 @@ Bytes Level2Header(const LhaOutputMember& member, bool withAttribute) {
 // A header size whose low byte is 0 would read as the end of the archive. Some writers pad such
 // a header with a byte, but 7-Zip then looks for the data one byte early; an attribute extended
 // header (5 bytes) moves the size off the multiple of 256 in a way every reader follows.
-Result<Bytes> MemberHeader(const LhaOutputMember& member) {
+Result<Bytes> MemberHeader(const LhaOutputMember& member, uint64_t packedSize) {
   if (member.method.size() != lha::MethodSize) return Fail(ErrorKind::Usage, member.name + ": bad method id");
-  if (member.packed.size() > UINT32_MAX) return Fail(ErrorKind::Usage, member.name + ": too large for LHA");
-  if (member.name.size() > kMaxName) return Fail(ErrorKind::Usage, member.name + ": name too long for LHA");
-  Bytes header = Level2Header(member, false);
-  if ((header.size() & 0xFF) == 0) header = Level2Header(member, true);
+  if (packedSize > UINT32_MAX) return Fail(ErrorKind::Usage, member.name + ": too large for LHA");
+  if (member.name.size() > MaxName) return Fail(ErrorKind::Usage, member.name + ": name too long for LHA");
+  Bytes header = Level2Header(member, packedSize, false);
+  if ((header.size() & 0xFF) == 0) header = Level2Header(member, packedSize, true);
   return header;
 }
 
 Status WriteAll(OutputStream& out, std::span<const uint8_t> bytes) {
-  constexpr size_t kPiece = size_t{1} << 30;
-  for (size_t at = 0; at < bytes.size(); at += kPiece) {
-    size_t n = std::min(kPiece, bytes.size() - at);
+  constexpr size_t Piece = size_t{1} << 30;
+  for (size_t at = 0; at < bytes.size(); at += Piece) {
+    size_t n = std::min(Piece, bytes.size() - at);
     if (auto wrote = out.Write(bytes.data() + at, static_cast<int32_t>(n)); !wrote) return wrote;
   }
   return {};
@@ -86,10 +86,14 @@ Status WriteAll(OutputStream& out, std::span<const uint8_t> bytes) {
 }  // namespace
 
 Status LhaWriter::Add(const LhaOutputMember& member) {
-  auto header = MemberHeader(member);
-  if (!header) return std::unexpected(header.error());
-  if (auto wrote = WriteAll(out_, *header); !wrote) return wrote;
+  if (auto header = AddHeader(member, member.packed.size()); !header) return header;
   return WriteAll(out_, member.packed);
+}
+
+Status LhaWriter::AddHeader(const LhaOutputMember& member, uint64_t packedSize) {
+  auto header = MemberHeader(member, packedSize);
+  if (!header) return std::unexpected(header.error());
+  return WriteAll(out_, *header);
 }
 
 Status LhaWriter::Finish() {

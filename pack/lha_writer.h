@@ -28,6 +28,9 @@ class LhaWriter {
  public:
   explicit LhaWriter(OutputStream& out) : out_(out) {}
   Status Add(const LhaOutputMember& member);
+  // Only the member's header, for packedSize bytes of packed data (member.packed is not looked
+  // at) that the caller writes to the same output next: a block copied piece by piece.
+  Status AddHeader(const LhaOutputMember& member, uint64_t packedSize);
   // Writes the end-of-archive byte; nothing may be added after it.
   Status Finish();
 

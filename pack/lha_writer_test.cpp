@@ -32,7 +32,7 @@ Bytes WriteArchive(const std::vector<LhaOutputMember>& members) {
 }
 
 // A 222-character name makes the header exactly 256 bytes long, the case that needs padding.
-const std::vector<Content> kContents = {
+const std::vector<Content> Contents = {
     {"a.txt", {'h', 'i', '\n'}},
     {"sub\\deeper\\b.bin", Bytes(300, 0xAB)},
     {"empty", {}},
@@ -41,19 +41,19 @@ const std::vector<Content> kContents = {
 
 TEST(LhaWriter, OurReaderReadsBackEveryField) {
   std::vector<LhaOutputMember> members;
-  for (const Content& c : kContents) members.push_back(Stored(c));
+  for (const Content& c : Contents) members.push_back(Stored(c));
   Bytes archive = WriteArchive(members);
   MemoryInputFile file(archive);
   auto read = ReadLhaArchive(file, "ours.lzh");
   ASSERT_TRUE(read) << read.error().message;
-  ASSERT_EQ(read->size(), kContents.size());
-  for (size_t i = 0; i < kContents.size(); ++i) {
+  ASSERT_EQ(read->size(), Contents.size());
+  for (size_t i = 0; i < Contents.size(); ++i) {
     const LhaMember& m = (*read)[i];
-    EXPECT_EQ(m.name, kContents[i].name);
+    EXPECT_EQ(m.name, Contents[i].name);
     EXPECT_EQ(m.headerLevel, 2);
     EXPECT_EQ(m.method, "-lh0-");
-    EXPECT_EQ(m.crc, Crc16(kContents[i].bytes));
-    EXPECT_EQ(ReadLhaMemberData(file, m).value(), kContents[i].bytes);
+    EXPECT_EQ(m.crc, Crc16(Contents[i].bytes));
+    EXPECT_EQ(ReadLhaMemberData(file, m).value(), Contents[i].bytes);
   }
 }
 
@@ -62,7 +62,7 @@ TEST(LhaWriter, OurReaderReadsBackEveryField) {
 // pass lhasa's and 7-Zip's tests and extract bit-exact.
 TEST(LhaWriter, PeersTestAndExtractBitExact) {
   testing::ScratchFolder scratch;
-  std::vector<Content> contents = kContents;
+  std::vector<Content> contents = Contents;
   contents.push_back({"GPL-3", testing::CorpusPrefix("GPL-3", 30000)});
   contents.push_back({"bin\\notepad.exe", testing::CorpusPrefix("notepad.exe", 60000)});
   testing::WriteWholeFile(scratch / "in/GPL-3", contents[4].bytes);
@@ -75,10 +75,10 @@ TEST(LhaWriter, PeersTestAndExtractBitExact) {
   for (const LhaMember& m : lifted) packed.push_back(ReadLhaMemberData(jlhaFile, m).value());
 
   std::vector<LhaOutputMember> members;
-  for (size_t i = 0; i < kContents.size(); ++i) members.push_back(Stored(contents[i]));
+  for (size_t i = 0; i < Contents.size(); ++i) members.push_back(Stored(contents[i]));
   for (size_t i = 0; i < lifted.size(); ++i) {
     ASSERT_EQ(lifted[i].method, "-lh5-");
-    const Content& c = contents[kContents.size() + i];
+    const Content& c = contents[Contents.size() + i];
     members.push_back({c.name, lha::MethodLh5, packed[i], static_cast<uint32_t>(c.bytes.size()), lifted[i].crc});
   }
   std::string archive = (scratch / "ours.lzh").string();

@@ -11,7 +11,7 @@
 namespace szybki {
 namespace {
 
-constexpr int kLengthSymbolBias = 2;  // code-length symbols 3..18 are the lengths 1..16
+constexpr int LengthSymbolBias = 2;  // code-length symbols 3..18 are the lengths 1..16
 
 // One symbol of the code-length code with the extra bits that follow it.
 struct LengthItem {
@@ -55,7 +55,7 @@ std::vector<LengthItem> LiteralLengthItems(std::span<const uint8_t> lengths) {
       AppendZeroRun(run, items);
       i += run;
     } else {
-      items.push_back({static_cast<uint8_t>(lengths[i] + kLengthSymbolBias), 0, 0});
+      items.push_back({static_cast<uint8_t>(lengths[i] + LengthSymbolBias), 0, 0});
       ++i;
     }
   }

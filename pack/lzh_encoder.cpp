@@ -22,11 +22,11 @@
 namespace szybki {
 namespace {
 
-constexpr size_t kSegmentBytes = 1 << 17;    // input parsed per round
-constexpr size_t kRegionTokens = 1 << 16;    // tokens split into blocks at a time
-constexpr size_t kOutputChunk = 1 << 16;     // coded bytes collected before a write
+constexpr size_t SegmentBytes = 1 << 17;    // input parsed per round
+constexpr size_t RegionTokens = 1 << 16;    // tokens split into blocks at a time
+constexpr size_t OutputChunk = 1 << 16;     // coded bytes collected before a write
 // Parsing threads at most: past this the batch buffers grow for little more speed.
-constexpr int kMaxThreads = 8;
+constexpr int MaxThreads = 8;
 
 struct LevelSettings {
   int maxChain;
@@ -61,7 +61,7 @@ class BlockStream {
     const BlockCodes codes = CodesFor(stats);
     WriteBlockHead(bits_, codes, stats.tokens);
     WriteBlockTokens(bits_, codes, tokens);
-    return bits_.Bytes().size() >= kOutputChunk ? Drain() : Status{};
+    return bits_.Bytes().size() >= OutputChunk ? Drain() : Status{};
   }
 
   Status WriteSplit(std::span<const LzToken> tokens, const SplitSettings& split) {
@@ -97,7 +97,7 @@ class BlockStream {
 // the input has ended.
 int64_t RoundLimit(const InputWindow& window, int64_t position) {
   const int64_t end = window.AtEof() ? window.End() : window.End() - lzh::MaxMatch;
-  return std::min(end, position + static_cast<int64_t>(kSegmentBytes));
+  return std::min(end, position + static_cast<int64_t>(SegmentBytes));
 }
 
 Status EncodeLazy(InputWindow& window, const LevelSettings& settings, BlockStream& blocks,
@@ -111,8 +111,8 @@ Status EncodeLazy(InputWindow& window, const LevelSettings& settings, BlockStrea
     if (window.AtEof() && position >= window.End()) break;
     position = ParseLazy(window, finder, settings.lazy, position, RoundLimit(window, position), tokens);
     size_t done = 0;
-    for (; tokens.size() - done >= kRegionTokens; done += kRegionTokens) {
-      if (Status s = blocks.WriteSplit(std::span(tokens).subspan(done, kRegionTokens), settings.split); !s) return s;
+    for (; tokens.size() - done >= RegionTokens; done += RegionTokens) {
+      if (Status s = blocks.WriteSplit(std::span(tokens).subspan(done, RegionTokens), settings.split); !s) return s;
     }
     tokens.erase(tokens.begin(), tokens.begin() + static_cast<ptrdiff_t>(done));
     if (progress) progress(position);
@@ -125,7 +125,7 @@ Status EncodeLazy(InputWindow& window, const LevelSettings& settings, BlockStrea
 std::vector<std::vector<LzToken>> ParseSlice(std::span<const uint8_t> slice, size_t history,
                                              const LevelSettings& settings) {
   MemoryInputFile bytes(slice);
-  InputWindow window(bytes, static_cast<int64_t>(kSegmentBytes) + lzh::MaxMatch);
+  InputWindow window(bytes, static_cast<int64_t>(SegmentBytes) + lzh::MaxMatch);
   (void)window.Fill(0);  // reading memory cannot fail, and the whole slice fits
   MatchFinder finder(window, settings.maxChain, settings.niceLength);
   OptimalParser parser(window, finder, settings.shortestPath);
@@ -137,9 +137,9 @@ struct Batch {
   std::vector<uint8_t> bytes;
   size_t history = 0;
 
-  size_t Segments() const { return (bytes.size() - history + kSegmentBytes - 1) / kSegmentBytes; }
-  size_t Start(size_t i) const { return history + i * kSegmentBytes; }
-  size_t End(size_t i) const { return std::min(Start(i) + kSegmentBytes, bytes.size()); }
+  size_t Segments() const { return (bytes.size() - history + SegmentBytes - 1) / SegmentBytes; }
+  size_t Start(size_t i) const { return history + i * SegmentBytes; }
+  size_t End(size_t i) const { return std::min(Start(i) + SegmentBytes, bytes.size()); }
   // Bytes before segment i that its matches may reach: a window, fewer at the input's start.
   size_t HistoryOf(size_t i) const { return std::min<size_t>(Start(i), lzh::WindowSize); }
   // Segment i after its history.
@@ -155,11 +155,11 @@ Result<bool> ReadBatch(InputFile& input, Batch& batch, size_t segments) {
   batch.history = std::min<size_t>(batch.bytes.size(), lzh::WindowSize);
   batch.bytes.erase(batch.bytes.begin(), batch.bytes.end() - static_cast<ptrdiff_t>(batch.history));
   size_t filled = batch.history;
-  const size_t full = filled + segments * kSegmentBytes;
+  const size_t full = filled + segments * SegmentBytes;
   while (filled < full) {
     // The size the input reports only bounds each step; reading goes on until it returns nothing.
     const int64_t left = std::max<int64_t>(input.Size() - input.Position(), 0) + 1;
-    batch.bytes.resize(filled + std::min({kSegmentBytes, full - filled, static_cast<size_t>(left)}));
+    batch.bytes.resize(filled + std::min({SegmentBytes, full - filled, static_cast<size_t>(left)}));
     Result<int32_t> got = input.Read(batch.bytes.data() + filled, static_cast<int32_t>(batch.bytes.size() - filled));
     if (!got) return std::unexpected(got.error());
     if (*got == 0) break;
@@ -202,9 +202,9 @@ Result<EncodeStats> LzhEncode(InputFile& input, EncodeLevel level, OutputStream&
   int64_t position = 0;
   Status parsed;
   if (settings.optimal) {
-    parsed = EncodeOptimal(input, settings, blocks, progress, position, threads > 0 ? threads : WorkerThreads(kMaxThreads));
+    parsed = EncodeOptimal(input, settings, blocks, progress, position, threads > 0 ? threads : WorkerThreads(MaxThreads));
   } else {
-    InputWindow window(input, static_cast<int64_t>(kSegmentBytes) + lzh::MaxMatch);
+    InputWindow window(input, static_cast<int64_t>(SegmentBytes) + lzh::MaxMatch);
     parsed = EncodeLazy(window, settings, blocks, progress, position);
   }
   if (!parsed) return std::unexpected(parsed.error());

@@ -16,11 +16,12 @@
 #include "platform/memory_input_file.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {
 
-constexpr EncodeLevel kLevels[] = {EncodeLevel::Fast, EncodeLevel::Default, EncodeLevel::Best};
+constexpr EncodeLevel Levels[] = {EncodeLevel::Fast, EncodeLevel::Default, EncodeLevel::Best};
 
 std::vector<uint8_t> Decode(const std::vector<uint8_t>& stream, size_t size) {
   MemoryStream packed;
@@ -56,7 +57,7 @@ std::vector<uint8_t> FibonacciBytes() {
   std::vector<uint8_t> data;
   uint64_t a = 1, b = 1;
   for (int symbol = 0; symbol < 24; ++symbol) {
-    data.insert(data.end(), a, static_cast<uint8_t>(symbol * 11));
+    data.insert(data.end(), static_cast<size_t>(a), static_cast<uint8_t>(symbol * 11));
     const uint64_t next = a + b;
     a = b;
     b = next;
@@ -105,7 +106,7 @@ std::vector<EdgeCase> EdgeCases() {
 
 TEST(LzhEncoder, RoundTripsEdgeInputsAtEveryLevel) {
   for (const EdgeCase& c : EdgeCases()) {
-    for (const EncodeLevel level : kLevels) ExpectRoundTrip(c.data, level, c.name);
+    for (const EncodeLevel level : Levels) ExpectRoundTrip(c.data, level, c.name);
   }
 }
 
@@ -113,16 +114,10 @@ TEST(LzhEncoder, RoundTripsEdgeInputsAtEveryLevel) {
 // and 7-Zip misread. The first block's field (the stream's first 16 bits) must not be 0.
 TEST(LzhEncoder, BlockSizeFieldIsNeverZero) {
   const std::vector<uint8_t> data = Random(300000, 6);
-  for (const EncodeLevel level : kLevels) {
+  for (const EncodeLevel level : Levels) {
     const std::vector<uint8_t> packed = *LzhEncodeBytes(data, level);
     EXPECT_NE(GetLe16(packed.data()), 0) << "level " << static_cast<int>(level);
   }
-}
-
-std::filesystem::path CorpusFolder() {
-  const char* source = std::getenv("SZYBKI_SOURCE_DIR");
-  const std::filesystem::path beside = std::filesystem::path(source ? source : "") / ".." / "shared" / "corpus";
-  return std::filesystem::exists(beside) ? beside : std::filesystem::path("/work/shared/corpus");
 }
 
 std::vector<uint8_t> ReadPrefix(const std::filesystem::path& file, size_t limit) {
@@ -134,23 +129,24 @@ std::vector<uint8_t> ReadPrefix(const std::filesystem::path& file, size_t limit)
 }
 
 TEST(LzhEncoder, RoundTripsCorpusAtEveryLevel) {
-  if (!std::filesystem::exists(CorpusFolder())) GTEST_SKIP() << "no corpus at " << CorpusFolder();
-  for (const auto& entry : std::filesystem::directory_iterator(CorpusFolder())) {
+  const std::filesystem::path corpus = testing::CorpusFolder();
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << "no corpus at " << corpus.string();
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::vector<uint8_t> data = ReadPrefix(entry.path(), 600000);
-    for (const EncodeLevel level : kLevels) ExpectRoundTrip(data, level, entry.path().filename().string());
+    for (const EncodeLevel level : Levels) ExpectRoundTrip(data, level, entry.path().filename().string());
   }
 }
 
 TEST(LzhEncoder, SameInputGivesSameBytes) {
   const std::vector<uint8_t> data = Repetitive(300000);
-  for (const EncodeLevel level : kLevels) EXPECT_EQ(*LzhEncodeBytes(data, level), *LzhEncodeBytes(data, level));
+  for (const EncodeLevel level : Levels) EXPECT_EQ(*LzhEncodeBytes(data, level), *LzhEncodeBytes(data, level));
 }
 
 // Segments are parsed in parallel and in batches; neither may show in the bytes. 600000 bytes are
 // five segments, so two threads take two batches and history crosses a batch boundary.
 TEST(LzhEncoder, ThreadCountDoesNotChangeTheBytes) {
   const std::vector<uint8_t> data = Repetitive(600000);
-  for (const EncodeLevel level : kLevels) {
+  for (const EncodeLevel level : Levels) {
     EXPECT_EQ(*LzhEncodeBytes(data, level, 1), *LzhEncodeBytes(data, level, 2)) << "level " << static_cast<int>(level);
     EXPECT_EQ(*LzhEncodeBytes(data, level, 1), *LzhEncodeBytes(data, level, 5)) << "level " << static_cast<int>(level);
   }

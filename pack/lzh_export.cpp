@@ -1,14 +1,15 @@
 // to-lzh: each entry decoded once (checked against its size and integrity tag, and for the CRC-16
-// its LHA header needs), its packed stream carried over as it is.
+// its LHA header needs), its packed stream carried over as it is; both straight from the
+// installer through a fixed buffer, so an entry of any size costs no more memory than that.
 #include "pack/lzh_export.h"
 
 #include "format/archive_index.h"
+#include "format/bounded_reader.h"
 #include "extract/payload_reader.h"
 #include "format/payload_format.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
 #include "pack/lha_writer.h"
-#include "platform/memory_stream.h"
 
 namespace szybki {
 
@@ -21,11 +22,23 @@ std::string WithBackslashes(std::string name) {
   return name;
 }
 
-Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& writer, LzhExportCounts& counts) {
-  MemoryStream block;
-  if (auto read = ReadPackedBlock(installer, entry, block); !read) return read;
+// The block's bit stream, behind its size prefix, from the installer to the archive.
+Status CopyBitStream(InputFile& installer, const ArchiveEntry& entry, OutputStream& out) {
+  if (auto seek = installer.Seek(entry.BlockOffset() + PackedBlockPrefixSize); !seek) return seek;
+  BoundedReader stream(installer, entry.packedSize - PackedBlockPrefixSize);
+  if (!stream.Ready()) return std::unexpected(BoundedReaderOutOfMemory());
+  for (;;) {
+    auto piece = stream.NextPiece();
+    if (!piece) return std::unexpected(piece.error());
+    if (piece->empty()) return {};
+    if (auto put = out.Write(piece->data(), static_cast<int32_t>(piece->size())); !put) return put;
+  }
+}
+
+Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& writer, OutputStream& out,
+                   LzhExportCounts& counts) {
   Crc16OutputStream contents;
-  if (auto decoded = DecodeEntry(entry, block, contents); !decoded) return std::unexpected(WithContext(decoded.error(), entry.name));
+  if (auto decoded = DecodeEntry(entry, installer, contents); !decoded) return std::unexpected(WithContext(decoded.error(), entry.name));
   LhaOutputMember member;
   member.name = WithBackslashes(entry.name);
   member.originalSize = static_cast<uint32_t>(contents.Written());
@@ -33,11 +46,14 @@ Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& w
   // An empty file is stored: a -lh5- member of size 0 is unusual enough to trip LHA tools.
   const bool empty = contents.Written() == 0;
   member.method = empty ? lha::MethodLh0 : lha::MethodLh5;
-  if (!empty) member.packed = std::span(block.Bytes()).subspan(PackedBlockPrefixSize);
+  const int32_t streamBytes = empty ? 0 : entry.packedSize - PackedBlockPrefixSize;
+  if (auto header = writer.AddHeader(member, static_cast<uint64_t>(streamBytes)); !header) return header;
   ++counts.files;
   counts.unpackedBytes += contents.Written();
-  counts.packedBytes += static_cast<int64_t>(member.packed.size());
-  return writer.Add(member);
+  counts.packedBytes += streamBytes;
+  if (empty) return {};
+  if (auto copied = CopyBitStream(installer, entry, out); !copied) return std::unexpected(WithContext(copied.error(), entry.name));
+  return {};
 }
 
 }  // namespace
@@ -48,7 +64,7 @@ Result<LzhExportCounts> ExportToLzh(InputFile& installer, const std::string& ins
   LhaWriter writer(out);
   LzhExportCounts counts;
   for (const ArchiveEntry& entry : index->entries) {
-    if (auto put = ExportEntry(installer, entry, writer, counts); !put)
+    if (auto put = ExportEntry(installer, entry, writer, out, counts); !put)
       return std::unexpected(WithContext(put.error(), installerName));
   }
   if (Status finished = writer.Finish(); !finished) return std::unexpected(finished.error());

@@ -37,8 +37,8 @@ int CommonLength(const uint8_t* a, const uint8_t* b, int limit) {
 
 MatchFinder::MatchFinder(const InputWindow& window, int maxChain, int niceLength)
     : window_(window), maxChain_(maxChain), niceLength_(niceLength),
-      head_(new int32_t[kHeadEntries]), prev_(new int32_t[lzh::WindowSize]) {
-  std::memset(head_.get(), 0xFF, kHeadEntries * sizeof(int32_t));
+      head_(new int32_t[HeadEntries]), prev_(new int32_t[lzh::WindowSize]) {
+  std::memset(head_.get(), 0xFF, HeadEntries * sizeof(int32_t));
   std::memset(prev_.get(), 0xFF, lzh::WindowSize * sizeof(int32_t));
 }
 
@@ -110,7 +110,7 @@ int MatchFinder::AllByClass(int64_t position, int maxLength, MatchCandidate* out
 void MatchFinder::Rebase(int64_t shift) {
   if (shift == 0) return;
   auto move = [shift](int32_t& p) { p = p - shift >= 0 ? static_cast<int32_t>(p - shift) : -1; };
-  std::for_each(head_.get(), head_.get() + kHeadEntries, move);
+  std::for_each(head_.get(), head_.get() + HeadEntries, move);
   std::for_each(prev_.get(), prev_.get() + lzh::WindowSize, move);
 }
 

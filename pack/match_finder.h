@@ -48,12 +48,12 @@ class MatchFinder {
   int64_t InsertedEnd() const { return insertedEnd_; }
 
  private:
-  static constexpr int kHashBits = 15;
-  static constexpr size_t kHeadEntries = size_t{1} << kHashBits;
+  static constexpr int HashBits = 15;
+  static constexpr size_t HeadEntries = size_t{1} << HashBits;
   uint32_t Hash(int64_t position) const {
     const uint8_t* p = window_.At(position);
     const uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - HashBits);
   }
   int32_t Relative(int64_t position) const { return static_cast<int32_t>(position - window_.Base()); }
 

@@ -28,9 +28,9 @@ class MatchFinderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window_.Fill(0));
-    finder_.InsertUpTo(kProbe);
+    finder_.InsertUpTo(Probe);
   }
-  static constexpr int64_t kProbe = 5010;
+  static constexpr int64_t Probe = 5010;
   std::vector<uint8_t> data_ = TwoEarlierCopies();
   MemoryInputFile input_{data_};
   InputWindow window_{input_, 1 << 14};
@@ -39,7 +39,7 @@ class MatchFinderTest : public ::testing::Test {
 
 TEST_F(MatchFinderTest, AllListsLengthImprovementsNearestFirst) {
   MatchCandidate found[16];
-  ASSERT_EQ(finder_.All(kProbe, 8, found, 16), 2);
+  ASSERT_EQ(finder_.All(Probe, 8, found, 16), 2);
   EXPECT_EQ(found[0].length, 6);  // "needle" 10 back
   EXPECT_EQ(found[0].distance, 10);
   EXPECT_EQ(found[1].length, 8);  // "needle!!" 5010 back
@@ -51,8 +51,8 @@ TEST_F(MatchFinderTest, AllByClassKeepsAFartherShorterMatchOfAnotherClass) {
   // Limited to 6 bytes, the far copy is no longer than the near one: All drops it, AllByClass
   // keeps it, since its distance class may have the shorter code.
   MatchCandidate improvements[16];
-  EXPECT_EQ(finder_.All(kProbe, 6, improvements, 16), 1);
-  ASSERT_EQ(finder_.AllByClass(kProbe, 6, found), 2);
+  EXPECT_EQ(finder_.All(Probe, 6, improvements, 16), 1);
+  ASSERT_EQ(finder_.AllByClass(Probe, 6, found), 2);
   EXPECT_EQ(found[0].distance, 10);
   EXPECT_EQ(found[1].length, 6);
   EXPECT_EQ(found[1].distance, 5010);

@@ -13,11 +13,11 @@
 namespace szybki {
 namespace {
 
-constexpr int kMatchesPerPosition = 16;
-static_assert(kMatchesPerPosition >= lzh::PositionSymbols, "room for a match of every distance class");
+constexpr int MatchesPerPosition = 16;
+static_assert(MatchesPerPosition >= lzh::PositionSymbols, "room for a match of every distance class");
 // Prices are in sixteenths of a bit: a symbol's price is its information content under the
 // previous pass's counts, which steers the next pass more smoothly than whole code lengths do.
-constexpr int kPriceFractionBits = 4;
+constexpr int PriceFractionBits = 4;
 
 // Prices of n symbols from their counts; a symbol the pass did not use costs a bit more than the
 // rarest one could.
@@ -25,10 +25,10 @@ void PriceSymbols(const uint32_t* counts, int n, uint32_t* prices) {
   uint32_t total = 0;
   for (int s = 0; s < n; ++s) total += counts[s];
   const uint32_t logTotal = FixedLog2(std::max<uint32_t>(total, 1));
-  constexpr uint32_t half = 1u << (FixedLog2FractionBits - kPriceFractionBits - 1);
+  constexpr uint32_t half = 1u << (FixedLog2FractionBits - PriceFractionBits - 1);
   for (int s = 0; s < n; ++s) {
     const uint32_t bits = counts[s] > 0 ? logTotal - FixedLog2(counts[s]) : logTotal + (1u << FixedLog2FractionBits);
-    prices[s] = (bits + half) >> (FixedLog2FractionBits - kPriceFractionBits);
+    prices[s] = (bits + half) >> (FixedLog2FractionBits - PriceFractionBits);
   }
 }
 
@@ -65,7 +65,7 @@ OptimalParser::Prices OptimalParser::PricesFor(const BlockStats& stats) {
   PriceSymbols(stats.literal.data(), lzh::LiteralSymbols, prices.literal);
   PriceSymbols(stats.position.data(), lzh::PositionSymbols, prices.position);
   for (int s = 0; s < lzh::PositionSymbols; ++s) {
-    prices.position[s] += static_cast<uint32_t>(PositionExtraBits(s)) << kPriceFractionBits;
+    prices.position[s] += static_cast<uint32_t>(PositionExtraBits(s)) << PriceFractionBits;
   }
   return prices;
 }
@@ -74,14 +74,14 @@ void OptimalParser::CollectMatches(int64_t start, int64_t end) {
   start_ = start;
   matches_.clear();
   firstMatch_.assign(1, 0);
-  MatchCandidate found[kMatchesPerPosition];
+  MatchCandidate found[MatchesPerPosition];
   int64_t skipUntil = start;
   finder_.InsertUpTo(start);
   for (int64_t p = start; p < end; ++p) {
     if (p >= skipUntil) {
       const int room = static_cast<int>(std::min<int64_t>(lzh::MaxMatch, end - p));
       const int n = settings_.distanceClasses ? finder_.AllByClass(p, room, found)
-                                              : finder_.All(p, room, found, kMatchesPerPosition);
+                                              : finder_.All(p, room, found, MatchesPerPosition);
       matches_.insert(matches_.end(), found, found + n);
       const int longest = LongestOf(found, found + n);
       if (longest >= settings_.skipLength) skipUntil = p + longest;
@@ -115,7 +115,7 @@ std::vector<LzToken> OptimalParser::GreedyParse() const {
 void OptimalParser::RelaxMatches(size_t i, size_t to, uint32_t* cost, LzToken* step, const Prices& prices) const {
   const uint32_t here = cost[0];
   const uint32_t first = firstMatch_[i], last = firstMatch_[i + 1];
-  uint32_t price[kMatchesPerPosition];
+  uint32_t price[MatchesPerPosition];
   for (uint32_t k = first; k < last; ++k) {
     const MatchCandidate m = matches_[k];
     price[k - first] = prices.position[PositionSymbol(m.distance - 1u)];
@@ -133,8 +133,8 @@ void OptimalParser::RelaxMatches(size_t i, size_t to, uint32_t* cost, LzToken* s
 }
 
 std::vector<LzToken> OptimalParser::ShortestPath(size_t from, size_t to, const Prices& prices) {
-  constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
-  cost_.assign(to - from + 1, kUnreached);
+  constexpr uint32_t Unreached = std::numeric_limits<uint32_t>::max();
+  cost_.assign(to - from + 1, Unreached);
   step_.resize(to - from + 1);
   cost_[0] = 0;
   for (size_t i = from; i < to; ++i) {
@@ -182,7 +182,7 @@ std::vector<std::vector<LzToken>> OptimalParser::SplitAndRefine(const std::vecto
     size_t bytes = 0;
     for (const LzToken t : block) bytes += std::max<size_t>(1, t.length);
     block = Refine(offset, offset + bytes, std::move(block), settings_.blockPasses);
-    if (block.size() > kMaxBlockTokens) block.assign(first, first + count);
+    if (block.size() > MaxBlockTokens) block.assign(first, first + count);
     blocks.push_back(std::move(block));
     offset += bytes;
     token += count;

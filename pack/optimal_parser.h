@@ -28,7 +28,7 @@ class OptimalParser {
   OptimalParser(const InputWindow& window, MatchFinder& finder, const OptimalParserSettings& settings);
 
   // Parses [start, end) (matches stay inside it) and returns its blocks' tokens in order; each
-  // block holds at most kMaxBlockTokens tokens.
+  // block holds at most MaxBlockTokens tokens.
   std::vector<std::vector<LzToken>> ParseSegment(int64_t start, int64_t end, const SplitSettings& split);
 
  private:

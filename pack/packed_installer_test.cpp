@@ -19,7 +19,7 @@ namespace {
 using testing::FixtureEntry;
 using testing::MemoryFileSystem;
 
-constexpr int32_t kStub = 64;
+constexpr int32_t Stub = 64;
 
 // "inst/a.txt" as an absolute native path: "/inst/a.txt", or "C:\inst\a.txt" on Windows.
 std::string P(std::string path) {
@@ -47,7 +47,7 @@ class PayloadReaderTest : public ::testing::Test {
     fs.AddFile(exe, installer);
     filesBefore = fs.Files();
     foldersBefore = fs.Folders();
-    return ExtractPayload(ExtractEnvironment{fs, exe, pump}, kStub, target, "", label);
+    return ExtractPayload(ExtractEnvironment{fs, exe, pump}, Stub, target, "", label);
   }
 
   std::string Content(const std::string& path) {
@@ -71,11 +71,11 @@ TEST_F(PayloadReaderTest, EverySingleByteChangeIsCaughtBeforeWritingOrChangesNot
   std::string binary;
   for (int i = 0; i < 300; ++i) binary += static_cast<char>((i * i * 31 + i / 7) & 0xFF);
   const std::vector<FixtureEntry> files{{"KESTRIX.EXE", binary}, {"data\\czytaj.txt", text}, {"data\\pusty", ""}};
-  const auto good = testing::MakeEncodedInstaller(files, kStub);
+  const auto good = testing::MakeEncodedInstaller(files, Stub);
   ASSERT_FALSE(good.empty());
   int caught = 0;
-  for (size_t at = kStub; at < good.size(); ++at) {
-    for (uint8_t change : {0x01, 0x80, 0xFF}) {
+  for (size_t at = Stub; at < good.size(); ++at) {
+    for (const uint8_t change : {uint8_t{0x01}, uint8_t{0x80}, uint8_t{0xFF}}) {
       fs = MemoryFileSystem();
       fs.AddFolder(P("inst"));
       auto installer = good;

@@ -28,27 +28,27 @@ int TokenDigitsFor(const Folder& folder, const std::string& name) {
 }  // namespace
 
 std::string TemporaryNameFor(const std::string& name, uint64_t token, int digits) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text = name + '.';
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += hex[(token >> shift) & 0xF];
-  return text + TemporarySuffix;
+  char middle[18] = ".";
+  for (int i = digits; i > 0; --i, token >>= 4) middle[i] = "0123456789abcdef"[token & 0xF];
+  return name + middle + TemporarySuffix;
 }
 
 Result<TemporaryFile> CreateTemporaryIn(FileSystem& fs, Folder& folder, const std::string& name) {
   const std::string finalPath = folder.Path() + name;
   const int digits = TokenDigitsFor(folder, name);
   if (digits == 0) {
-    return std::unexpected(NoTemporaryName(finalPath, ErrorReason::PathTooLong, ": the path is too long to write a temporary file beside it"));
+    return std::unexpected(NoTemporaryName(finalPath, ErrorReason::PathTooLong, ": too long a path to write beside it"));
   }
+  TemporaryFile t{nullptr, std::string(), name, finalPath};
   for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-    TemporaryFile t{nullptr, TemporaryNameFor(name, fs.UniqueToken(), digits), name, finalPath};
+    t.name = TemporaryNameFor(name, fs.UniqueToken(), digits);
     Result<std::unique_ptr<OutputFile>> file = folder.CreateExclusiveIn(t.name, finalPath);
     if (!file) return std::unexpected(file.error());
     if (*file == nullptr) continue;  // someone else's name: never touched, another one tried
     t.file = std::move(*file);
     return t;
   }
-  return std::unexpected(NoTemporaryName(finalPath, ErrorReason::Unknown, ": cannot create a temporary file beside it: every name tried was taken"));
+  return std::unexpected(NoTemporaryName(finalPath, ErrorReason::Unknown, ": no temporary name is free beside it"));
 }
 
 Status FinishTemporary(Folder& folder, TemporaryFile& temporary, Status written) {

@@ -112,7 +112,7 @@ TEST(AtomicFileTest, WhenEveryNameIsTakenTheErrorNamesTheFileAndNothingIsRemoved
   Status written = WriteFileAtomically(fs, path, [](OutputStream& out) { return Put(out, "new"); });
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().kind, ErrorKind::Io);
-  EXPECT_TRUE(written.error().message.starts_with(path + ": cannot create a temporary file")) << written.error().message;
+  EXPECT_TRUE(written.error().message.starts_with(path + ": no temporary name is free")) << written.error().message;
   EXPECT_EQ(fs.Files(), before);
 }
 
@@ -148,7 +148,7 @@ TEST(AtomicFileTest, LongWindowsPathsGetAShorterNameOrAnErrorNamingTheFile) {
   }
   Status written = WriteFileAtomically(fs, over, [](OutputStream& out) { return Put(out, "x"); });
   ASSERT_FALSE(written.has_value());
-  EXPECT_TRUE(written.error().message.starts_with(over + ": the path is too long")) << written.error().message;
+  EXPECT_TRUE(written.error().message.starts_with(over + ": too long a path")) << written.error().message;
 }
 #endif
 

@@ -1,5 +1,5 @@
 // The disk behind one interface: the payload reader and the builder reach files and folders only
-// through it, so that tests run against an in-memory file system (platform/fake) and the Win32
+// through it, so that tests run against an in-memory file system (testing/) and the Win32
 // and POSIX backends stay thin (platform/win32, platform/posix).
 //
 // Paths are 8-bit strings: the ANSI code page on Windows (or UTF-8, see PathEncoding), bytes on

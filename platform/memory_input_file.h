@@ -1,5 +1,6 @@
-// An InputFile over bytes in memory: lets the encoder's file-shaped interface take a buffer
-// (LzhEncodeBytes, tests). The bytes are borrowed and must outlive the adapter.
+// An InputFile over bytes in memory: lets the file-shaped interfaces of the encoder and the
+// decoder take a buffer (LzhEncodeBytes, LzhDecodeStream of a MemoryStream, tests). The bytes are
+// borrowed and must outlive the adapter.
 #pragma once
 
 #include <algorithm>

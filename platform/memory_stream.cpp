@@ -8,11 +8,11 @@ namespace szybki {
 namespace {
 // std::vector reports exhaustion by throwing, which the core cannot catch; check the size
 // against what an allocation can plausibly give first so that a huge size is an error value.
-constexpr int64_t kMaxStreamSize = int64_t{1} << 31;
+constexpr int64_t MaxStreamSize = int64_t{1} << 31;
 }  // namespace
 
 Status MemoryStream::SetSize(int64_t n) {
-  if (n < 0 || n > kMaxStreamSize) return Fail(ErrorKind::OutOfMemory, "memory stream size out of range");
+  if (n < 0 || n > MaxStreamSize) return Fail(ErrorKind::OutOfMemory, "memory stream size out of range");
   data_.resize(static_cast<size_t>(n));
   if (position_ > n) position_ = n;
   return {};

@@ -4,6 +4,7 @@
 #include "shell/shortcut.h"
 
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/shell_link.h"
 #include "shell/fatal_error.h"
@@ -28,10 +29,7 @@ std::string ChooseFolder(bool toProgramsMenu, const ShortcutSeams& seams) {
 
 }  // namespace
 
-std::string WorkingFolderOf(const std::string& targetPath) {
-  const size_t cut = targetPath.find_last_of("\\:");
-  return cut == std::string::npos ? std::string() : targetPath.substr(0, cut + 1);
-}
+std::string WorkingFolderOf(const std::string& targetPath) { return FolderOf(targetPath, WindowsFolderEnds); }
 
 Status CreateShortcut(bool toProgramsMenu, const std::string& targetPath, const std::string& arguments,
                       const std::string& linkName, const ShortcutSeams& seams) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/path.h"
+
 namespace szybki::testing {
 namespace {
 
@@ -15,12 +17,7 @@ namespace {
 size_t RootLength(const std::string& path) {
 #ifdef _WIN32
   if (path.size() >= 3 && path[1] == ':' && IsPathSeparator(path[2])) return 3;
-  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
-    size_t server = path.find_first_of("\\/", 2);
-    if (server == std::string::npos) return path.size();
-    size_t share = path.find_first_of("\\/", server + 1);
-    return share == std::string::npos ? path.size() : share;
-  }
+  if (const std::optional<UncRoot> unc = ParseUncRoot(path)) return unc->shareEnd;
   return 0;
 #else
   return !path.empty() && path[0] == '/' ? 1 : 0;

@@ -1,5 +1,5 @@
-// Helpers shared by the builder's tests: scratch folders, whole-file reads and writes, corpus
-// samples, and running the peer LHA tools (Linux only).
+// Helpers shared by the tests: scratch folders, whole-file reads and writes, corpus samples, and
+// running a program with its output captured (the peer LHA tools, the built szybki).
 #pragma once
 
 #include <algorithm>
@@ -54,10 +54,15 @@ inline void WriteWholeFile(const std::filesystem::path& path, const std::vector<
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The first n bytes of a file of shared/corpus (beside the work tree); a test fails loudly
-// rather than pass on nothing when the corpus is not there.
+// The shared corpus: ../shared/corpus from the project root. A test that needs it fails, rather
+// than pass on nothing, when it is not there.
+inline std::filesystem::path CorpusFolder() {
+  return std::filesystem::path(SZYBKI_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+// The first n bytes of a file of the corpus.
 inline std::vector<uint8_t> CorpusPrefix(const std::string& name, size_t n) {
-  const auto path = std::filesystem::path(SZYBKI_SOURCE_DIR) / "../shared/corpus" / name;
+  const auto path = CorpusFolder() / name;
   std::vector<uint8_t> bytes = ReadWholeFile(path);
   if (bytes.empty()) ADD_FAILURE() << "corpus file missing: " << path.string();
   if (bytes.size() > n) bytes.resize(n);

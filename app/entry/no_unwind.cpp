@@ -1,21 +1,35 @@
 // Keeps the C++ unwinder and the demangler out of the stub, which has no room for them (it must
 // fit before the payload's offset). The core reports errors as values, so none of these can
-// happen in a working installer; should one happen, the process ends at once.
+// happen in a working installer; should one happen, the process ends at once. Memory that runs
+// out (an archive of very many entries in a 32-bit process) is told in an error box first.
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
+#include "app/texts.h"
+
 namespace {
 // 3 is what abort() gives on Windows.
 [[noreturn]] void EndAtOnce() { ExitProcess(3); }
+
+// The box and the end, without allocating: the texts are widened into the stack.
+[[noreturn]] void EndOutOfMemory() {
+  wchar_t text[96] = {};
+  wchar_t caption[48] = {};
+  MultiByteToWideChar(CP_UTF8, 0, szybki::app::texts::OutOfMemory, -1, text, 95);
+  MultiByteToWideChar(CP_UTF8, 0, szybki::app::texts::ErrorCaption, -1, caption, 47);
+  MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+  ExitProcess(1);
+}
 }  // namespace
 
 namespace std {
-void __throw_bad_alloc() { EndAtOnce(); }
-void __throw_bad_array_new_length() { EndAtOnce(); }
-void __throw_length_error(const char*) { EndAtOnce(); }
+void __throw_bad_alloc() { EndOutOfMemory(); }
+void __throw_bad_array_new_length() { EndOutOfMemory(); }
+// A container asked to grow past what the address space can hold.
+void __throw_length_error(const char*) { EndOutOfMemory(); }
 void __throw_logic_error(const char*) { EndAtOnce(); }
 void __throw_out_of_range(const char*) { EndAtOnce(); }
 void __throw_out_of_range_fmt(const char*, ...) { EndAtOnce(); }
@@ -31,10 +45,10 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { EndAtOnce(); }
 }  // namespace __gnu_cxx
 
-// The library's operator new throws bad_alloc; ours ends the process instead.
+// The library's operator new throws bad_alloc; ours tells the user and ends the process instead.
 void* operator new(std::size_t size) {
   if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  EndAtOnce();
+  EndOutOfMemory();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void operator delete(void* p) noexcept { std::free(p); }

@@ -183,8 +183,7 @@ constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;  // no FILE_SH
 // A link (Unsafe) or a file where a folder should be.
 [[gnu::noinline]] Error NotAPlainFolder(const std::string& path, bool link) {
   if (link) {
-    return FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it", path, FileAction::Write,
-                     ErrorReason::IsLink);
+    return FileError(ErrorKind::Unsafe, path + ": is a link, not followed", path, FileAction::Write, ErrorReason::IsLink);
   }
   return FileError(ErrorKind::Io, path + ": is not a folder", path, FileAction::Write, ErrorReason::NoSuchFolder);
 }

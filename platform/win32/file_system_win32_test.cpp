@@ -104,9 +104,8 @@ TEST(Win32Utf8Paths, NamesOutsideTheAnsiCodePageWorkThroughTheWFunctions) {
     Utf8Mode() { CurrentPathEncoding() = PathEncoding::Utf8; }
     ~Utf8Mode() { CurrentPathEncoding() = PathEncoding::Ansi; }
   } mode;
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring wideFolder = std::wstring(temp) + L"szybki-utf8-\u0141\u00F3d\u017A-" + std::to_wstring(GetCurrentProcessId());
+  testing::ScratchFolder scratch;
+  const std::wstring wideFolder = scratch.path().wstring() + L"\\utf8-\u0141\u00F3d\u017A";
   const std::wstring wideFile = wideFolder + L"\\za\u017C\u00F3\u0142\u0107 \u65E5\u672C.txt";
   auto utf8 = [](const std::wstring& wide) {
     std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');

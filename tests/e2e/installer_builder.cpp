@@ -10,10 +10,11 @@
 #include <iterator>
 #include <optional>
 
+#include "format/archive_writer.h"
+#include "format/bit_writer.h"
 #include "format/crc32.h"
 #include "format/payload_format.h"
 #include "testing/archive_fixture.h"
-#include "format/archive_writer.h"
 #include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
@@ -108,6 +109,85 @@ void Forge(std::vector<uint8_t>& installer, size_t lastBlockStart, const std::ve
 }
 
 }  // namespace
+
+int64_t BigEntrySize(int64_t middleBytes) {
+  return static_cast<int64_t>(BigEntryHead.size() + BigEntryTail.size()) + middleBytes;
+}
+
+void BigEntryContents(int64_t middleBytes, int64_t offset, std::span<uint8_t> out) {
+  const auto head = static_cast<int64_t>(BigEntryHead.size());
+  for (size_t i = 0; i < out.size();) {
+    const int64_t at = offset + static_cast<int64_t>(i);
+    if (at < head) {
+      out[i++] = static_cast<uint8_t>(BigEntryHead[static_cast<size_t>(at)]);
+    } else if (at < head + middleBytes) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(head + middleBytes - at, static_cast<int64_t>(out.size() - i)));
+      std::fill_n(out.begin() + static_cast<long>(i), n, static_cast<uint8_t>(BigEntryHead.back()));
+      i += n;
+    } else {
+      out[i++] = static_cast<uint8_t>(BigEntryTail[static_cast<size_t>(at - head - middleBytes)]);
+    }
+  }
+}
+
+namespace {
+
+// Each character as a block of one code through a single-value literal code.
+void PutCharacters(BitWriter& bits, std::string_view text) {
+  for (char c : text) {
+    bits.Put(16, 1);                           // block size: one code
+    bits.Put(5, 0);                            // code-length code: one value,
+    bits.Put(5, 0);                            //   unused
+    bits.Put(9, 0);                            // literal/length code: one value,
+    bits.Put(9, static_cast<uint8_t>(c));      //   the character
+    bits.Put(4, 0);                            // position code: one value,
+    bits.Put(4, 0);                            //   unused
+  }
+}
+
+// Matches of 256 at distance 1: copies of the last byte, 65536 matches a block.
+void PutRepeats(BitWriter& bits, int64_t matches) {
+  for (; matches > 0; matches -= 65536) {
+    bits.Put(16, static_cast<uint32_t>(std::min<int64_t>(matches, 65536)) & 0xFFFF);  // 0: 65536
+    bits.Put(5, 0);    // code-length code: one value,
+    bits.Put(5, 0);    //   unused
+    bits.Put(9, 0);    // literal/length code: one value,
+    bits.Put(9, 509);  //   a match of 256
+    bits.Put(4, 0);    // position code: one value,
+    bits.Put(4, 0);    //   distance 1
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildBigInstaller(const std::string& stubPath, const std::string& name, int64_t middleBytes) {
+  if (middleBytes % 256 != 0 || BigEntrySize(middleBytes) > INT32_MAX) Abort("bad size for the big entry");
+  BitWriter bits;
+  PutCharacters(bits, BigEntryHead);
+  PutRepeats(bits, middleBytes / 256);
+  PutCharacters(bits, BigEntryTail);
+  std::vector<uint8_t> block(PackedBlockPrefixSize);
+  PutLe32(block.data(), static_cast<uint32_t>(BigEntrySize(middleBytes)));
+  std::vector<uint8_t> stream = bits.Take();
+  block.insert(block.end(), stream.begin(), stream.end());
+
+  Crc32 crc;
+  std::vector<uint8_t> piece(size_t{1} << 22);
+  for (int64_t at = 0; at < BigEntrySize(middleBytes); at += static_cast<int64_t>(piece.size())) {
+    const auto n = static_cast<size_t>(std::min<int64_t>(BigEntrySize(middleBytes) - at, static_cast<int64_t>(piece.size())));
+    BigEntryContents(middleBytes, at, std::span(piece).first(n));
+    crc.Update(piece.data(), n);
+  }
+
+  std::vector<uint8_t> installer = ReadWholeFile(stubPath);
+  if (installer.size() > static_cast<size_t>(PayloadOffset)) Abort("stub larger than the payload offset");
+  installer.resize(PayloadOffset, 0);
+  MemoryStream archive;
+  ArchiveWriter writer(archive);
+  if (!writer.WriteHeader(1) || !writer.WriteEntry(name, block, crc.Value())) Abort("cannot write the big entry");
+  installer.insert(installer.end(), archive.Bytes().begin(), archive.Bytes().end());
+  return installer;
+}
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

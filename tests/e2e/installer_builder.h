@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace szybki::e2e {
@@ -42,6 +44,16 @@ std::vector<PayloadFile> ReadPayloadFolder(const std::string& folder);
 // The installer's bytes; aborts the test program when the stub or the encoder fails.
 std::vector<uint8_t> BuildInstaller(const std::string& stubPath, const std::vector<PayloadFile>& files,
                                     Forgery forgery);
+
+// An installer of one tagged entry far larger than the sample: BigEntryHead, then `middleBytes`
+// (a multiple of 256) copies of its last character, then BigEntryTail. Its packed block is built
+// bit by bit from single-value codes (a few hundred bytes), so no encoder runs over the contents.
+inline constexpr std::string_view BigEntryHead = "Szybki Instalator, 1,5 GiB: =";
+inline constexpr std::string_view BigEntryTail = "\r\nkoniec\r\n";
+std::vector<uint8_t> BuildBigInstaller(const std::string& stubPath, const std::string& name, int64_t middleBytes);
+int64_t BigEntrySize(int64_t middleBytes);
+// The big entry's bytes from `offset` on, as many as `out` holds.
+void BigEntryContents(int64_t middleBytes, int64_t offset, std::span<uint8_t> out);
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // A Linux path (of the build tree) as Wine's Z: drive shows it.

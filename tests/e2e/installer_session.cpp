@@ -135,6 +135,9 @@ std::optional<MessageBoxSeen> InstallerSession::WaitForBox(DWORD timeoutMs) {
     return ended ? HWND(1) : FindWindowOf(processId_, L"#32770", nullptr);
   });
   if (box == nullptr || ended) return std::nullopt;
+  // A process that kept its thread busy for seconds (one very large file) counts as hung until
+  // its box's loop runs, and WM_GETTEXT gives up on it at once meanwhile: read once it answers.
+  Poll(10000, [&] { return !WindowText(box).empty(); });
   // The message box's text is its static control 0xFFFF.
   return MessageBoxSeen{box, WindowText(box), WindowText(GetDlgItem(box, 0xFFFF))};
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <span>
 
 #include "app/control_ids.h"
 #include "tests/e2e/installer_builder.h"
@@ -354,6 +356,68 @@ TEST_P(Scenarios, EndsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Installer, Scenarios, ::testing::ValuesIn(Table),
                          [](const ::testing::TestParamInfo<Scenario>& row) { return std::string(row.param.name); });
+
+// Memory that runs out in the stub ends it with an error box in its own words and exit code 1,
+// never silently (it ended with code 3 and no message).
+TEST(OutOfMemory, EndsWithABoxAndExitCode1) {
+  InstallerSession session(WinePath(SZYBKI_E2E_OUT_OF_MEMORY));
+  ASSERT_TRUE(session.Started());
+  const std::optional<MessageBoxSeen> box = session.WaitForBox(60000);
+  ASSERT_TRUE(box.has_value()) << "no box";
+  EXPECT_EQ(box->caption, Utf8(OwnCaption));
+  EXPECT_EQ(box->text, Utf8("Za mało pamięci, aby dokończyć instalację."));
+  session.Answer(*box, IDOK);
+  EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(1));
+}
+
+// One file of 1.5 GiB and a little, more than a 32-bit installer could ever hold in memory at
+// once, installed through the real stub: the success box, exit code 0, the file's size, and every
+// byte of it. The entry is tagged, so the stub checks its CRC-32 itself before it keeps the file.
+// The big files are removed afterwards.
+TEST(BigFile, InstallsOneAndAHalfGibibytes) {
+  constexpr int64_t Middle = int64_t{3} << 29;  // 1.5 GiB
+  CreateDirectoryA(WorkRoot, nullptr);
+  const std::string folder = std::string(WorkRoot) + "BigFile";
+  const std::string installer = folder + ".exe";
+  const std::string file = folder + "\\DUZY.BIN";
+  RemoveTree(folder);
+  WriteWholeFile(installer, BuildBigInstaller(WinePath(SZYBKI_E2E_STUB), "DUZY.BIN", Middle));
+  {
+    InstallerSession session(installer);
+    ASSERT_TRUE(session.Started()) << installer;
+    ASSERT_NE(session.WaitForDialog(), nullptr) << "no dialog";
+    session.SetText(Edit1Id, Ansi(folder + "\\"));
+    session.SetChecked(CheckBox1Id, false);
+    session.SetChecked(CheckBox2Id, false);
+    session.Press(Button1Id);
+    const std::optional<MessageBoxSeen> box = session.WaitForBox(300000);
+    ASSERT_TRUE(box.has_value()) << "no box";
+    EXPECT_EQ(box->caption, Utf8(Installed));
+    EXPECT_EQ(box->text, Utf8(InstalledText));
+    session.Answer(*box, IDOK);
+    EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(0));
+  }
+  WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+  ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &attributes)) << file;
+  const int64_t size = (int64_t{attributes.nFileSizeHigh} << 32) | attributes.nFileSizeLow;
+  EXPECT_EQ(size, BigEntrySize(Middle));
+  HANDLE in = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(in, INVALID_HANDLE_VALUE) << file;
+  std::vector<uint8_t> got(size_t{1} << 22), expected(got.size());
+  int64_t at = 0;
+  for (DWORD n = 0; ReadFile(in, got.data(), static_cast<DWORD>(got.size()), &n, nullptr) && n > 0; at += n) {
+    BigEntryContents(Middle, at, std::span(expected).first(n));
+    if (std::memcmp(got.data(), expected.data(), n) != 0) {
+      ADD_FAILURE() << "the installed file differs within bytes " << at << " to " << at + n;
+      break;
+    }
+  }
+  CloseHandle(in);
+  EXPECT_EQ(at, BigEntrySize(Middle));
+  RemoveTree(folder);
+  DeleteFileA(installer.c_str());
+  EXPECT_FALSE(FileExists(file));
+}
 
 }  // namespace
 }  // namespace szybki::e2e
