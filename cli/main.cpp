@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ bool IsUnknownCommand(const CLI::App& app, const std::string& word) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  szybki::InstallInterruptCleanup();  // an interrupted run leaves no temporary file behind
   // Arguments, paths and names in UTF-8 everywhere; on Windows the file system takes them through
   // its W functions.
   szybki::CurrentPathEncoding() = szybki::PathEncoding::Utf8;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace szybki::cli {
 
@@ -69,12 +70,14 @@ void PackProgress::Update(const BuildCounters& counters) {
   if (drawn_ && now - lastDraw_ < RedrawSeconds && counters.filesDone < counters.filesTotal) return;
   lastDraw_ = now;
   drawn_ = true;
+  NoteProgressLine(true);
   WriteConsoleText(ConsoleStream::Err, "\r" + Bar(counters) + FormatProgress(counters, now) + "\033[K");
 }
 
 void PackProgress::Abandon() {
   if (drawn_) WriteConsoleText(ConsoleStream::Err, "\r\033[K");
   drawn_ = false;
+  NoteProgressLine(false);
 }
 
 void PackProgress::Finish(const std::string& outPath) {

@@ -17,6 +17,7 @@
 #include "pack/dir_walk.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
 #include "platform/output_stream.h"
 
 namespace szybki::cli {
@@ -127,6 +128,7 @@ class TerminalLabel final : public StatusLabel {
   TerminalLabel() : shown_(IsTerminal(ConsoleStream::Err)) {}
   ~TerminalLabel() override {
     if (shown_ && wrote_) WriteConsoleText(ConsoleStream::Err, "\n");
+    NoteProgressLine(false);
   }
   void ShowUnpacking(int number, int count) override {
     Show("unpacking file " + std::to_string(number) + "/" + std::to_string(count));
@@ -139,6 +141,7 @@ class TerminalLabel final : public StatusLabel {
     if (!shown_) return;
     WriteConsoleText(ConsoleStream::Err, "\r" + text + "\x1b[K");
     wrote_ = true;
+    NoteProgressLine(true);
   }
 
   bool shown_;

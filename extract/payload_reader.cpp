@@ -122,18 +122,50 @@ struct Extraction {
   InputFile& executable;
 };
 
-Status WriteEntryFile(FileSystem& fs, const std::string& path, const ArchiveEntry& entry, InputFile& installer) {
-  return WriteFileAtomically(fs, path, [&](OutputStream& out) { return DecodeEntry(entry, installer, out); });
+// The folders of an entry from the target down, each opened below the one before it and never
+// through a link: a folder swapped for a link after the checks above is refused, not followed, and
+// nothing below the target is reached by a path resolved a second time. All of them stay open
+// until the file is written (Windows then refuses to rename them meanwhile).
+// A fixed array rather than a vector: the installer stub counts its bytes. A name of at most 81
+// bytes has at most 41 components.
+struct FolderChain {
+  static constexpr size_t MaxDepth = 41;
+  std::unique_ptr<Folder> folders[MaxDepth];
+  size_t size = 0;
+  Folder& Last() { return *folders[size - 1]; }
+};
+
+Status OpenEntryFolders(FileSystem& fs, const std::string& target, const std::vector<std::string>& components,
+                        FolderChain& chain) {
+  // The name rule (format/entry_name.h) refuses empty names and components: 1 to MaxDepth of them.
+  if (components.empty() || components.size() > FolderChain::MaxDepth) return Fail(ErrorKind::Unsafe, "is not a file name");
+  Result<std::unique_ptr<Folder>> folder = fs.OpenFolder(target);
+  for (size_t i = 0; folder; ++i) {
+    chain.folders[chain.size++] = std::move(*folder);
+    if (i + 1 >= components.size()) return {};
+    folder = chain.Last().OpenFolderBelow(components[i]);
+  }
+  return std::unexpected(folder.error());
 }
 
-// One entry: its folders, then its file, decoded straight from the installer.
+// A link at the file's own name was refused by the checks; one put there since is replaced by the
+// rename, never written through.
+Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, const ArchiveEntry& entry, InputFile& installer) {
+  return WriteFileAtomicallyIn(fs, folder, name, [&](OutputStream& out) { return DecodeEntry(entry, installer, out); });
+}
+
+// One entry: its folders, then its file, decoded straight from the installer. The target itself is made the way the
+// installer always made it (ForceDirectoryPath); what lies below it is made through its folders.
 Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
   const std::vector<std::string> components = LocalComponents(x.env, entry);
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
   const std::string path = x.target + JoinNative(components);
-  const std::string folder = FolderOf(path);
-  if (!x.env.fs.FolderExists(folder)) ForceDirectoryPath(x.env, folder);
-  return WriteEntryFile(x.env.fs, path, entry, x.executable);
+  if (!x.env.fs.FolderExists(FolderOf(path))) ForceDirectoryPath(x.env, x.target);
+  FolderChain folders;
+  Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders);
+  if (!opened && opened.error().kind == ErrorKind::Io) opened.error().path = path;  // the file the user knows
+  if (!opened) return opened;
+  return WriteEntryFile(x.env.fs, folders.Last(), components.back(), entry, x.executable);
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {

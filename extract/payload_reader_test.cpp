@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 
 #include "format/bounded_reader.h"
 #include "format/payload_format.h"
@@ -82,6 +87,7 @@ class PayloadReaderTest : public ::testing::Test {
     EXPECT_EQ(fs.Files(), filesBefore);
     EXPECT_EQ(fs.Folders(), foldersBefore);
     EXPECT_TRUE(fs.LogOf("CreateOutputFile").empty());
+    EXPECT_TRUE(fs.LogOf("CreateExclusiveIn").empty());
   }
 
   MemoryFileSystem fs;
@@ -380,8 +386,8 @@ TEST_F(PayloadReaderTest, ContentsThatDoNotMatchTheTagAreNotWritten) {
   EXPECT_EQ(fs.Files(), (std::set<std::string>{P("inst/setup.exe"), P("dest/a.txt")}));
 }
 
-// The file-system faults a person meets: each an error naming the file, the file of that name
-// left as it was, and no temporary file left behind.
+// The file-system faults a person meets: each an error naming the file (never its temporary
+// name), the file of that name left as it was, and no temporary file left behind.
 struct DiskCase {
   const char* what;
   std::function<void(MemoryFileSystem&)> arrange;
@@ -389,8 +395,8 @@ struct DiskCase {
 };
 
 const DiskCase Disk[] = {
-    {"full disk: room for 100 of 5000 bytes", [](auto& fs) { fs.LimitSpace(fs.UsedSpace() + 100); }, "b.txt.szybki-part: cannot write: the disk is full"},
-    {"read-only target folder", [](auto& fs) { fs.SetReadOnly(P("dest")); }, "b.txt.szybki-part: access denied (read-only folder)"},
+    {"full disk: room for 100 of 5000 bytes", [](auto& fs) { fs.LimitSpace(fs.UsedSpace() + 100); }, "b.txt: cannot write: the disk is full"},
+    {"read-only target folder", [](auto& fs) { fs.SetReadOnly(P("dest")); }, "b.txt: access denied (read-only folder)"},
     {"existing read-only file", [](auto& fs) { fs.SetReadOnly(P("dest/b.txt")); }, "b.txt: access denied (read-only), cannot rename"},
     {"file in use", [](auto& fs) { fs.SetInUse(P("dest/b.txt")); }, "b.txt: in use by another program, cannot rename"},
 };
@@ -421,6 +427,119 @@ Result<bool> ExtractOnDisk(const std::filesystem::path& root, const std::vector<
   RecordingPump pump(label);
   return ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, Stub, (root / "dest").string(), "", label);
 }
+
+namespace stdfs = std::filesystem;
+
+// A scratch folder of the real disk with the target folder "dest" and a folder "outside" in it.
+class OnDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stdfs::create_directories(root / "dest");
+    stdfs::create_directories(root / "outside");
+    std::ofstream(root / "outside" / "secret", std::ios::binary) << "secret";
+  }
+  std::string Text(const stdfs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  testing::ScratchFolder scratch;
+  stdfs::path root = scratch.path();
+};
+
+// Things a person or another program left at the name the temporary file used to have
+// ("a.txt.szybki-part"). None is opened, written through or removed, and the entry is written.
+struct PlantedCase {
+  const char* what;
+  std::function<void(const stdfs::path& at, const stdfs::path& secret)> plant;
+};
+
+const PlantedCase Planted[] = {
+    {"a hard link to a file outside the target", [](auto& at, auto& secret) { stdfs::create_hard_link(secret, at); }},
+#ifndef _WIN32
+    {"a symbolic link", [](auto& at, auto& secret) { stdfs::create_symlink(secret, at); }},
+    {"a FIFO", [](auto& at, auto&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+#endif
+};
+
+TEST_F(OnDiskTest, WhatIsFoundAtTheOldTemporaryNameIsNeitherWrittenThroughNorRemoved) {
+  for (const PlantedCase& c : Planted) {
+    const stdfs::path planted = root / "dest" / "a.txt.szybki-part";
+    stdfs::remove(planted);
+    stdfs::remove(root / "dest" / "a.txt");
+    c.plant(planted, root / "outside" / "secret");
+    // An open of a FIFO would block until a reader comes: run it aside, and be that reader if it hangs.
+    auto run = std::async(std::launch::async, [&] { return ExtractOnDisk(root, MakeInstaller({{"a.txt", "new"}}, Stub)); });
+    if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << c.what << ": the extraction hangs";
+#ifndef _WIN32
+      int reader = ::open(planted.c_str(), O_RDONLY | O_NONBLOCK);
+      run.wait();
+      ::close(reader);
+#endif
+    }
+    Result<bool> result = run.get();
+    EXPECT_TRUE(result.has_value() && *result) << c.what << ": " << (result ? "" : result.error().message);
+    const bool regular = stdfs::is_regular_file(stdfs::symlink_status(root / "dest" / "a.txt"));
+    EXPECT_TRUE(regular) << c.what;
+    if (regular) {
+      EXPECT_EQ(Text(root / "dest" / "a.txt"), "new") << c.what;  // reading a FIFO would block
+    }
+    EXPECT_EQ(Text(root / "outside" / "secret"), "secret") << c.what;
+    EXPECT_TRUE(stdfs::exists(stdfs::symlink_status(planted))) << c.what << ": removed";
+  }
+}
+
+#ifndef _WIN32
+// The machine's file system, with one change made at one moment: after the `swapAfter`-th
+// IsLink call (the last check the reader makes before it writes), the folder dest/sub is
+// replaced by a symbolic link to a folder outside, as a local process racing the run could.
+class SwappingFileSystem final : public FileSystem {
+ public:
+  SwappingFileSystem(int swapAfter, std::function<void()> swap) : swapAfter_(swapAfter), swap_(std::move(swap)) {}
+  Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override { return fs_.OpenRead(path); }
+  Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override { return fs_.CreateOutputFile(path); }
+  bool FolderExists(const std::string& path) override { return fs_.FolderExists(path); }
+  bool CreateFolder(const std::string& path) override { return fs_.CreateFolder(path); }
+  bool SetCurrentFolder(const std::string& path) override { return fs_.SetCurrentFolder(path); }
+  Status Rename(const std::string& from, const std::string& to) override { return fs_.Rename(from, to); }
+  Status Remove(const std::string& path) override { return fs_.Remove(path); }
+  bool IsLink(const std::string& path) override {
+    const bool link = fs_.IsLink(path);
+    if (++isLinkCalls_ == swapAfter_) swap_();
+    return link;
+  }
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override { return fs_.OpenFolder(path); }
+  uint64_t UniqueToken() override { return fs_.UniqueToken(); }
+
+ private:
+  FileSystem& fs_ = NativeFileSystem();
+  int swapAfter_;
+  std::function<void()> swap_;
+  int isLinkCalls_ = 0;
+};
+
+// The checks all pass, then dest/sub becomes a link to outside/: nothing may be written there.
+TEST_F(OnDiskTest, AFolderSwappedForALinkAfterTheChecksIsRefusedNotFollowed) {
+  stdfs::create_directories(root / "dest" / "sub");
+  // Each of the two checks (before anything is written, and before the entry) asks about
+  // dest/sub and dest/sub/a.txt: the fourth call is the last one.
+  SwappingFileSystem fs(4, [&] {
+    stdfs::rename(root / "dest" / "sub", root / "dest" / "sub-moved");
+    stdfs::create_directory_symlink(root / "outside", root / "dest" / "sub");
+  });
+  const std::string exe = (root / "setup.exe").string();
+  const auto installer = MakeInstaller({{"sub\\a.txt", "new"}}, Stub);
+  std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
+  RecordingLabel label;
+  RecordingPump pump(label);
+  Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, Stub, (root / "dest").string(), "", label);
+  ASSERT_FALSE(result.has_value()) << "a write through the swapped link was reported as success";
+  EXPECT_EQ(result.error().kind, ErrorKind::Unsafe) << result.error().message;
+  EXPECT_NE(result.error().message.find("symbolic link"), std::string::npos) << result.error().message;
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(root / "outside"), {}), 1) << "only the secret is outside";
+  EXPECT_EQ(Text(root / "outside" / "secret"), "secret");
+}
+#endif
 
 #ifndef _WIN32
 // On the real disk: a folder below the target that is a symbolic link stops the whole run.

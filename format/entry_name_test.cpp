@@ -54,8 +54,6 @@ const NameCase Names[] = {
     {"data\\A.TXT.Szybki-Part", "kept for files being written"},
     {"a.szybki-part.txt", nullptr},
     {std::string(81, 'n'), nullptr},
-    {std::string(82, 'n'), "longer than 81 bytes"},
-    {"data\\" + std::string(77, 'n'), "longer than 81 bytes"},
 };
 
 TEST(EntryNameTest, AcceptsPlainRelativeNamesAndRefusesTheRestWithAReason) {
@@ -75,10 +73,13 @@ TEST(EntryNameTest, AcceptsPlainRelativeNamesAndRefusesTheRestWithAReason) {
 // Unsafe of names that would leave the target folder.
 TEST(EntryNameTest, NamesAboveEightyOneBytesAreUnsupported) {
   EXPECT_TRUE(CheckEntryName(std::string(81, 'n')).has_value());
-  Status status = CheckEntryName(std::string(82, 'n'));
-  ASSERT_FALSE(status.has_value());
-  EXPECT_EQ(status.error().kind, ErrorKind::Unsupported);
-  EXPECT_NE(status.error().message.find("has 82 bytes, at most 81 fit"), std::string::npos) << status.error().message;
+  EXPECT_TRUE(CheckEntryName("data\\" + std::string(76, 'n')).has_value());
+  for (const std::string& name : {std::string(82, 'n'), "data\\" + std::string(77, 'n')}) {
+    Status status = CheckEntryName(name);
+    ASSERT_FALSE(status.has_value()) << name;
+    EXPECT_EQ(status.error().kind, ErrorKind::Unsupported) << name;
+    EXPECT_NE(status.error().message.find("has 82 bytes, at most 81 fit"), std::string::npos) << status.error().message;
+  }
 }
 
 TEST(EntryNameTest, MessageShowsControlCharactersEscaped) {

@@ -136,7 +136,7 @@ TEST_F(InstallerBuilderTest, LeavesNothingWhenAnyCallFails) {
     }
     ++failed;
     EXPECT_FALSE(fs.HasFile(Out)) << "call " << k;
-    EXPECT_FALSE(fs.HasFile(TemporaryPathFor(Out))) << "call " << k;
+    EXPECT_TRUE(fs.Files().empty()) << "call " << k << ": nothing left, not even a temporary file";
   }
   EXPECT_GT(failed, calls / 2);
 }

@@ -1,40 +1,78 @@
-// Temporary file, close, rename; the temporary file removed on every failure.
+// Exclusive temporary file, close, rename; only what this run created is ever removed.
 #include "platform/atomic_file.h"
 
 namespace szybki {
-
-std::string TemporaryPathFor(const std::string& path) { return path + TemporarySuffix; }
-
 namespace {
 
-// Whatever went wrong with the temporary file went wrong with the file its user asked for.
-Error AboutTarget(Error error, const std::string& path) {
-  error.path = path;
-  return error;
+// Longest path the ANSI functions of Windows take (MAX_PATH less the terminating zero).
+constexpr size_t MaxWindowsPath = 259;
+
+// The rare ways of finding no temporary name: out of line, so the common path stays small.
+[[gnu::noinline]] Error NoTemporaryName(const std::string& finalPath, ErrorReason reason, const char* why) {
+  return FileError(ErrorKind::Io, finalPath + why, finalPath, FileAction::Write, reason);
+}
+
+// 16 hex digits, or 8 where a long path leaves no room on Windows; 0 when even 8 do not fit.
+int TokenDigitsFor(const Folder& folder, const std::string& name) {
+#ifdef _WIN32
+  const size_t bare = folder.Path().size() + name.size() + 1 + sizeof TemporarySuffix - 1;
+  if (bare + 16 <= MaxWindowsPath) return 16;
+  return bare + 8 <= MaxWindowsPath ? 8 : 0;
+#else
+  (void)folder;
+  (void)name;
+  return 16;
+#endif
 }
 
 }  // namespace
 
-Result<std::unique_ptr<OutputFile>> CreateTemporaryFor(FileSystem& fs, const std::string& path) {
-  const std::string temporary = TemporaryPathFor(path);
-  Result<std::unique_ptr<OutputFile>> file = fs.CreateOutputFile(temporary);
-  if (!file) {
-    (void)fs.Remove(temporary);  // a create that failed half-way may leave an empty file
-    return std::unexpected(AboutTarget(std::move(file.error()), path));
-  }
-  return file;
+std::string TemporaryNameFor(const std::string& name, uint64_t token, int digits) {
+  char middle[18] = ".";
+  for (int i = digits; i > 0; --i, token >>= 4) middle[i] = "0123456789abcdef"[token & 0xF];
+  return name + middle + TemporarySuffix;
 }
 
-Status FinishTemporary(FileSystem& fs, const std::string& path, OutputFile& temporary, Status written) {
-  const std::string name = TemporaryPathFor(path);
-  Status closed = temporary.Close();
+Result<TemporaryFile> CreateTemporaryIn(FileSystem& fs, Folder& folder, const std::string& name) {
+  const std::string finalPath = folder.Path() + name;
+  const int digits = TokenDigitsFor(folder, name);
+  if (digits == 0) {
+    return std::unexpected(NoTemporaryName(finalPath, ErrorReason::PathTooLong, ": too long a path to write beside it"));
+  }
+  TemporaryFile t{nullptr, std::string(), name, finalPath};
+  for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+    t.name = TemporaryNameFor(name, fs.UniqueToken(), digits);
+    Result<std::unique_ptr<OutputFile>> file = folder.CreateExclusiveIn(t.name, finalPath);
+    if (!file) return std::unexpected(file.error());
+    if (*file == nullptr) continue;  // someone else's name: never touched, another one tried
+    t.file = std::move(*file);
+    return t;
+  }
+  return std::unexpected(NoTemporaryName(finalPath, ErrorReason::Unknown, ": no temporary name is free beside it"));
+}
+
+Status FinishTemporary(Folder& folder, TemporaryFile& temporary, Status written) {
+  Status closed = temporary.file->Close();
   Status done = !written ? std::move(written) : std::move(closed);
-  if (done) done = fs.Rename(name, path);
+  if (done) done = folder.RenameIn(temporary.name, temporary.finalName);
   if (!done) {
-    (void)fs.Remove(name);
-    return std::unexpected(AboutTarget(std::move(done.error()), path));
+    (void)folder.RemoveIn(temporary.name);
+    done.error().path = temporary.finalPath;
   }
   return done;
+}
+
+Result<FolderAndName> OpenFolderOf(FileSystem& fs, const std::string& path) {
+  size_t cut = path.size();
+  while (cut > 0 && !IsPathSeparator(path[cut - 1]) && !(NativeSeparator == '\\' && path[cut - 1] == ':')) --cut;
+  std::string name = path.substr(cut);
+  if (name.empty() || name == "." || name == "..") return Fail(ErrorKind::Usage, path + ": is not a file name");
+  Result<std::unique_ptr<Folder>> folder = fs.OpenFolder(cut == 0 ? std::string(".") : path.substr(0, cut));
+  if (!folder) {
+    folder.error().path = path;  // the file that was asked for: its folder is missing or refused
+    return std::unexpected(folder.error());
+  }
+  return FolderAndName{std::move(*folder), std::move(name)};
 }
 
 }  // namespace szybki

@@ -15,4 +15,10 @@ PathEncoding& CurrentPathEncoding() {
   return encoding;
 }
 
+std::string FolderPathFor(const std::string& path) {
+  std::string folder = path == "." ? std::string() : path;
+  if (!folder.empty() && !IsPathSeparator(folder.back())) folder += NativeSeparator;
+  return folder;
+}
+
 }  // namespace szybki

@@ -62,6 +62,28 @@ class OutputFile : public OutputStream {
   virtual Status WriteAt(int64_t offset, const void* data, int32_t n) = 0;
 };
 
+// A folder held open: what is created, renamed or removed in it happens in this folder even when
+// the path that led here is changed meanwhile (a folder on the way swapped for a link), because no
+// path is resolved again. Names are single components, without separators.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  // The path it was opened by, ending with a separator; for messages and for the interrupt clean-up.
+  virtual const std::string& Path() const = 0;
+  // The sub-folder `name`, created first when missing. A link (or reparse point) there is refused
+  // as Unsafe and never followed.
+  virtual Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) = 0;
+  // Creates the file `name` only if nothing of that name exists: never opens an existing file,
+  // link or FIFO. A null file (no error) when the name is taken. Its errors name `shownAs`, the
+  // file the caller means (a temporary file names the file it is to become).
+  virtual Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) = 0;
+  // Moves `from` over `to`, both in this folder, replacing an existing file.
+  virtual Status RenameIn(const std::string& from, const std::string& to) = 0;
+  virtual Status RemoveIn(const std::string& name) = 0;
+  // True when `name` itself is a symbolic link (or reparse point); false if absent.
+  virtual bool IsLinkIn(const std::string& name) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -77,7 +99,15 @@ class FileSystem {
   virtual Status Remove(const std::string& path) = 0;
   // True when the path itself is a symbolic link (or reparse point); false if absent.
   virtual bool IsLink(const std::string& path) = 0;
+  // The folder at `path`, links on the way followed: the caller chose it.
+  virtual Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) = 0;
+  // A number for a temporary name that no other process, and no earlier call, is likely to share
+  // and that others cannot guess; the exclusive create settles the rare clash.
+  virtual uint64_t UniqueToken() = 0;
 };
+
+// The path a Folder opened at `path` reports: with a trailing separator, empty for ".".
+std::string FolderPathFor(const std::string& path);
 
 // The machine's own file system (Win32 or POSIX backend).
 FileSystem& NativeFileSystem();

@@ -78,17 +78,19 @@ class MemoryInput final : public InputFile {
 
 class MemoryOutput final : public OutputFile {
  public:
-  MemoryOutput(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  // `shownAs`: the name its errors give, the file it is to become.
+  MemoryOutput(MemoryFileSystem& fs, std::string path, std::string shownAs = "")
+      : fs_(fs), path_(std::move(path)), shown_(shownAs.empty() ? path_ : std::move(shownAs)) {}
   ~MemoryOutput() override {
     if (!closed_) fs_.Closed();
   }
   Status Write(const void* data, int32_t n) override {
     std::vector<uint8_t>* file = fs_.MutableFile(path_);
-    if (!fs_.Call("Write " + std::to_string(n)) || file == nullptr) return std::unexpected(Refused(path_));
+    if (!fs_.Call("Write " + std::to_string(n)) || file == nullptr) return std::unexpected(Refused(shown_));
     const auto* bytes = static_cast<const uint8_t*>(data);
     const int64_t fits = std::min<int64_t>(n, fs_.SpaceLeft());
     file->insert(file->end(), bytes, bytes + fits);
-    if (fits < n) return Fail(ErrorKind::Io, path_ + ": cannot write: the disk is full");
+    if (fits < n) return Fail(ErrorKind::Io, shown_ + ": cannot write: the disk is full");
     return {};
   }
   Status WriteAt(int64_t offset, const void* data, int32_t n) override {
@@ -103,17 +105,54 @@ class MemoryOutput final : public OutputFile {
     if (closed_) return {};
     closed_ = true;
     fs_.Closed();
-    if (!fs_.Call("Close " + path_)) return std::unexpected(Refused(path_));
+    if (!fs_.Call("Close " + path_)) return std::unexpected(Refused(shown_));
     return {};
   }
 
  private:
   MemoryFileSystem& fs_;
   std::string path_;
+  std::string shown_;
   bool closed_ = false;
 };
 
 }  // namespace
+
+class MemoryFolder final : public Folder {
+ public:
+  MemoryFolder(MemoryFileSystem& fs, std::string key)
+      : fs_(fs), key_(std::move(key)), path_(IsPathSeparator(key_.back()) ? key_ : key_ + NativeSeparator) {}
+  const std::string& Path() const override { return path_; }
+
+  Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
+    const std::string key = path_ + name;
+    if (!fs_.Call("OpenFolderBelow " + key)) return std::unexpected(Refused(key));
+    if (fs_.links_.contains(key)) return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, nothing is written through it");
+    if (!fs_.folders_.contains(key) && !fs_.CreateFolder(key)) return Fail(ErrorKind::Io, key + ": cannot create the folder");
+    return std::make_unique<MemoryFolder>(fs_, key);
+  }
+
+  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
+    const std::string key = path_ + name;
+    if (!fs_.Call("CreateExclusiveIn " + key)) return std::unexpected(Refused(shownAs));
+    if (fs_.files_.contains(key) || fs_.folders_.contains(key) || fs_.links_.contains(key)) return std::unique_ptr<OutputFile>();
+    if (!fs_.folders_.contains(key_) && !fs_.roots_.contains(key_)) return Fail(ErrorKind::Io, shownAs + ": cannot create");
+    // The reason names the file it is to become: the folder's state is the same for both names.
+    if (std::string blocked = fs_.Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, shownAs + blocked.substr(key.size()) + ", cannot create");
+    fs_.files_[key].clear();
+    ++fs_.opens_;
+    return std::make_unique<MemoryOutput>(fs_, key, shownAs);
+  }
+
+  Status RenameIn(const std::string& from, const std::string& to) override { return fs_.Rename(path_ + from, path_ + to); }
+  Status RemoveIn(const std::string& name) override { return fs_.Remove(path_ + name); }
+  bool IsLinkIn(const std::string& name) override { return fs_.IsLink(path_ + name); }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::string key_;
+  std::string path_;
+};
 
 MemoryFileSystem::MemoryFileSystem() {
 #ifdef _WIN32
@@ -303,6 +342,15 @@ Status MemoryFileSystem::Remove(const std::string& path) {
   if (std::string blocked = Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot remove");
   if (files_.erase(key) == 0) return Fail(ErrorKind::Io, key + ": cannot remove: no such file");
   return {};
+}
+
+Result<std::unique_ptr<Folder>> MemoryFileSystem::OpenFolder(const std::string& path) {
+  std::string key = Normalize(path);
+  if (!Call("OpenFolder " + key)) return std::unexpected(Refused(key));
+  if (!folders_.contains(key) && !roots_.contains(key) && !links_.contains(key)) {
+    return Fail(ErrorKind::Io, key + ": cannot open the folder: no such folder");
+  }
+  return std::make_unique<MemoryFolder>(*this, key);
 }
 
 bool MemoryFileSystem::IsLink(const std::string& path) {

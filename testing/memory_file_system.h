@@ -25,7 +25,8 @@ class MemoryFileSystem final : public FileSystem {
   // Setting up; these neither log nor count as calls.
   void AddFile(const std::string& path, std::vector<uint8_t> bytes);
   void AddFolder(const std::string& path);  // with every missing parent
-  // A symbolic link (or reparse point) at path; FolderExists follows it, CreateOutputFile refuses it.
+  // A symbolic link (or reparse point) at path; FolderExists follows it, CreateOutputFile and
+  // Folder::OpenFolderBelow refuse it, Folder::CreateExclusiveIn finds its name taken.
   void AddLink(const std::string& path);
   // A read-only file: OpenRead then needs FileOpenMode::ReadOnly, and it cannot be created over,
   // renamed onto or removed (as on Windows). A read-only folder: nothing can be created, renamed
@@ -72,6 +73,12 @@ class MemoryFileSystem final : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override;
   Status Remove(const std::string& path) override;
   bool IsLink(const std::string& path) override;
+  // Folders resolve their names from the path they were opened at; a link below a folder is
+  // refused, as the native backends refuse it through their handles.
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override;
+  // 1, 2, 3, ... from the start, so tests know the temporary names a run will try.
+  uint64_t UniqueToken() override { return nextToken_++; }
+  void SetNextToken(uint64_t token) { nextToken_ = token; }
 
   // Used by the fake's files.
   bool Call(const std::string& line);  // logs, counts; false when this call is to fail
@@ -98,6 +105,9 @@ class MemoryFileSystem final : public FileSystem {
   int failAt_ = 0;
   int opens_ = 0;
   int closes_ = 0;
+  uint64_t nextToken_ = 1;
+
+  friend class MemoryFolder;
 };
 
 }  // namespace szybki::testing

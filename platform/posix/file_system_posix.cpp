@@ -1,14 +1,20 @@
 // The POSIX backend of FileSystem: plain file descriptors. Output files are opened with
 // O_NOFOLLOW, so extraction never writes through a symbolic link placed where a file should be.
+// A Folder is a descriptor: everything below it is reached with openat, mkdirat, renameat and
+// unlinkat relative to it, so no path is resolved twice.
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/temporary_registry.h"
 
 namespace szybki {
 namespace {
@@ -118,6 +124,84 @@ class PosixOutputFile final : public OutputFile {
   std::string path_;
 };
 
+// A read-only file is not replaced, as on Windows: replacing it would be writing over it, which
+// its mode forbids (and which the run as root would not notice).
+bool IsReadOnlyFileAt(int folderFd, const char* name) {
+  struct stat st {};
+  return fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
+Error ReadOnlyError(const std::string& path) {
+  return FileError(ErrorKind::Io, path + ": is read-only, not replaced", path, FileAction::Write, ErrorReason::ReadOnly);
+}
+
+Error LinkError(const std::string& path) {
+  return FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it", path, FileAction::Write,
+                   ErrorReason::IsLink);
+}
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+class PosixFolder final : public Folder {
+ public:
+  PosixFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFolder() override { close(fd_); }
+  const std::string& Path() const override { return path_; }
+
+  Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
+    const std::string path = path_ + name;
+    if (mkdirat(fd_, name.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(IoError(path, "cannot create the folder", FileAction::Write));
+    int fd = openat(fd_, name.c_str(), FolderFlags | O_NOFOLLOW);
+    // Linux answers ENOTDIR for a link with O_DIRECTORY, other systems ELOOP: ask what it is.
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && IsLinkIn(name)) {
+      return std::unexpected(LinkError(path));
+    }
+    if (fd < 0) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
+    return std::make_unique<PosixFolder>(fd, path + '/');
+  }
+
+  // O_EXCL never opens what is there: not a file another run is writing, not a hard link to a
+  // file elsewhere, not a FIFO (which would block the open), not a symbolic link.
+  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
+    int fd = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) return std::unique_ptr<OutputFile>();
+    if (fd < 0) return std::unexpected(IoError(shownAs, "cannot create", FileAction::Write));
+    if (RememberTemporary) RememberTemporary(fd_, name);
+    return std::make_unique<PosixOutputFile>(fd, shownAs);
+  }
+
+  Status RenameIn(const std::string& from, const std::string& to) override {
+    if (IsReadOnlyFileAt(fd_, to.c_str())) return std::unexpected(ReadOnlyError(path_ + to));
+    if (renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
+      return std::unexpected(IoError(path_ + to, "cannot rename " + from + " to it", FileAction::Write));
+    }
+    if (ForgetTemporary) ForgetTemporary(fd_, from);
+    return {};
+  }
+
+  Status RemoveIn(const std::string& name) override {
+    if (unlinkat(fd_, name.c_str(), 0) != 0) return std::unexpected(IoError(path_ + name, "cannot remove", FileAction::Write));
+    if (ForgetTemporary) ForgetTemporary(fd_, name);
+    return {};
+  }
+
+  bool IsLinkIn(const std::string& name) override {
+    struct stat st {};
+    return fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// splitmix64's finaliser: every input bit reaches every output bit.
+uint64_t Mix(uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
@@ -145,13 +229,8 @@ class PosixFileSystem final : public FileSystem {
   bool CreateFolder(const std::string& path) override { return mkdir(path.c_str(), 0755) == 0; }
   bool SetCurrentFolder(const std::string& path) override { return chdir(path.c_str()) == 0; }
 
-  // A read-only file is not replaced, as on Windows: replacing it would be writing over it, which
-  // its mode forbids (and which the run as root would not notice).
   Status Rename(const std::string& from, const std::string& to) override {
-    struct stat st {};
-    if (lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
-      return std::unexpected(FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
-    }
+    if (IsReadOnlyFileAt(AT_FDCWD, to.c_str())) return std::unexpected(ReadOnlyError(to));
     if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError(to, "cannot rename " + from + " to it", FileAction::Write));
     return {};
   }
@@ -165,6 +244,26 @@ class PosixFileSystem final : public FileSystem {
     struct stat st {};
     return lstat(bare.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
+
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
+    int fd = open(path.c_str(), FolderFlags);
+    if (fd < 0) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Write));
+    return std::make_unique<PosixFolder>(fd, FolderPathFor(path));
+  }
+
+  // The process id and a counter keep names apart within this machine; random bits keep them
+  // from being guessed ahead.
+  uint64_t UniqueToken() override {
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+      random = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    const uint64_t count = counter_.fetch_add(1);
+    return (static_cast<uint64_t>(static_cast<uint32_t>(getpid())) << 32) ^ (count << 20) ^ (Mix(random) >> 44);
+  }
+
+ private:
+  std::atomic<uint64_t> counter_{0};
 };
 
 // At namespace scope rather than a function-local static: no initialisation guard, which would

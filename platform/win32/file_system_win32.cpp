@@ -1,11 +1,18 @@
 // The Win32 backend of FileSystem: the ANSI functions, so paths stay in the ANSI code page as the
 // archive stores them, or the W functions for UTF-8 paths (CurrentPathEncoding). A reparse point
 // (symbolic link, junction) is never written through.
+//
+// A Folder is a handle on the folder, opened without following a reparse point and checked to be
+// a plain folder through the handle. It is held without FILE_SHARE_DELETE, so the folder cannot be
+// renamed, removed or replaced by a link while it is open, and paths below it keep meaning what
+// they meant when it was opened. (Wine 8 does not enforce that share mode on folders: there the
+// reparse-point check through the handle is what remains.)
 #include <windows.h>
 
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/temporary_registry.h"
 #include "platform/win32/wide_text.h"
 
 namespace szybki {
@@ -15,9 +22,10 @@ bool Utf8Paths() { return CurrentPathEncoding() == PathEncoding::Utf8; }
 
 // Each path call in both encodings. A UTF-8 path that does not convert reaches the W function
 // empty, which finds nothing.
-HANDLE CreateFileAt(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
-  if (Utf8Paths()) return CreateFileW(WidenUtf8(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE CreateFileAt(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                    DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  if (Utf8Paths()) return CreateFileW(WidenUtf8(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
+  return CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
 
 DWORD AttributesAt(const std::string& path) {
@@ -171,6 +179,101 @@ bool HasAttributes(const std::string& path, DWORD wanted) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) != 0;
 }
 
+bool IsNameTaken(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
+
+constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;  // no FILE_SHARE_DELETE: see above
+
+// A folder that is not there is a missing folder, whatever Windows calls it.
+[[gnu::noinline]] Error FolderOpenError(const std::string& path) {
+  Error error = IoError(path, "cannot open the folder", FileAction::Write);
+  if (error.reason == ErrorReason::NoSuchFile) error.reason = ErrorReason::NoSuchFolder;
+  return error;
+}
+
+// A link (Unsafe) or a file where a folder should be.
+[[gnu::noinline]] Error NotAPlainFolder(const std::string& path, bool link) {
+  if (link) {
+    return FileError(ErrorKind::Unsafe, path + ": is a link, not followed", path, FileAction::Write, ErrorReason::IsLink);
+  }
+  return FileError(ErrorKind::Io, path + ": is not a folder", path, FileAction::Write, ErrorReason::NoSuchFolder);
+}
+
+// The folder at `path` opened as itself (a reparse point is opened, not followed) and known to be
+// a plain folder.
+Result<HANDLE> OpenPlainFolder(const std::string& path) {
+  HANDLE handle = CreateFileAt(path, FILE_READ_ATTRIBUTES, FolderShare, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(FolderOpenError(path));
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  if (known && (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_DIRECTORY) {
+    return handle;
+  }
+  CloseHandle(handle);
+  if (!known) return std::unexpected(FolderOpenError(path));
+  return std::unexpected(NotAPlainFolder(path, (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0));
+}
+
+// A read-only target is refused by name before the move: Windows would refuse it with a bare
+// "access denied", and Wine would replace it.
+Status MoveOver(const std::string& from, const std::string& to) {
+  if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) {
+    return std::unexpected(FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
+  }
+  if (!MoveReplacing(from, to)) {
+    Error error = IoError(to, "cannot rename " + from + " to it", FileAction::Write);
+    if (error.reason == ErrorReason::AccessDenied && IsHeldOpen(to)) error.reason = ErrorReason::InUse;
+    return std::unexpected(error);
+  }
+  return {};
+}
+
+class Win32Folder final : public Folder {
+ public:
+  Win32Folder(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32Folder() override { CloseHandle(handle_); }
+  const std::string& Path() const override { return path_; }
+
+  Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
+    const std::string path = path_ + name;
+    CreateFolderAt(path);  // an existing folder is no error; the open below tells
+    Result<HANDLE> handle = OpenPlainFolder(path);
+    if (!handle) return std::unexpected(handle.error());
+    return std::make_unique<Win32Folder>(*handle, path + '\\');
+  }
+
+  // CREATE_NEW never opens what is there: not another run's file, not a hard link to a file
+  // elsewhere, not a link. FILE_SHARE_DELETE lets the interrupt clean-up remove it while open.
+  Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
+    const std::string path = path_ + name;
+    HANDLE handle = CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE && IsNameTaken(GetLastError())) return std::unique_ptr<OutputFile>();
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(shownAs, "cannot create", FileAction::Write));
+    if (RememberTemporary) RememberTemporary(path);
+    return std::make_unique<Win32OutputFile>(handle, shownAs);
+  }
+
+  Status RenameIn(const std::string& from, const std::string& to) override {
+    Status moved = MoveOver(path_ + from, path_ + to);
+    if (moved && ForgetTemporary) ForgetTemporary(path_ + from);
+    return moved;
+  }
+
+  Status RemoveIn(const std::string& name) override {
+    const std::string path = path_ + name;
+    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
+    if (ForgetTemporary) ForgetTemporary(path);
+    return {};
+  }
+
+  bool IsLinkIn(const std::string& name) override { return HasAttributes(path_ + name, FILE_ATTRIBUTE_REPARSE_POINT); }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
@@ -196,17 +299,7 @@ class Win32FileSystem final : public FileSystem {
   bool CreateFolder(const std::string& path) override { return CreateFolderAt(path) != 0; }
   bool SetCurrentFolder(const std::string& path) override { return SetCurrentFolderTo(path) != 0; }
 
-  // A read-only target is refused by name before the move: Windows would refuse it with a bare
-  // "access denied", and Wine would replace it.
-  Status Rename(const std::string& from, const std::string& to) override {
-    if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) return std::unexpected(FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
-    if (!MoveReplacing(from, to)) {
-      Error error = IoError(to, "cannot rename " + from + " to it", FileAction::Write);
-      if (error.reason == ErrorReason::AccessDenied && IsHeldOpen(to)) error.reason = ErrorReason::InUse;
-      return std::unexpected(error);
-    }
-    return {};
-  }
+  Status Rename(const std::string& from, const std::string& to) override { return MoveOver(from, to); }
   Status Remove(const std::string& path) override {
     if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
     return {};
@@ -216,6 +309,26 @@ class Win32FileSystem final : public FileSystem {
     while (bare.size() > 3 && (bare.back() == '\\' || bare.back() == '/')) bare.pop_back();
     return HasAttributes(bare, FILE_ATTRIBUTE_REPARSE_POINT);
   }
+
+  // The folder the caller chose may be reached through links; only what lies below it may not.
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
+    HANDLE handle = CreateFileAt(path, FILE_READ_ATTRIBUTES, FolderShare, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(FolderOpenError(path));
+    return std::make_unique<Win32Folder>(handle, FolderPathFor(path));
+  }
+
+  // The process id and a counter keep names apart on this machine; the performance counter
+  // and the tick count make them hard to guess ahead.
+  uint64_t UniqueToken() override {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const uint64_t noise = static_cast<uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15ULL ^ GetTickCount();
+    return (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^ (static_cast<uint64_t>(++counter_) << 20) ^
+           (noise >> 44);
+  }
+
+ private:
+  uint32_t counter_ = 0;
 };
 
 // At namespace scope rather than a function-local static: no initialisation guard, which would

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
@@ -16,6 +17,18 @@
 
 namespace szybki {
 namespace {
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..") names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
 
 class Win32ReplaceTest : public ::testing::Test {
  protected:
@@ -39,7 +52,7 @@ class Win32ReplaceTest : public ::testing::Test {
     ASSERT_FALSE(status.has_value());
     EXPECT_EQ(status.error().kind, ErrorKind::Io);
     EXPECT_TRUE(status.error().message.starts_with(target + ": ")) << status.error().message;
-    EXPECT_EQ(GetFileAttributesA(TemporaryPathFor(target).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"a.txt"}) << "no temporary file is left";
   }
 
   testing::ScratchFolder scratch;

@@ -32,7 +32,7 @@ using app::ToolbarButton971Id;
 constexpr const char* WorkRoot = "C:\\Szybki E2E\\";
 constexpr const char* LinkName = "Vantorel.pif";
 
-enum class Setup { None, NoProgramsNoStartMenu, NoDesktop, BlockedFolder };
+enum class Setup { None, NoProgramsNoStartMenu, NoDesktop, BlockedFolder, HardLinkAtTemporaryName };
 enum class Action { Install, EnterKey, Cancel, CloseWindow, BrowseCancelThenClose, InstallThenClose };
 enum class Files { All, EarlierOnly, LastEmpty, None };
 
@@ -109,6 +109,9 @@ const Scenario Table[] = {
   {"MissingDrive",     Forgery::None, Setup::None, MissingDriveTarget, true, true, Action::InstallThenClose, OwnCaption, "Nie można zapisać pliku „X:\\Gry\\KESTRIX\\CZYTAJ.TXT”: nie ma dysku X:. Wybierz inny folder.", 0, Files::None, false, false},
   // Cut in the middle: the box stays narrower than the screen.
   {"LongPath",         Forgery::None, Setup::None, LongTarget, true, true, Action::InstallThenClose, OwnCaption, "Nie można zapisać pliku „X:\\FolderDocelowyNumer01\\…\\KESTRIX\\CZYTAJ.TXT”: ścieżka jest za długa. Wybierz folder o krótszej ścieżce.", 0, Files::None, false, false},
+  // A hard link to a file outside, where the temporary file's name used to be fixed: the file
+  // outside keeps its bytes, the link stays, and the installation succeeds.
+  {"HardLinkAtOldTemporaryName", Forgery::None, Setup::HardLinkAtTemporaryName, "@\\", true, true, Action::Install, Installed, InstalledText, 0, Files::All, true, true},
 };
 // clang-format on
 
@@ -299,6 +302,9 @@ class Scenarios : public ::testing::TestWithParam<Scenario> {
 
 std::vector<PayloadFile>* Scenarios::sources_ = nullptr;
 
+constexpr const char* OutsideFile = "C:\\Szybki E2E\\OUTSIDE.TXT";
+std::string OldTemporaryName(const std::string& folder) { return folder + "\\KESTRIX.EXE.szybki-part"; }
+
 std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& folder) {
   switch (setup) {
     case Setup::None:
@@ -310,6 +316,11 @@ std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& fol
     case Setup::BlockedFolder:
       // A file where the target's parent folder should be: nothing can be created below it.
       WriteWholeFile(folder, {'x'});
+      return nullptr;
+    case Setup::HardLinkAtTemporaryName:
+      CreateDirectoryA(folder.c_str(), nullptr);
+      WriteWholeFile(OutsideFile, {'o', 'u', 't'});
+      EXPECT_TRUE(CreateHardLinkA(OldTemporaryName(folder).c_str(), OutsideFile, nullptr)) << GetLastError();
       return nullptr;
   }
   return nullptr;
@@ -335,6 +346,11 @@ TEST_P(Scenarios, EndsAsExpected) {
   Act(session, s.action);
   if (s.action != Action::BrowseCancelThenClose) ExpectBox(session, s);
   EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(s.exitCode));
+  if (s.setup == Setup::HardLinkAtTemporaryName) {
+    EXPECT_EQ(ReadWholeFile(OutsideFile), (std::vector<uint8_t>{'o', 'u', 't'})) << "written through the hard link";
+    EXPECT_TRUE(DeleteFileA(OldTemporaryName(folder_).c_str())) << "the link was removed";
+    DeleteFileA(OutsideFile);
+  }
   ExpectFiles(s.files);
   ExpectLink(programsLink_, s.startMenuLink);
   ExpectLink(desktopLink_, s.desktopLink);
