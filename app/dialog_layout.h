@@ -1,5 +1,6 @@
 // Form1's layout at 96 pixels per inch, the table Form1Layout below (every control's box in
-// client pixels), and its scaling to other densities. Shared with the end-to-end driver, which checks a running installer against it.
+// client pixels), and its scaling to other densities. Shared with the end-to-end driver, which checks a running
+// installer against it.
 #pragma once
 
 #include "app/control_ids.h"
@@ -22,10 +23,11 @@ struct Placement {
 };
 
 inline constexpr Placement Form1Layout[] = {
-    {Label3Id, {16, 8, 100, 16}},     {Label1Id, {8, 32, 198, 13}},     {Edit1Id, {8, 72, 153, 21}},
-    {ToolbarButton971Id, {168, 72, 23, 22}}, {GroupBox1Id, {8, 96, 185, 57}},  {CheckBox1Id, {16, 112, 153, 17}},
-    {CheckBox2Id, {16, 128, 169, 17}}, {Button1Id, {8, 156, 81, 25}},    {Button2Id, {104, 156, 81, 25}},
-    {Label2Id, {8, 184, 83, 13}},
+    {Label3Id, {16, 8, 100, 16}},      {Label1Id, {8, 32, 198, 13}},
+    {Edit1Id, {8, 72, 153, 21}},       {ToolbarButton971Id, {168, 72, 23, 22}},
+    {GroupBox1Id, {8, 96, 185, 57}},   {CheckBox1Id, {16, 112, 153, 17}},
+    {CheckBox2Id, {16, 128, 169, 17}}, {Button1Id, {8, 156, 81, 25}},
+    {Button2Id, {104, 156, 81, 25}},   {Label2Id, {8, 184, 83, 13}},
 };
 
 // value * dpi / 96, rounded half away from zero, as MulDiv rounds.

@@ -32,9 +32,9 @@ void TFont::SetStyle(TFontStyles style) {
 HFONT TFont::Handle() {
   if (handle_ == nullptr) {
     const int weight = (style_ & fsBold) ? FW_BOLD : FW_NORMAL;
-    handle_ = CreateFontW(ScaleToDpi(height_, dpi_), 0, 0, 0, weight, (style_ & fsItalic) != 0, (style_ & fsUnderline) != 0, FALSE,
-                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          DEFAULT_PITCH | FF_DONTCARE, name_.c_str());
+    handle_ = CreateFontW(ScaleToDpi(height_, dpi_), 0, 0, 0, weight, (style_ & fsItalic) != 0,
+                          (style_ & fsUnderline) != 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name_.c_str());
   }
   return handle_;
 }

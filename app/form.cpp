@@ -41,12 +41,14 @@ bool TForm::CreateForm(const wchar_t* className, int clientWidth, int clientHeig
   if (!RegisterFormClass(className)) return false;
   dpi_ = SystemDpi();
   const int width = ScaleToDpi(clientWidth, dpi_), height = ScaleToDpi(clientHeight, dpi_);
-  if (!CreateHandle(nullptr, className, L"", FormStyle, FormExStyle, CentredBounds(width, height, dpi_), 0)) return false;
+  if (!CreateHandle(nullptr, className, L"", FormStyle, FormExStyle, CentredBounds(width, height, dpi_), 0))
+    return false;
   // Centred on another screen than the main one, the window has that screen's density.
   if (const int dpi = WindowDpi(Handle()); dpi != dpi_) {
     dpi_ = dpi;
     const TBounds bounds = CentredBounds(ScaleToDpi(clientWidth, dpi), ScaleToDpi(clientHeight, dpi), dpi);
-    SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.width, bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return true;
 }

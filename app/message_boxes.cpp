@@ -3,8 +3,8 @@
 
 #include "app/texts.h"
 #include "app/user_message.h"
-#include "platform/win32/wide_text.h"
 #include "platform/message_box.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki::app {
 namespace {

@@ -91,7 +91,8 @@ void TLabel::FitToText() {
   RECT parentClient{};
   GetClientRect(parent, &parentClient);
   int wrapWidth = bounds.right - bounds.left;
-  if (wordWrap_ && parentClient.right > bounds.left) wrapWidth = std::min<int>(wrapWidth, parentClient.right - bounds.left);
+  if (wordWrap_ && parentClient.right > bounds.left)
+    wrapWidth = std::min<int>(wrapWidth, parentClient.right - bounds.left);
   RECT text{0, 0, wrapWidth, 0};
   HDC dc = GetDC(Handle());
   HGDIOBJ old = SelectObject(dc, Font().Handle());

@@ -2,11 +2,11 @@
 #include "app/unit1.h"
 
 #include "app/browse_for_folder.h"
-#include "app/texts.h"
-#include "platform/win32/wide_text.h"
 #include "app/install_seams.h"
 #include "app/program_end.h"
+#include "app/texts.h"
 #include "install/install_sequence.h"
+#include "platform/win32/wide_text.h"
 #include "shell/folder_path.h"
 #include "shell/shell_folders.h"
 

@@ -15,14 +15,14 @@
 namespace szybki::app {
 namespace {
 
-constexpr TColor FormColor = 14539474;  // red 210, green 218, blue 221
+constexpr TColor FormColor = 14539474;      // red 210, green 218, blue 221
 constexpr int GlyphResourceId = 100;        // 17 x 15
 constexpr int DoubleGlyphResourceId = 101;  // the same folder drawn at 34 x 30
 
 HBITMAP LoadGlyph(int dpi) {
   const int id = dpi >= DoubleGlyphDpi ? DoubleGlyphResourceId : GlyphResourceId;
-  return static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
-                                         LR_CREATEDIBSECTION));
+  return static_cast<HBITMAP>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
 }
 
 TBounds BoundsAt(ControlId id, int dpi) {
@@ -57,8 +57,9 @@ bool TForm1::CreateControls() {
   Label3.Font().SetColor(clNavy);
   Label3.Font().SetHeight(-13);
   const int dpi = Dpi();
-  for (TWinControl* control : std::initializer_list<TWinControl*>{&Edit1, &CheckBox1, &CheckBox2, &GroupBox1, &Label3,
-                                                                  &Label1, &Label2, &ToolbarButton971, &Button1, &Button2})
+  for (TWinControl* control :
+       std::initializer_list<TWinControl*>{&Edit1, &CheckBox1, &CheckBox2, &GroupBox1, &Label3, &Label1, &Label2,
+                                           &ToolbarButton971, &Button1, &Button2})
     control->Font().SetDpi(dpi);
   const bool created =
       Edit1.Create(form, Edit1Id, BoundsAt(Edit1Id, dpi)) &&
@@ -67,8 +68,7 @@ bool TForm1::CreateControls() {
       GroupBox1.Create(form, GroupBox1Id, BoundsAt(GroupBox1Id, dpi), WidenUtf8(texts::GroupBox1Caption)) &&
       Label3.Create(form, Label3Id, BoundsAt(Label3Id, dpi), WidenUtf8(texts::Label3Caption), false) &&
       Label1.Create(form, Label1Id, BoundsAt(Label1Id, dpi), L"", true) &&
-      Label2.Create(form, Label2Id, BoundsAt(Label2Id, dpi), WidenUtf8(texts::Label2Caption), false) &&
-      CreateButtons();
+      Label2.Create(form, Label2Id, BoundsAt(Label2Id, dpi), WidenUtf8(texts::Label2Caption), false) && CreateButtons();
   CheckBox1.SetChecked(true);
   CheckBox2.SetChecked(true);
   return created;

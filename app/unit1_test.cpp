@@ -36,15 +36,15 @@ TEST_F(Form1Test, ControlsStandWhereTheLayoutPutsThem) {
     RECT expected;  // left, top, right, bottom
   };
   const Place places[] = {
-      {&form.Edit1, {8, 72, 161, 93}},           {&form.ToolbarButton971, {168, 72, 191, 94}},
-      {&form.GroupBox1, {8, 96, 193, 153}},      {&form.CheckBox1, {16, 112, 169, 129}},
-      {&form.CheckBox2, {16, 128, 185, 145}},    {&form.Button1, {8, 156, 89, 181}},
+      {&form.Edit1, {8, 72, 161, 93}},        {&form.ToolbarButton971, {168, 72, 191, 94}},
+      {&form.GroupBox1, {8, 96, 193, 153}},   {&form.CheckBox1, {16, 112, 169, 129}},
+      {&form.CheckBox2, {16, 128, 185, 145}}, {&form.Button1, {8, 156, 89, 181}},
       {&form.Button2, {104, 156, 185, 181}},
   };
   for (const Place& place : places) {
     const RECT bounds = ClientBounds(*place.control);
-    EXPECT_TRUE(EqualRect(&bounds, &place.expected)) << bounds.left << "," << bounds.top << " " << bounds.right << ","
-                                                     << bounds.bottom;
+    EXPECT_TRUE(EqualRect(&bounds, &place.expected))
+        << bounds.left << "," << bounds.top << " " << bounds.right << "," << bounds.bottom;
   }
   // Labels size themselves to their text; their corner stays.
   for (auto [label, left, top] : {std::tuple{&form.Label3, 16, 8}, {&form.Label1, 8, 32}, {&form.Label2, 8, 184}}) {

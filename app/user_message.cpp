@@ -83,18 +83,30 @@ std::string_view FolderOf(std::string_view path) {
 // The reason after the colon, lower case, no full stop; null for those worded otherwise.
 const char* ReasonWords(ErrorReason reason) {
   switch (reason) {
-    case ErrorReason::NoSuchFile: return "nie ma takiego pliku";
-    case ErrorReason::NoSuchFolder: return "nie ma takiego folderu";
-    case ErrorReason::NoSuchNetworkPath: return "nie można znaleźć ścieżki sieciowej";
-    case ErrorReason::AccessDenied: return "brak uprawnień";
-    case ErrorReason::InUse: return "plik jest używany przez inny program";
-    case ErrorReason::ReadOnly: return "plik jest tylko do odczytu";
-    case ErrorReason::DiskFull: return "brak miejsca na dysku";
-    case ErrorReason::PathTooLong: return "ścieżka jest za długa";
-    case ErrorReason::BadName: return "nazwa pliku lub folderu jest niepoprawna";
-    case ErrorReason::WriteProtected: return "dysk jest zabezpieczony przed zapisem";
-    case ErrorReason::NotReady: return "dysk nie jest gotowy";
-    default: return nullptr;
+    case ErrorReason::NoSuchFile:
+      return "nie ma takiego pliku";
+    case ErrorReason::NoSuchFolder:
+      return "nie ma takiego folderu";
+    case ErrorReason::NoSuchNetworkPath:
+      return "nie można znaleźć ścieżki sieciowej";
+    case ErrorReason::AccessDenied:
+      return "brak uprawnień";
+    case ErrorReason::InUse:
+      return "plik jest używany przez inny program";
+    case ErrorReason::ReadOnly:
+      return "plik jest tylko do odczytu";
+    case ErrorReason::DiskFull:
+      return "brak miejsca na dysku";
+    case ErrorReason::PathTooLong:
+      return "ścieżka jest za długa";
+    case ErrorReason::BadName:
+      return "nazwa pliku lub folderu jest niepoprawna";
+    case ErrorReason::WriteProtected:
+      return "dysk jest zabezpieczony przed zapisem";
+    case ErrorReason::NotReady:
+      return "dysk nie jest gotowy";
+    default:
+      return nullptr;
   }
 }
 
@@ -119,13 +131,20 @@ const char* WriteHint(ErrorReason reason) {
   switch (reason) {
     case ErrorReason::NoSuchDrive:
     case ErrorReason::NoSuchNetworkPath:
-    case ErrorReason::BadName: return " Wybierz inny folder.";
-    case ErrorReason::AccessDenied: return " Wybierz inny folder albo uruchom instalator jako administrator.";
-    case ErrorReason::InUse: return " Zamknij ten program i spróbuj ponownie.";
-    case ErrorReason::DiskFull: return " Zwolnij miejsce albo wybierz inny dysk.";
-    case ErrorReason::PathTooLong: return " Wybierz folder o krótszej ścieżce.";
-    case ErrorReason::WriteProtected: return " Wybierz inny dysk.";
-    default: return "";
+    case ErrorReason::BadName:
+      return " Wybierz inny folder.";
+    case ErrorReason::AccessDenied:
+      return " Wybierz inny folder albo uruchom instalator jako administrator.";
+    case ErrorReason::InUse:
+      return " Zamknij ten program i spróbuj ponownie.";
+    case ErrorReason::DiskFull:
+      return " Zwolnij miejsce albo wybierz inny dysk.";
+    case ErrorReason::PathTooLong:
+      return " Wybierz folder o krótszej ścieżce.";
+    case ErrorReason::WriteProtected:
+      return " Wybierz inny dysk.";
+    default:
+      return "";
   }
 }
 
@@ -159,12 +178,16 @@ void AppendWriteMessage(std::string& out, const Error& error) {
 // Errors that name no file: one sentence for each kind.
 const char* KindMessage(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Damaged: return "Instalator jest uszkodzony.";
-    case ErrorKind::Unsafe: return "Tego instalatora nie można użyć: zawiera plik o niedozwolonej nazwie.";
-    case ErrorKind::OutOfMemory: return texts::OutOfMemory;
+    case ErrorKind::Damaged:
+      return "Instalator jest uszkodzony.";
+    case ErrorKind::Unsafe:
+      return "Tego instalatora nie można użyć: zawiera plik o niedozwolonej nazwie.";
+    case ErrorKind::OutOfMemory:
+      return texts::OutOfMemory;
     case ErrorKind::Io:
     case ErrorKind::Unsupported:
-    case ErrorKind::Usage: break;
+    case ErrorKind::Usage:
+      break;
   }
   return "Nie udało się dokończyć instalacji: system zgłosił błąd.";
 }
@@ -182,7 +205,8 @@ std::string ShortenPath(std::string_view path, size_t maxLength) {
   size_t room = maxLength > LengthOf(root) + 2 ? maxLength - LengthOf(root) - 2 : 0;
   // The file the user looks for, then the first folder they chose, then what else fits from the
   // end and from the start.
-  if (LengthOf(parts.back()) > room || parts.size() == 1) return std::string(root) + cut + CutMiddle(parts.back(), room);
+  if (LengthOf(parts.back()) > room || parts.size() == 1)
+    return std::string(root) + cut + CutMiddle(parts.back(), room);
   size_t first = 0, last = parts.size() - 1;
   room -= LengthOf(parts[last]);
   if (first + 1 < last && LengthOf(parts[first]) <= room) room -= LengthOf(parts[first++]);

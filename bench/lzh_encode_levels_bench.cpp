@@ -17,7 +17,8 @@ struct Level {
   EncodeLevel level;
   const char* name;
 };
-constexpr Level Levels[] = {{EncodeLevel::Fast, "fast"}, {EncodeLevel::Default, "default"}, {EncodeLevel::Best, "best"}};
+constexpr Level Levels[] = {
+    {EncodeLevel::Fast, "fast"}, {EncodeLevel::Default, "default"}, {EncodeLevel::Best, "best"}};
 
 void Encode(benchmark::State& state, const CorpusFile* file, EncodeLevel level) {
   int64_t packed = 0;

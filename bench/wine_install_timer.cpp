@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   }
   session.Answer(*box, IDOK);
   const auto code = session.WaitForExit(30000);
-  std::printf("%.1f\n", 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+  std::printf("%.1f\n",
+              1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
   return code && *code == 0 ? 0 : 1;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "extract/payload_reader.h"
 #include "cli/exit_code.h"
+#include "extract/payload_reader.h"
 #include "platform/error.h"
 
 namespace szybki::cli {

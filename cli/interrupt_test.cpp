@@ -97,17 +97,15 @@ void ExpectEndedBy(const Interrupted& run, int signal) {
 
 class InterruptTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::WriteWholeFile(scratch / "in" / "big.bin", LargeInput(48u << 20));
-  }
+  void SetUp() override { testing::WriteWholeFile(scratch / "in" / "big.bin", LargeInput(48u << 20)); }
   testing::ScratchFolder scratch;
 };
 
 TEST_F(InterruptTest, AnInterruptedPackLeavesNoTemporaryFileAndNoInstaller) {
   for (int signal : {SIGINT, SIGTERM}) {
     stdfs::create_directories(scratch / "out");
-    Interrupted run =
-        RunAndInterrupt({"pack", (scratch / "in").string(), "-o", (scratch / "out" / "setup.exe").string()}, scratch / "out", signal);
+    Interrupted run = RunAndInterrupt(
+        {"pack", (scratch / "in").string(), "-o", (scratch / "out" / "setup.exe").string()}, scratch / "out", signal);
     ExpectEndedBy(run, signal);
     EXPECT_EQ(TemporaryFilesIn(scratch / "out"), std::vector<std::string>{});
     EXPECT_FALSE(stdfs::exists(scratch / "out" / "setup.exe"));
@@ -116,7 +114,8 @@ TEST_F(InterruptTest, AnInterruptedPackLeavesNoTemporaryFileAndNoInstaller) {
 
 TEST_F(InterruptTest, AnInterruptedExtractLeavesNoTemporaryFileAndTheOldFileAsItWas) {
   const std::string setup = (scratch / "setup.exe").string();
-  ASSERT_EQ(testing::Run(std::string(SZYBKI_CLI) + " pack " + (scratch / "in").string() + " -o " + setup + " --fast"), 0);
+  ASSERT_EQ(testing::Run(std::string(SZYBKI_CLI) + " pack " + (scratch / "in").string() + " -o " + setup + " --fast"),
+            0);
   testing::WriteWholeFile(scratch / "dest" / "big.bin", Bytes{'o', 'l', 'd'});
   Interrupted run = RunAndInterrupt({"extract", setup, (scratch / "dest").string()}, scratch / "dest", SIGINT);
   ExpectEndedBy(run, SIGINT);

@@ -80,7 +80,8 @@ Status CheckOutputFolder(const std::string& out) {
   std::error_code error;
   const fs::file_status status = fs::status(folder, error);
   if (!fs::exists(status)) return Fail(ErrorKind::Io, shown + ": the folder to write " + name + " in does not exist");
-  if (!fs::is_directory(status)) return Fail(ErrorKind::Io, shown + ": not a folder, so " + name + " cannot be written in it");
+  if (!fs::is_directory(status))
+    return Fail(ErrorKind::Io, shown + ": not a folder, so " + name + " cannot be written in it");
   if (!CanWriteIn(folder))
     return Fail(ErrorKind::Io, shown + ": cannot write " + name + " in this folder: " + std::strerror(errno));
   return {};
@@ -98,7 +99,8 @@ Status CheckStubIsWin32Program(const std::vector<uint8_t>& stub, const std::stri
     return Fail(ErrorKind::Unsupported, path + ": not a Windows program (it does not start with \"MZ\");" + advice);
   const size_t pe = GetLe32(stub.data() + PeOffsetField);
   if (pe > stub.size() || stub.size() - pe < 24 || std::memcmp(stub.data() + pe, "PE\0\0", 4) != 0)
-    return Fail(ErrorKind::Unsupported, path + ": not a Windows program (no \"PE\" header where its start points);" + advice);
+    return Fail(ErrorKind::Unsupported,
+                path + ": not a Windows program (no \"PE\" header where its start points);" + advice);
   const uint16_t machine = GetLe16(stub.data() + pe + 4);
   if (machine != MachineI386) {
     char hex[8];
@@ -151,7 +153,8 @@ Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint
 }
 
 Status RefuseNoFiles(const std::string& source, const char* why) {
-  return Fail(ErrorKind::Unsupported, source + ": no files to pack (" + why + "); an installer must carry at least one file");
+  return Fail(ErrorKind::Unsupported,
+              source + ": no files to pack (" + why + "); an installer must carry at least one file");
 }
 
 // Several problems found at once: each on its line, then how many.
@@ -191,9 +194,11 @@ Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub) 
   if (!plan) return CountedProblems(plan.error());
   if (!options.quiet) {
     for (const std::string& folder : emptyFolders)
-      PrintWarning(folder + ": an empty folder, not carried (the installer has no folder entries; put a file in it to keep it)");
+      PrintWarning(folder +
+                   ": an empty folder, not carried (the installer has no folder entries; put a file in it to keep it)");
   }
-  if (plan->empty()) return RefuseNoFiles(options.folder, emptyFolders.empty() ? "the folder is empty" : "only empty folders");
+  if (plan->empty())
+    return RefuseNoFiles(options.folder, emptyFolders.empty() ? "the folder is empty" : "only empty folders");
   return Build(options, *plan, stub);
 }
 
@@ -202,7 +207,8 @@ int RunPack(const PackOptions& options) {
     throw CLI::ValidationError("pack", "give either a FOLDER or --from-lzh ARCHIVE, not both");
   CheckOutputName(options.out, "-o");
   if (!options.folder.empty() && IsInside(options.out, options.folder))
-    return Failed(Error{ErrorKind::Unsafe, options.out + ": the installer would be inside the folder it packs"}, options.codePage);
+    return Failed(Error{ErrorKind::Unsafe, options.out + ": the installer would be inside the folder it packs"},
+                  options.codePage);
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
   if (!stub) return Failed(stub.error(), options.codePage);
@@ -249,10 +255,12 @@ void AddPack(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<PackOptions>();
   CLI::App* pack = app.add_subcommand("pack", "Build an installer from a folder or an LHA archive");
   pack->add_option("FOLDER", options->folder, "Folder whose files the installer carries");
-  pack->add_option("--from-lzh", options->fromLzh, "Carry the members of this LHA archive instead")->check(ExistingFile());
+  pack->add_option("--from-lzh", options->fromLzh, "Carry the members of this LHA archive instead")
+      ->check(ExistingFile());
   pack->add_option("-o,--output", options->out, "The installer to write (OUT)")->required();
-  pack->add_option("--stub", options->stub,
-                   "Installer stub to use (a 32-bit Windows program of at most 151961 bytes) instead of the built-in one")
+  pack->add_option(
+          "--stub", options->stub,
+          "Installer stub to use (a 32-bit Windows program of at most 151961 bytes) instead of the built-in one")
       ->check(ExistingFile());
   auto fast = pack->add_flag("--fast", options->fast, "Compress faster, a little larger");
   pack->add_flag("--best", options->best, "Compress smallest, slower")->excludes(fast);
@@ -264,8 +272,9 @@ void AddPack(CLI::App& app, int& exitCode) {
 
 void AddToLzh(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ToLzhOptions>();
-  CLI::App* toLzh = app.add_subcommand("to-lzh", "Write an installer's payload as a standard LHA archive (names as "
-                                                 "the installer stores them, in its code page)");
+  CLI::App* toLzh = app.add_subcommand("to-lzh",
+                                       "Write an installer's payload as a standard LHA archive (names as "
+                                       "the installer stores them, in its code page)");
   toLzh->add_option("FILE", options->installer, "The installer")->required()->check(ExistingFile());
   toLzh->add_option("OUT", options->out, "The LHA archive to write (.lzh)")->required();
   AddCodePageOption(*toLzh, options->codePage);

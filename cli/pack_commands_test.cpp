@@ -127,7 +127,10 @@ TEST_F(PackCommandsTest, FromLzhRefusesMembersItCannotCarryNamingThem) {
   Bytes damaged = testing::ReadWholeFile(scratch / "five.lzh");
   damaged[damaged.size() / 2] ^= 0x10;
   testing::WriteWholeFile(scratch / "damaged.lzh", damaged);
-  struct Case { const char* archive; const char* message; };
+  struct Case {
+    const char* archive;
+    const char* message;
+  };
   for (const Case& c : {Case{"six.lzh", "-lh6-"}, Case{"damaged.lzh", "big.txt"}}) {
     Outcome packed = Szybki("pack " + Pack("--from-lzh " + Path(c.archive), "setup.exe"));
     EXPECT_EQ(packed.exitCode, 1) << c.archive;
@@ -151,7 +154,10 @@ TEST_F(PackCommandsTest, FolderGivesTheSameBytesEveryTime) {
 }
 
 TEST_F(PackCommandsTest, RefusesNamesTheInstallerCannotCarry) {
-  struct Case { std::string name; std::string options; };
+  struct Case {
+    std::string name;
+    std::string options;
+  };
   const Case cases[] = {
       {"CON.txt", ""},
       {"aux", ""},
@@ -181,20 +187,26 @@ TEST_F(PackCommandsTest, RefusesNamesTheInstallerCannotCarry) {
   // The same letters accepted where the code page has them.
   testing::ScratchFolder polish;
   testing::WriteWholeFile(polish / "Łódź.txt", {'x'});
-  EXPECT_EQ(Szybki("pack " + polish.path().string() + " -o " + Path("pl.exe") + " --stub " + Path("stub.bin")).exitCode, 0);
+  EXPECT_EQ(Szybki("pack " + polish.path().string() + " -o " + Path("pl.exe") + " --stub " + Path("stub.bin")).exitCode,
+            0);
 }
 
 // Names that are one file on Windows, which a Linux folder can hold side by side: refused with
 // both names in the message, and nothing written.
 TEST_F(PackCommandsTest, RefusesNamesThatAreOneFileOnWindowsNamingBoth) {
-  struct Case { std::vector<std::string> files; std::string options; std::string message; };
+  struct Case {
+    std::vector<std::string> files;
+    std::string options;
+    std::string message;
+  };
   const Case cases[] = {
       {{"ą.txt", "Ą.txt"}, "", "\"Ą.txt\" and \"ą.txt\" are one file on Windows with code page 1250"},
       {{"Привет.txt", "ПРИВЕТ.txt"}, "--codepage 1251", "\"ПРИВЕТ.txt\" and \"Привет.txt\" are one file"},
       {{"a", "A/b.txt"}, "", "\"a\" and \"A\\b.txt\" cannot both be written"},
       {{"dane/żółw", "DANE/ŻÓŁW/x"}, "", "\"dane\\żółw\" and \"DANE\\ŻÓŁW\\x\" cannot both be written"},
       // Every clash in one run, each on a line of its own.
-      {{"ą.txt", "Ą.txt", "x/Y", "x/y"}, "",
+      {{"ą.txt", "Ą.txt", "x/Y", "x/y"},
+       "",
        "\"x\\Y\" and \"x\\y\" are one file on Windows (they differ only in letter case)\n"
        "szybki: entries \"Ą.txt\" and \"ą.txt\" are one file on Windows with code page 1250"},
   };
@@ -230,7 +242,8 @@ TEST_F(PackCommandsTest, ToLzhPassesLhasaAnd7ZipBitExact) {
 // checked by CRC-32: by its tag, or by the integrity table.
 TEST_F(PackCommandsTest, EveryEntryOfPacksOutputIsChecked) {
   std::vector<SampleFile> files;
-  for (size_t length : {1, 68, 69, 70, 75, 80, 81}) files.push_back({std::string(length, static_cast<char>('a' + length % 26)), {'x'}});
+  for (size_t length : {1, 68, 69, 70, 75, 80, 81})
+    files.push_back({std::string(length, static_cast<char>('a' + length % 26)), {'x'}});
   WriteSamples("in", files);
   for (const char* level : {"--fast", "--best", ""}) {
     Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", level));
@@ -242,9 +255,9 @@ TEST_F(PackCommandsTest, EveryEntryOfPacksOutputIsChecked) {
 
 TEST_F(PackCommandsTest, WrongUsageEndsWithTwo) {
   WriteSamples("in", {{"a", {'a'}}});
-  for (const std::string& arguments : {Pack(Path("in"), "x.exe", "--fast --best"),
-                                       Pack(Path("in") + " --from-lzh " + Path("stub.bin"), "x.exe"),
-                                       std::string("-o ") + Path("x.exe")}) {
+  for (const std::string& arguments :
+       {Pack(Path("in"), "x.exe", "--fast --best"), Pack(Path("in") + " --from-lzh " + Path("stub.bin"), "x.exe"),
+        std::string("-o ") + Path("x.exe")}) {
     EXPECT_EQ(Szybki("pack " + arguments).exitCode, 2) << arguments;
   }
   EXPECT_FALSE(fs::exists(scratch / "x.exe"));
@@ -298,7 +311,11 @@ TEST_F(PackCommandsTest, RefusesAStubThatIsNotA32BitWindowsProgram) {
   WriteSamples("in", {{"a", {'a'}}});
   Bytes cutShort = FakeStub();
   PutLe32(cutShort.data() + 0x3C, 5000);
-  struct Case { const char* what; Bytes stub; const char* message; };
+  struct Case {
+    const char* what;
+    Bytes stub;
+    const char* message;
+  };
   const Case cases[] = {
       {"text", Bytes{'r', 'o', 'o', 't', ':', 'x', ':', '0', ':', '0', ':', '\n'}, "does not start with \"MZ\""},
       {"MZ only", Bytes{'M', 'Z', 0, 0}, "does not start with \"MZ\""},
@@ -334,12 +351,13 @@ TEST_F(PackCommandsTest, EmptyFoldersAreNamedAndAFolderWithoutFilesIsRefused) {
   fs::create_directories(scratch / "in/Dane/nic");
   Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe"));
   EXPECT_EQ(packed.exitCode, 0) << packed.err;
-  EXPECT_EQ(packed.err, "szybki: warning: Dane\\nic: an empty folder, not carried (the installer has no folder entries; "
-                        "put a file in it to keep it)\n"
-                        "szybki: warning: Puste: an empty folder, not carried (the installer has no folder entries; "
-                        "put a file in it to keep it)\n"
-                        "szybki: warning: Puste\\Głębiej: an empty folder, not carried (the installer has no folder "
-                        "entries; put a file in it to keep it)\n");
+  EXPECT_EQ(packed.err,
+            "szybki: warning: Dane\\nic: an empty folder, not carried (the installer has no folder entries; "
+            "put a file in it to keep it)\n"
+            "szybki: warning: Puste: an empty folder, not carried (the installer has no folder entries; "
+            "put a file in it to keep it)\n"
+            "szybki: warning: Puste\\Głębiej: an empty folder, not carried (the installer has no folder "
+            "entries; put a file in it to keep it)\n");
   EXPECT_NE(packed.out.find("1 file,"), std::string::npos) << packed.out;
 }
 
@@ -347,22 +365,21 @@ TEST_F(PackCommandsTest, EmptyFoldersAreNamedAndAFolderWithoutFilesIsRefused) {
 // file over the 2 GiB an entry holds (sparse here), a link to a folder, a dangling link.
 TEST_F(PackCommandsTest, EveryUnpackableFileIsNamedInOneRunBeforeAnyWork) {
   WriteSamples("in", {{"CON.txt", {'c'}}, {"dobry.txt", {'d'}}, {"Łódź.txt", {'l'}}});
-  {
-    std::ofstream big(scratch / "in/big.bin", std::ios::binary);
-  }
+  { std::ofstream big(scratch / "in/big.bin", std::ios::binary); }
   fs::resize_file(scratch / "in/big.bin", (uint64_t{1} << 31) + 1);
   fs::create_directory_symlink(scratch / "in", scratch / "in/loop");
   fs::create_symlink(scratch / "in/gone.txt", scratch / "in/dangling.txt");
   ASSERT_EQ(::mkfifo((scratch / "in/pipe").c_str(), 0644), 0);
   Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--codepage 1252"));
   EXPECT_EQ(packed.exitCode, 1);
-  for (const char* line : {"szybki: entry name \"CON.txt\" names a reserved device", "szybki: big.bin: has 2147483649 bytes, more than the 2 GiB",
-                           "szybki: dangling.txt: a symbolic link to \"", "which does not exist (a dangling link)",
-                           "szybki: loop: a symbolic link to a folder cannot be packed",
-                           "szybki: Łódź.txt: the name has a character that code page 1252 does not have (\"Ł\"); "
-                           "code page 1250 has all of them: give --codepage 1250",
-                           "szybki: pipe: not a file or a folder (a device, pipe or socket), which cannot be packed",
-                           "szybki: 6 entries cannot be packed; nothing was written"}) {
+  for (const char* line :
+       {"szybki: entry name \"CON.txt\" names a reserved device",
+        "szybki: big.bin: has 2147483649 bytes, more than the 2 GiB", "szybki: dangling.txt: a symbolic link to \"",
+        "which does not exist (a dangling link)", "szybki: loop: a symbolic link to a folder cannot be packed",
+        "szybki: Łódź.txt: the name has a character that code page 1252 does not have (\"Ł\"); "
+        "code page 1250 has all of them: give --codepage 1250",
+        "szybki: pipe: not a file or a folder (a device, pipe or socket), which cannot be packed",
+        "szybki: 6 entries cannot be packed; nothing was written"}) {
     EXPECT_NE(packed.err.find(line), std::string::npos) << line << "\n" << packed.err;
   }
   EXPECT_EQ(packed.err.find("dobry"), std::string::npos) << packed.err;
@@ -392,7 +409,8 @@ TEST_F(PackCommandsTest, TheOutputIsCheckedBeforeAnyWork) {
                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(scratch.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  Outcome readOnly = testing::RunCapturing(asUser + SZYBKI_CLI + " pack " + Pack(Path("in"), "ro/setup.exe"), scratch.path());
+  Outcome readOnly =
+      testing::RunCapturing(asUser + SZYBKI_CLI + " pack " + Pack(Path("in"), "ro/setup.exe"), scratch.path());
   EXPECT_EQ(readOnly.exitCode, 1);
   EXPECT_EQ(readOnly.err, "szybki: " + Path("ro") + ": cannot write setup.exe in this folder: Permission denied\n");
   EXPECT_TRUE(fs::is_empty(scratch / "ro"));

@@ -49,14 +49,13 @@ ProgressMode ChooseProgressMode(bool quiet) {
 std::string FormatProgress(const BuildCounters& c, double seconds) {
   double speed = seconds > 0 ? static_cast<double>(c.bytesIn) / seconds : 0;
   std::string left = speed > 0 ? Clock(static_cast<double>(c.bytesTotal - c.bytesIn) / speed) : "-:--";
-  return std::to_string(c.filesDone) + "/" + Files(c.filesTotal) + "  " + Mib(c.bytesIn) + "/" +
-         Mib(c.bytesTotal) + " MiB  ratio " + Ratio(c) + "  " + Mib(static_cast<int64_t>(speed)) + " MiB/s  " + left +
-         " left";
+  return std::to_string(c.filesDone) + "/" + Files(c.filesTotal) + "  " + Mib(c.bytesIn) + "/" + Mib(c.bytesTotal) +
+         " MiB  ratio " + Ratio(c) + "  " + Mib(static_cast<int64_t>(speed)) + " MiB/s  " + left + " left";
 }
 
 std::string FormatSummary(const std::string& outPath, const BuildCounters& c, double seconds) {
-  return outPath + ": " + Files(c.filesDone) + ", " + Mib(c.bytesIn) + " MiB in, " + Mib(c.bytesOut) +
-         " MiB out (" + Ratio(c) + "), " + Printf("%.1f s", seconds);
+  return outPath + ": " + Files(c.filesDone) + ", " + Mib(c.bytesIn) + " MiB in, " + Mib(c.bytesOut) + " MiB out (" +
+         Ratio(c) + "), " + Printf("%.1f s", seconds);
 }
 
 double PackProgress::Seconds() const {
@@ -82,7 +81,8 @@ void PackProgress::Abandon() {
 
 void PackProgress::Finish(const std::string& outPath) {
   Abandon();
-  if (mode_ != ProgressMode::Quiet) WriteConsoleText(ConsoleStream::Out, FormatSummary(outPath, last_, Seconds()) + "\n");
+  if (mode_ != ProgressMode::Quiet)
+    WriteConsoleText(ConsoleStream::Out, FormatSummary(outPath, last_, Seconds()) + "\n");
 }
 
 }  // namespace szybki::cli

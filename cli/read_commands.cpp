@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "format/archive_index.h"
-#include "extract/lzh_decoder.h"
-#include "format/payload_format.h"
-#include "extract/payload_reader.h"
 #include "cli/commands.h"
 #include "cli/console_text.h"
+#include "extract/lzh_decoder.h"
+#include "extract/payload_reader.h"
+#include "format/archive_index.h"
+#include "format/payload_format.h"
 #include "pack/codepage.h"
 #include "pack/dir_walk.h"
 #include "platform/console.h"
@@ -56,7 +56,8 @@ std::string Ratio(int64_t packed, int64_t unpacked) {
 void PrintRow(const std::string& packed, const std::string& unpacked, const std::string& ratio, const std::string& tag,
               const std::string& name) {
   char numbers[64];
-  std::snprintf(numbers, sizeof numbers, "%12s %12s %7s %7s  ", packed.c_str(), unpacked.c_str(), ratio.c_str(), tag.c_str());
+  std::snprintf(numbers, sizeof numbers, "%12s %12s %7s %7s  ", packed.c_str(), unpacked.c_str(), ratio.c_str(),
+                tag.c_str());
   Print(numbers + name + "\n");
 }
 
@@ -64,7 +65,8 @@ void PrintRow(const std::string& packed, const std::string& unpacked, const std:
 const char* TagMark(const ArchiveEntry& entry) { return entry.tagged ? "yes" : "-"; }
 
 int TaggedCount(const ArchiveIndex& index) {
-  return static_cast<int>(std::count_if(index.entries.begin(), index.entries.end(), [](const ArchiveEntry& e) { return e.tagged; }));
+  return static_cast<int>(
+      std::count_if(index.entries.begin(), index.entries.end(), [](const ArchiveEntry& e) { return e.tagged; }));
 }
 
 std::string TaggedSummary(const ArchiveIndex& index) {
@@ -111,8 +113,9 @@ int Verify(const ReadArguments& args) {
   for (const ArchiveEntry& entry : installer->index.entries) {
     ++number;
     if (Status ok = VerifyEntry(*installer->file, entry); !ok) {
-      return Failed(WithContext(ok.error(), args.file + ": entry " + std::to_string(number) + " \"" + entry.name + "\""),
-                    args.codePage);
+      return Failed(
+          WithContext(ok.error(), args.file + ": entry " + std::to_string(number) + " \"" + entry.name + "\""),
+          args.codePage);
     }
     Print("OK  " + names.Shown(entry.name) + (entry.tagged ? "  (CRC-32 checked)" : "") + "\n");
   }
@@ -168,13 +171,15 @@ int Extract(const ReadArguments& args) {
   Result<bool> done;
   {
     TerminalLabel label;
-    done = ExtractPayload(ExtractEnvironment{NativeFileSystem(), installer, pump, &names}, PayloadOffset, target, "", label);
+    done = ExtractPayload(ExtractEnvironment{NativeFileSystem(), installer, pump, &names}, PayloadOffset, target, "",
+                          label);
   }
   if (!done) return Failed(done.error(), args.codePage);
   if (!*done) {
-    return Failed(Error{ErrorKind::Damaged, args.file + ": no installer archive at byte " + std::to_string(PayloadOffset) +
-                                                ": not a Szybki Instalator installer, or a damaged one"},
-                  args.codePage);
+    return Failed(
+        Error{ErrorKind::Damaged, args.file + ": no installer archive at byte " + std::to_string(PayloadOffset) +
+                                      ": not a Szybki Instalator installer, or a damaged one"},
+        args.codePage);
   }
   Print(args.file + ": extracted to " + target + "\n");
   return 0;
@@ -188,25 +193,28 @@ void CheckNotEmpty(const std::string& value, const char* what) {
 
 void AddReadCommands(CLI::App& app, int& exitCode) {
   static ReadArguments args;
-  CLI::App* list = app.add_subcommand("list", "Lists the entries of an installer: name, packed and unpacked size, "
-                                              "ratio, whether it is checked by CRC-32, and the totals. A damaged "
-                                              "installer lists the entries read before the damage and exits 1.");
+  CLI::App* list = app.add_subcommand("list",
+                                      "Lists the entries of an installer: name, packed and unpacked size, "
+                                      "ratio, whether it is checked by CRC-32, and the totals. A damaged "
+                                      "installer lists the entries read before the damage and exits 1.");
   list->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*list, args.codePage);
   list->callback([&exitCode] { exitCode = List(args); });
 
-  CLI::App* verify = app.add_subcommand("verify", "Reads and decodes every entry of an installer, writing nothing, "
-                                                  "checking the CRC-32s the archive carries; prints OK per "
-                                                  "entry. Exits 1 at the first damaged entry.");
+  CLI::App* verify = app.add_subcommand("verify",
+                                        "Reads and decodes every entry of an installer, writing nothing, "
+                                        "checking the CRC-32s the archive carries; prints OK per "
+                                        "entry. Exits 1 at the first damaged entry.");
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*verify, args.codePage);
   verify->callback([&exitCode] { exitCode = Verify(args); });
 
-  CLI::App* extract = app.add_subcommand("extract", "Unpacks an installer's files below DIR with the installer's own "
-                                                    "checks: a damaged or unsafe archive writes nothing and exits 1. "
-                                                    "Each file is written under a temporary name and renamed into "
-                                                    "place; it gets exactly the size the archive declares for it "
-                                                    "(see list). Names are converted from the installer's code page.");
+  CLI::App* extract = app.add_subcommand("extract",
+                                         "Unpacks an installer's files below DIR with the installer's own "
+                                         "checks: a damaged or unsafe archive writes nothing and exits 1. "
+                                         "Each file is written under a temporary name and renamed into "
+                                         "place; it gets exactly the size the archive declares for it "
+                                         "(see list). Names are converted from the installer's code page.");
   extract->add_option("FILE", args.file, "the installer (.exe)")->required();
   extract->add_option("DIR", args.folder, "the target folder (created if missing)")->required();
   AddCodePageOption(*extract, args.codePage);

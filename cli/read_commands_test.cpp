@@ -38,7 +38,8 @@ class ReadCommandsTest : public ::testing::Test {
  protected:
   fs::path Installer(const std::vector<uint8_t>& bytes) {
     fs::path path = dir / "setup.exe";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
 
@@ -55,8 +56,8 @@ class ReadCommandsTest : public ::testing::Test {
 };
 
 TEST_F(ReadCommandsTest, ListVerifyAndExtractAGoodInstaller) {
-  fs::path setup = Installer(testing::MakeInstaller({{"KESTRIX.EXE", std::string(3000, 'k')}, {"data\\a.txt", "abc"}},
-                                                    PayloadOffset));
+  fs::path setup = Installer(
+      testing::MakeInstaller({{"KESTRIX.EXE", std::string(3000, 'k')}, {"data\\a.txt", "abc"}}, PayloadOffset));
   Outcome list = Szybki("list " + setup.string());
   EXPECT_EQ(list.exitCode, 0) << list.err;
   EXPECT_NE(list.out.find("KESTRIX.EXE"), std::string::npos) << list.out;
@@ -112,8 +113,8 @@ TEST_F(ReadCommandsTest, ExitCodesForNotAnInstallerAndForWrongUsage) {
 struct HostileCase {
   const char* what;
   std::function<std::vector<uint8_t>()> make;
-  const char* message;     // a piece of stderr; nullptr: accepted
-  int64_t expectedBytes;   // what an accepted one leaves below the target
+  const char* message;    // a piece of stderr; nullptr: accepted
+  int64_t expectedBytes;  // what an accepted one leaves below the target
 };
 
 std::vector<uint8_t> OneRaw(std::string_view name, std::vector<uint8_t> block, std::optional<int32_t> packedSize = {}) {
@@ -146,7 +147,9 @@ const HostileCase Hostile[] = {
     {"trailing dot", [] { return Named("evil."); }, "ending in a dot", 0},
     {"the temporary suffix", [] { return Named("a.txt.szybki-part"); }, "kept for files being written", 0},
     {"case-only duplicates",
-     [] { return testing::MakeInstaller({{"Readme.txt", "a"}, {"README.TXT", "b"}}, PayloadOffset); },
+     [] {
+       return testing::MakeInstaller({{"Readme.txt", "a"}, {"README.TXT", "b"}}, PayloadOffset);
+     },
      "\"Readme.txt\" and \"README.TXT\" are one file", 0},
     {"negative packed size", [] { return OneRaw("x.bin", {}, -1000); }, "packed size -1000 is below 4", 0},
     {"packed size past the end", [] { return OneRaw("x.bin", testing::RunLengthBlock("abc"), 0x7FFFFFFF); },
@@ -154,9 +157,14 @@ const HostileCase Hostile[] = {
     {"2 GiB from a 20-byte stream", [] { return WithUnpackedSize(0x7FFFFFFF, "abc"); },
      "more than its packed data can hold", 0},
     {"50 MiB declared, 3 bytes in the stream", [] { return WithUnpackedSize(50 << 20, "abc"); }, "damaged data", 0},
-    {"inconsistent code lengths", [] { return OneRaw("x.bin", {10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}); }, "damaged data", 0},
+    {"inconsistent code lengths",
+     [] {
+       return OneRaw("x.bin", {10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+     },
+     "damaged data", 0},
     {"negative unpacked size: an empty file", [] { return WithUnpackedSize(-5, "abc"); }, nullptr, 0},
-    {"a bomb of 160 MiB in 74 bytes", [] { return OneRaw("bomb.bin", testing::BombBlock(10, uint32_t{10} << 24)); }, nullptr, int64_t{10} << 24},
+    {"a bomb of 160 MiB in 74 bytes", [] { return OneRaw("bomb.bin", testing::BombBlock(10, uint32_t{10} << 24)); },
+     nullptr, int64_t{10} << 24},
 };
 
 int64_t BytesBelow(const fs::path& folder) {
@@ -219,8 +227,8 @@ TEST_F(HostileInstallersTest, EachIsRefusedWithItsReasonOrAcceptedWithExactlyIts
 TEST_F(HostileInstallersTest, ASmallInstallerCutAtEveryOffsetIsRefusedAndWritesNothing) {
   std::string text;
   for (int i = 0; i < 12; ++i) text += "wiersz " + std::to_string(i) + "\n";
-  const auto whole = testing::MakeEncodedInstaller({{"KESTRIX.EXE", text + text}, {"data\\a.txt", "abc"}, {"data\\b", ""}},
-                                                   PayloadOffset);
+  const auto whole = testing::MakeEncodedInstaller(
+      {{"KESTRIX.EXE", text + text}, {"data\\a.txt", "abc"}, {"data\\b", ""}}, PayloadOffset);
   ASSERT_FALSE(whole.empty());
   for (size_t size = PayloadOffset; size < whole.size(); ++size) {
     ExpectRefused(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)),
@@ -231,7 +239,8 @@ TEST_F(HostileInstallersTest, ASmallInstallerCutAtEveryOffsetIsRefusedAndWritesN
 // One flipped bit per byte of the payload, a different bit each time: refused with nothing
 // written, or extracted to exactly the original files.
 TEST_F(HostileInstallersTest, ABitFlippedAnywhereInThePayloadIsRefusedOrHarmless) {
-  const std::vector<testing::FixtureEntry> files{{"KESTRIX.EXE", std::string(200, 'k') + "MZ"}, {"data\\a.txt", "tekst"}};
+  const std::vector<testing::FixtureEntry> files{{"KESTRIX.EXE", std::string(200, 'k') + "MZ"},
+                                                 {"data\\a.txt", "tekst"}};
   const auto good = testing::MakeEncodedInstaller(files, PayloadOffset);
   for (size_t at = PayloadOffset; at < good.size(); ++at) {
     auto installer = good;
@@ -262,10 +271,12 @@ TEST_F(ReadCommandsTest, AFlippedByteInALongNamedEntryIsRefused) {
   ASSERT_FALSE(installer.empty());
   installer[PayloadOffset + ArchiveHeaderSize + EntryRecordSize + 40] ^= 0x10;
   const fs::path setup = Installer(installer);
-  for (const std::string& command : {"verify " + setup.string(), "extract " + setup.string() + " " + (dir / "target").string()}) {
+  for (const std::string& command :
+       {"verify " + setup.string(), "extract " + setup.string() + " " + (dir / "target").string()}) {
     Outcome run = Szybki(command);
     EXPECT_EQ(run.exitCode, 1) << command << ": " << run.out;
-    EXPECT_NE(run.err.find("does not match its CRC-32 in the integrity table"), std::string::npos) << command << ": " << run.err;
+    EXPECT_NE(run.err.find("does not match its CRC-32 in the integrity table"), std::string::npos)
+        << command << ": " << run.err;
     EXPECT_FALSE(fs::exists(dir / "target")) << command;
   }
 }
@@ -325,7 +336,11 @@ TEST_F(ReadCommandsTest, ExtractPrintsTheRealDestination) {
 // Names are shown and written in UTF-8 from the installer's code page; a byte the code page leaves
 // undefined is shown as \xNN and written as the control character Windows makes of it.
 TEST_F(ReadCommandsTest, NamesAreShownAndWrittenInUtf8) {
-  fs::path setup = Installer(testing::MakeInstaller({{"Dane\\\xA3\xF3" "d\x9F.txt", "l"}, {"a\x81.txt", "u"}}, PayloadOffset));
+  fs::path setup = Installer(testing::MakeInstaller({{"Dane\\\xA3\xF3"
+                                                      "d\x9F.txt",
+                                                      "l"},
+                                                     {"a\x81.txt", "u"}},
+                                                    PayloadOffset));
   Outcome list = Szybki("list " + setup.string());
   EXPECT_NE(list.out.find("  Dane\\Łódź.txt\n"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("  a\\x81.txt\n"), std::string::npos) << list.out;
@@ -336,7 +351,10 @@ TEST_F(ReadCommandsTest, NamesAreShownAndWrittenInUtf8) {
   std::vector<uint8_t> bytes = testing::MakeInstaller({}, PayloadOffset, 1);
   std::vector<uint8_t> block(4);
   PutLe32(block.data(), 50);
-  testing::AppendRawEntry(bytes, "\xA3\xF3" "d\x9F.bin", 4, block);
+  testing::AppendRawEntry(bytes,
+                          "\xA3\xF3"
+                          "d\x9F.bin",
+                          4, block);
   Outcome verify = Szybki("verify " + Installer(bytes).string());
   EXPECT_EQ(verify.exitCode, 1);
   EXPECT_NE(verify.err.find("entry 1 \"Łódź.bin\""), std::string::npos) << verify.err;
@@ -367,8 +385,9 @@ TEST_F(ReadCommandsTest, ListShowsTheEntriesBeforeTheDamageThenFails) {
 TEST_F(ReadCommandsTest, AnUnknownCommandIsNamed) {
   Outcome run = Szybki("frob setup.exe");
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "szybki: unknown command \"frob\"; the commands are pack, list, verify, extract and to-lzh "
-                     "(szybki --help)\n");
+  EXPECT_EQ(run.err,
+            "szybki: unknown command \"frob\"; the commands are pack, list, verify, extract and to-lzh "
+            "(szybki --help)\n");
 }
 
 }  // namespace

@@ -169,9 +169,9 @@ class Decoder {
   Status DecodeToFile();
 
   int32_t UnpackedSize = 0;
-  int32_t PackedSize;            // the whole block's, prefix included
-  InputFile& PackedFile;         // at the block's start: the prefix, then the bit stream
-  BoundedReader PackedStream;    // the bit stream; its Left() is the format's PackedLeft
+  int32_t PackedSize;          // the whole block's, prefix included
+  InputFile& PackedFile;       // at the block's start: the prefix, then the bit stream
+  BoundedReader PackedStream;  // the bit stream; its Left() is the format's PackedLeft
   OutputStream& OutputFile;
   BitCursor Reader;  // BitBuffer, PendingByte, PendingBits and InputPos of the format
   uint16_t* LeftChild = nullptr;
@@ -206,9 +206,8 @@ void Release(T*& buffer) {
 
 Status Decoder::AllocDecoderState() {
   FreeDecoderState();
-  if (!PackedStream.Ready() || !AllocZeroed(LeftChild, TreeNodes) ||
-      !AllocZeroed(RightChild, TreeNodes) || !AllocZeroed(LiteralTable, LiteralTableSize) ||
-      !AllocZeroed(LiteralLengths, LiteralSymbols)) {
+  if (!PackedStream.Ready() || !AllocZeroed(LeftChild, TreeNodes) || !AllocZeroed(RightChild, TreeNodes) ||
+      !AllocZeroed(LiteralTable, LiteralTableSize) || !AllocZeroed(LiteralLengths, LiteralSymbols)) {
     return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's tables");
   }
   std::memset(ShortTable, 0, sizeof ShortTable);

@@ -15,9 +15,9 @@
 #include "format/bit_writer.h"
 #include "format/bounded_reader.h"
 #include "format/lzh_format.h"
-#include "testing/recording_output.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
+#include "testing/recording_output.h"
 
 namespace szybki {
 namespace {
@@ -52,7 +52,7 @@ Bytes Packed(int32_t unpackedSize, BitWriter& bits) {
 // ---- block head pieces -------------------------------------------------------------------
 
 void PutSingleCode(BitWriter& out, int countBits, int symbol) {
-  out.Put(countBits, 0);                               // count 0: one symbol, no bits per code
+  out.Put(countBits, 0);                              // count 0: one symbol, no bits per code
   out.Put(countBits, static_cast<uint32_t>(symbol));  // that symbol
 }
 
@@ -157,12 +157,12 @@ TEST(LzhDecoder, BlockSizeZeroMeans65536Codes) {
 // through it, then a one-symbol position code. One bit fewer anywhere leaves a code incomplete.
 TEST(LzhDecoder, TheShortestBlockHeadHasFortyThreeBits) {
   BitWriter bits;
-  bits.Put(16, 4);    // block size: four codes
-  bits.Put(5, 0);     // code-length code: count 0,
-  bits.Put(5, 3);     // its one symbol 3, "length 1", read in no bits
-  bits.Put(9, 2);     // literal/length code: two lengths, both 1 (0x00 is "0", 0x01 is "1")
-  bits.Put(4, 0);     // position code: count 0,
-  bits.Put(4, 0);     // its one symbol 0
+  bits.Put(16, 4);      // block size: four codes
+  bits.Put(5, 0);       // code-length code: count 0,
+  bits.Put(5, 3);       // its one symbol 3, "length 1", read in no bits
+  bits.Put(9, 2);       // literal/length code: two lengths, both 1 (0x00 is "0", 0x01 is "1")
+  bits.Put(4, 0);       // position code: count 0,
+  bits.Put(4, 0);       // its one symbol 0
   bits.Put(4, 0b0110);  // the four literals 0x00, 0x01, 0x01, 0x00
   Decoded out = Decode(Packed(4, bits));
   ASSERT_TRUE(out.status) << out.status.error().message;
@@ -179,12 +179,12 @@ TEST(LzhDecoder, TheShortestBlockHeadHasFortyThreeBits) {
 
 TEST(LzhDecoder, CodeLengthCodeReadsItsZeroRunAlsoWithCountThree) {
   BitWriter bits;
-  bits.Put(16, 10);  // block size
-  bits.Put(5, 3);    // code-length code: three lengths
-  bits.Put(3, 1);    // symbol 0: 1
-  bits.Put(3, 1);    // symbol 1: 1
-  bits.Put(3, 0);    // symbol 2: absent
-  bits.Put(2, 3);    // zero run: read although the count is used up (3 zeros, past the count)
+  bits.Put(16, 10);             // block size
+  bits.Put(5, 3);               // code-length code: three lengths
+  bits.Put(3, 1);               // symbol 0: 1
+  bits.Put(3, 1);               // symbol 1: 1
+  bits.Put(3, 0);               // symbol 2: absent
+  bits.Put(2, 3);               // zero run: read although the count is used up (3 zeros, past the count)
   PutSingleCode(bits, 9, 'A');  // literal/length code
   PutSingleCode(bits, 4, 0);    // position code
   Decoded out = Decode(Packed(10, bits));
@@ -583,16 +583,17 @@ TEST(LzhDecoder, ReportsInputThatTheFileCannotGive) {
   std::vector<int64_t> endBits;
   Bytes block = LiteralsOverBlocks(3, endBits);
   PutLe32(block.data(), static_cast<uint32_t>(endBits.size()));
-  const int32_t chunksFromFirstPiece = static_cast<int32_t>(
-      std::count_if(endBits.begin(), endBits.end(), [](int64_t end) { return end + 16 <= int64_t{BoundedReadPiece} * 8; }) /
-      8192);
+  const int32_t chunksFromFirstPiece =
+      static_cast<int32_t>(std::count_if(endBits.begin(), endBits.end(),
+                                         [](int64_t end) { return end + 16 <= int64_t{BoundedReadPiece} * 8; }) /
+                           8192);
   const struct {
     const char* name;
-    int failingRead;     // 0: none, the file is cut instead
-    int64_t cutAt;       // bytes of the block the file still holds
+    int failingRead;  // 0: none, the file is cut instead
+    int64_t cutAt;    // bytes of the block the file still holds
     ErrorKind kind;
     const char* message;
-    int32_t chunks;      // chunks written before the error
+    int32_t chunks;  // chunks written before the error
   } cases[] = {
       {"the size prefix cannot be read", 1, 0, ErrorKind::Io, "cannot read", 0},
       {"the first piece cannot be read", 2, 0, ErrorKind::Io, "cannot read", 0},
@@ -603,7 +604,8 @@ TEST(LzhDecoder, ReportsInputThatTheFileCannotGive) {
        "the file ends inside the packed block", chunksFromFirstPiece},
   };
   for (const auto& c : cases) {
-    Bytes file = c.failingRead == 0 ? Bytes(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(c.cutAt)) : block;
+    Bytes file =
+        c.failingRead == 0 ? Bytes(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(c.cutAt)) : block;
     FailingInputFile input(file, c.failingRead == 0 ? INT32_MAX : c.failingRead);
     RecordingOutput out;
     Status status = LzhDecodeStream(input, static_cast<int32_t>(block.size()), out);

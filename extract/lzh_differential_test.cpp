@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "format/bounded_reader.h"
 #include "extract/lzh_decoder.h"
+#include "format/bounded_reader.h"
+#include "platform/bytes.h"
+#include "platform/memory_input_file.h"
 #include "testing/lzh_stream_generator.h"
 #include "testing/recording_output.h"
 #include "testing/reference_lzh_decoder.h"
-#include "platform/bytes.h"
-#include "platform/memory_input_file.h"
 
 namespace szybki::testing {
 namespace {
@@ -25,7 +25,7 @@ using Bytes = std::vector<uint8_t>;
 struct Outcome {
   Status status;
   RecordingOutput output;
-  int64_t streamPosition = 0;  // the real decoder's: where it left the file, from the block's start
+  int64_t streamPosition = 0;       // the real decoder's: where it left the file, from the block's start
   std::vector<int64_t> bitsReadBy;  // the reference decoder's: bits read by each byte of the file
 };
 

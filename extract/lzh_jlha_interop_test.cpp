@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "extract/lzh_decoder.h"
+#include "platform/bytes.h"
 #include "testing/recording_output.h"
 #include "testing/test_support.h"
-#include "platform/bytes.h"
 
 namespace szybki::testing {
 namespace {
@@ -52,9 +52,10 @@ std::vector<Member> Members(const Bytes& archive) {
       }
     }
     if (data + packed > archive.size()) break;
-    members.push_back({std::string(h + 2, h + 7), Bytes(archive.begin() + static_cast<long>(data),
-                                                        archive.begin() + static_cast<long>(data + packed)),
-                       GetLe32(h + 11)});
+    members.push_back(
+        {std::string(h + 2, h + 7),
+         Bytes(archive.begin() + static_cast<long>(data), archive.begin() + static_cast<long>(data + packed)),
+         GetLe32(h + 11)});
     at = data + packed;
   }
   return members;
@@ -64,7 +65,8 @@ TEST(LzhJlhaInterop, DecodesWhatJlhaPacked) {
   const fs::path corpus = CorpusFolder();
   const std::vector<std::string> names{"GPL-3", "notepad.exe", "copyrights.txt"};
   ASSERT_TRUE(fs::exists("/usr/bin/jlha")) << "jlha is missing (scripts/bootstrap installs jlha-utils)";
-  for (const std::string& name : names) ASSERT_TRUE(fs::exists(corpus / name)) << "corpus file missing: " << (corpus / name).string();
+  for (const std::string& name : names)
+    ASSERT_TRUE(fs::exists(corpus / name)) << "corpus file missing: " << (corpus / name).string();
 
   ScratchFolder scratch;
   const fs::path& dir = scratch.path();

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
+#include "extract/lzh_decoder.h"
 #include "format/archive_index.h"
 #include "format/crc32.h"
 #include "format/entry_name.h"
-#include "extract/lzh_decoder.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 
@@ -138,7 +138,8 @@ struct FolderChain {
 Status OpenEntryFolders(FileSystem& fs, const std::string& target, const std::vector<std::string>& components,
                         FolderChain& chain) {
   // The name rule (format/entry_name.h) refuses empty names and components: 1 to MaxDepth of them.
-  if (components.empty() || components.size() > FolderChain::MaxDepth) return Fail(ErrorKind::Unsafe, "is not a file name");
+  if (components.empty() || components.size() > FolderChain::MaxDepth)
+    return Fail(ErrorKind::Unsafe, "is not a file name");
   Result<std::unique_ptr<Folder>> folder = fs.OpenFolder(target);
   for (size_t i = 0; folder; ++i) {
     chain.folders[chain.size++] = std::move(*folder);
@@ -150,7 +151,8 @@ Status OpenEntryFolders(FileSystem& fs, const std::string& target, const std::ve
 
 // A link at the file's own name was refused by the checks; one put there since is replaced by the
 // rename, never written through.
-Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, const ArchiveEntry& entry, InputFile& installer) {
+Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, const ArchiveEntry& entry,
+                      InputFile& installer) {
   return WriteFileAtomicallyIn(fs, folder, name, [&](OutputStream& out) { return DecodeEntry(entry, installer, out); });
 }
 
@@ -195,8 +197,8 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   ReadOnlyFileMode mode;
   const std::string target = WithTrailingSeparator(targetFolder.empty() ? FolderOf(env.executablePath) : targetFolder);
   if (FolderRootLength(target) == 0) {
-    return std::unexpected(FileError(ErrorKind::Usage, "target folder \"" + target + "\" is not an absolute path", target,
-                                     FileAction::Write, ErrorReason::NotAbsolute));
+    return std::unexpected(FileError(ErrorKind::Usage, "target folder \"" + target + "\" is not an absolute path",
+                                     target, FileAction::Write, ErrorReason::NotAbsolute));
   }
   Result<std::unique_ptr<InputFile>> file = env.fs.OpenRead(env.executablePath);
   if (!file) return std::unexpected(file.error());

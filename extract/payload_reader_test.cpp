@@ -70,8 +70,8 @@ class PayloadReaderTest : public ::testing::Test {
  protected:
   void SetUp() override { fs.AddFolder(P("inst")); }
 
-  Result<bool> Extract(const std::vector<uint8_t>& installer, const std::string& target,
-                       int32_t offset = Stub, const std::string& password = "") {
+  Result<bool> Extract(const std::vector<uint8_t>& installer, const std::string& target, int32_t offset = Stub,
+                       const std::string& password = "") {
     fs.AddFile(exe, installer);
     filesBefore = fs.Files();
     foldersBefore = fs.Folders();
@@ -134,8 +134,7 @@ TEST_F(PayloadReaderTest, ReplacesAnExistingFile) {
 TEST_F(PayloadReaderTest, MoreRecordsThanDeclaredAreExtractedAndShownAsStored) {
   auto installer = MakeInstaller({{"1.txt", "a"}, {"2.txt", "b"}, {"3.txt", "c"}}, Stub, 2);
   ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
-  EXPECT_EQ(label.captions, (std::vector<std::string>{"unpacking 1/2", "unpacking 2/2",
-                                                      "unpacking 3/2", Done}));
+  EXPECT_EQ(label.captions, (std::vector<std::string>{"unpacking 1/2", "unpacking 2/2", "unpacking 3/2", Done}));
   EXPECT_EQ(Content(P("dest/3.txt")), "c");
 }
 
@@ -170,7 +169,8 @@ TEST_F(PayloadReaderTest, DecodesBlocksFromTheInstallerThroughOneBoundedBuffer) 
   for (const auto& c : cases) {
     fs = MemoryFileSystem();
     fs.AddFolder(P("inst"));
-    ASSERT_TRUE(Extract(MakeInstaller({{"a.bin", std::string(5000, 'q'), c.packedSize}}, Stub), P("dest")).value_or(false));
+    ASSERT_TRUE(
+        Extract(MakeInstaller({{"a.bin", std::string(5000, 'q'), c.packedSize}}, Stub), P("dest")).value_or(false));
     std::vector<std::string> reads = fs.LogOf("Read");
     EXPECT_EQ(std::vector<std::string>(reads.end() - 2, reads.end()), c.reads) << c.packedSize;
     EXPECT_EQ(Content(P("dest/a.bin")), std::string(5000, 'q'));
@@ -226,26 +226,24 @@ void AppendEvil(std::vector<uint8_t>& installer, std::string_view name) {
 }
 
 const DamageCase Damage[] = {
-    {"dot-dot name", [](auto& b, auto&) { AppendEvil(b, "..\\evil.dll"); },
-     ErrorKind::Unsafe, "\"..\""},
-    {"deep dot-dot", [](auto& b, auto&) { AppendEvil(b, "a/../../evil.dll"); },
-     ErrorKind::Unsafe, "\"..\""},
-    {"drive name", [](auto& b, auto&) { AppendEvil(b, "C:\\evil.dll"); },
-     ErrorKind::Unsafe, "colon"},
-    {"absolute name", [](auto& b, auto&) { AppendEvil(b, "/etc/evil"); },
-     ErrorKind::Unsafe, "absolute"},
-    {"device name", [](auto& b, auto&) { AppendEvil(b, "data\\CON.txt"); },
-     ErrorKind::Unsafe, "reserved device"},
+    {"dot-dot name", [](auto& b, auto&) { AppendEvil(b, "..\\evil.dll"); }, ErrorKind::Unsafe, "\"..\""},
+    {"deep dot-dot", [](auto& b, auto&) { AppendEvil(b, "a/../../evil.dll"); }, ErrorKind::Unsafe, "\"..\""},
+    {"drive name", [](auto& b, auto&) { AppendEvil(b, "C:\\evil.dll"); }, ErrorKind::Unsafe, "colon"},
+    {"absolute name", [](auto& b, auto&) { AppendEvil(b, "/etc/evil"); }, ErrorKind::Unsafe, "absolute"},
+    {"device name", [](auto& b, auto&) { AppendEvil(b, "data\\CON.txt"); }, ErrorKind::Unsafe, "reserved device"},
     {"name length 82",
      [](auto& b, auto&) {
        AppendEvil(b, "x.txt");
        b[b.size() - EvilSize - EntryRecordSize + RecordNameOffset] = 82;
      },
      ErrorKind::Damaged, "name length 82 is above 81"},
-    {"packed size 3", [](auto& b, auto&) { AppendRawEntry(b, "x.txt", 3, {0, 0, 0}); },
+    {"packed size 3",
+     [](auto& b, auto&) {
+       AppendRawEntry(b, "x.txt", 3, {0, 0, 0});
+     },
      ErrorKind::Damaged, "packed size 3 is below 4"},
-    {"negative packed size", [](auto& b, auto&) { AppendRawEntry(b, "x.txt", -5, {}); },
-     ErrorKind::Damaged, "packed size -5 is below 4"},
+    {"negative packed size", [](auto& b, auto&) { AppendRawEntry(b, "x.txt", -5, {}); }, ErrorKind::Damaged,
+     "packed size -5 is below 4"},
     {"record cut short",
      [](auto& b, auto&) {
        AppendEvil(b, "x.txt");
@@ -264,20 +262,17 @@ const DamageCase Damage[] = {
        b.pop_back();
      },
      ErrorKind::Damaged, "ends inside its packed block"},
-    {"fewer records than declared",
-     [](auto& b, auto&) { b[Stub + SignatureSize] = 3; },
-     ErrorKind::Damaged, "declares 3 files but holds only 1"},
-    {"file count cut off", [](auto& b, auto&) { b.resize(Stub + SignatureSize + 2); },
-     ErrorKind::Damaged, "file count"},
+    {"fewer records than declared", [](auto& b, auto&) { b[Stub + SignatureSize] = 3; }, ErrorKind::Damaged,
+     "declares 3 files but holds only 1"},
+    {"file count cut off", [](auto& b, auto&) { b.resize(Stub + SignatureSize + 2); }, ErrorKind::Damaged,
+     "file count"},
     {"folder below the target is a link",
      [](auto& b, auto& fs) {
        AppendEvil(b, "sub\\x.txt");
        fs.AddLink(P("dest/sub"));
      },
      ErrorKind::Unsafe, "symbolic link"},
-    {"file is a link",
-     [](auto&, auto& fs) { fs.AddLink(P("dest/ok.txt")); },
-     ErrorKind::Unsafe, "symbolic link"},
+    {"file is a link", [](auto&, auto& fs) { fs.AddLink(P("dest/ok.txt")); }, ErrorKind::Unsafe, "symbolic link"},
 };
 
 TEST_F(PayloadReaderTest, DamagedOrUnsafeArchivesWriteNothingAndNameTheProblem) {
@@ -339,7 +334,8 @@ TEST_F(PayloadReaderTest, OpensTheInstallerReadOnlyAndRestoresTheOpenMode) {
 // Each file is whole or absent, an existing one whole old or whole new, and no temporary file is
 // left; a failure is an error naming the installer or the file concerned.
 TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess) {
-  const auto good = MakeTaggedInstaller({{"a\\b.txt", "abc"}, {"c.txt", std::string(3000, 'd')}, {"e.txt", "ef"}}, Stub);
+  const auto good =
+      MakeTaggedInstaller({{"a\\b.txt", "abc"}, {"c.txt", std::string(3000, 'd')}, {"e.txt", "ef"}}, Stub);
   auto arrange = [&] {
     fs = MemoryFileSystem();
     fs.AddFolder(P("inst"));
@@ -358,7 +354,8 @@ TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess
     EXPECT_TRUE(done || !result.has_value()) << "k=" << k << ": a recognised archive is never a false";
     if (!result.has_value()) {
       EXPECT_TRUE(result.error().message.find(exe) != std::string::npos ||
-                  result.error().message.find(P("dest")) != std::string::npos) << "k=" << k << ": " << result.error().message;
+                  result.error().message.find(P("dest")) != std::string::npos)
+          << "k=" << k << ": " << result.error().message;
     }
     const std::string a = Content(P("dest/a/b.txt"));
     const std::string c = Content(P("dest/c.txt"));
@@ -366,7 +363,8 @@ TEST_F(PayloadReaderTest, AFailureAtAnyCallLeavesNoOpenFileAndNeverAFalseSuccess
     EXPECT_TRUE(a == "abc" || (!done && a == "<missing>")) << "k=" << k;
     EXPECT_TRUE(c == std::string(3000, 'd') || (!done && c == "old")) << "k=" << k;
     EXPECT_TRUE(e == "ef" || (!done && e == "<missing>")) << "k=" << k;
-    for (const std::string& path : fs.Files()) EXPECT_FALSE(path.ends_with(".szybki-part")) << "k=" << k << ": " << path;
+    for (const std::string& path : fs.Files())
+      EXPECT_FALSE(path.ends_with(".szybki-part")) << "k=" << k << ": " << path;
   }
 }
 
@@ -381,7 +379,8 @@ TEST_F(PayloadReaderTest, ContentsThatDoNotMatchTheTagAreNotWritten) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, ErrorKind::Damaged);
   EXPECT_NE(result.error().message.find("entry 2 \"b.txt\": the unpacked contents do not match the integrity tag"),
-            std::string::npos) << result.error().message;
+            std::string::npos)
+      << result.error().message;
   EXPECT_EQ(Content(P("dest/a.txt")), "first");
   EXPECT_EQ(fs.Files(), (std::set<std::string>{P("inst/setup.exe"), P("dest/a.txt")}));
 }
@@ -395,9 +394,11 @@ struct DiskCase {
 };
 
 const DiskCase Disk[] = {
-    {"full disk: room for 100 of 5000 bytes", [](auto& fs) { fs.LimitSpace(fs.UsedSpace() + 100); }, "b.txt: cannot write: the disk is full"},
+    {"full disk: room for 100 of 5000 bytes", [](auto& fs) { fs.LimitSpace(fs.UsedSpace() + 100); },
+     "b.txt: cannot write: the disk is full"},
     {"read-only target folder", [](auto& fs) { fs.SetReadOnly(P("dest")); }, "b.txt: access denied (read-only folder)"},
-    {"existing read-only file", [](auto& fs) { fs.SetReadOnly(P("dest/b.txt")); }, "b.txt: access denied (read-only), cannot rename"},
+    {"existing read-only file", [](auto& fs) { fs.SetReadOnly(P("dest/b.txt")); },
+     "b.txt: access denied (read-only), cannot rename"},
     {"file in use", [](auto& fs) { fs.SetInUse(P("dest/b.txt")); }, "b.txt: in use by another program, cannot rename"},
 };
 
@@ -422,7 +423,8 @@ TEST_F(PayloadReaderTest, DiskFaultsAreErrorsNamingTheFileAndSpoilNothing) {
 // Writes `installer` as root/setup.exe on the real disk and unpacks it below root/dest.
 Result<bool> ExtractOnDisk(const std::filesystem::path& root, const std::vector<uint8_t>& installer) {
   const std::string exe = (root / "setup.exe").string();
-  std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
+  std::ofstream(exe, std::ios::binary)
+      .write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
   RecordingLabel label;
   RecordingPump pump(label);
   return ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, Stub, (root / "dest").string(), "", label);
@@ -468,7 +470,9 @@ TEST_F(OnDiskTest, WhatIsFoundAtTheOldTemporaryNameIsNeitherWrittenThroughNorRem
     stdfs::remove(root / "dest" / "a.txt");
     c.plant(planted, root / "outside" / "secret");
     // An open of a FIFO would block until a reader comes: run it aside, and be that reader if it hangs.
-    auto run = std::async(std::launch::async, [&] { return ExtractOnDisk(root, MakeInstaller({{"a.txt", "new"}}, Stub)); });
+    auto run = std::async(std::launch::async, [&] {
+      return ExtractOnDisk(root, MakeInstaller({{"a.txt", "new"}}, Stub));
+    });
     if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       ADD_FAILURE() << c.what << ": the extraction hangs";
 #ifndef _WIN32
@@ -497,7 +501,9 @@ class SwappingFileSystem final : public FileSystem {
  public:
   SwappingFileSystem(int swapAfter, std::function<void()> swap) : swapAfter_(swapAfter), swap_(std::move(swap)) {}
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override { return fs_.OpenRead(path); }
-  Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override { return fs_.CreateOutputFile(path); }
+  Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
+    return fs_.CreateOutputFile(path);
+  }
   bool FolderExists(const std::string& path) override { return fs_.FolderExists(path); }
   bool CreateFolder(const std::string& path) override { return fs_.CreateFolder(path); }
   bool SetCurrentFolder(const std::string& path) override { return fs_.SetCurrentFolder(path); }
@@ -529,7 +535,8 @@ TEST_F(OnDiskTest, AFolderSwappedForALinkAfterTheChecksIsRefusedNotFollowed) {
   });
   const std::string exe = (root / "setup.exe").string();
   const auto installer = MakeInstaller({{"sub\\a.txt", "new"}}, Stub);
-  std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
+  std::ofstream(exe, std::ios::binary)
+      .write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
   RecordingLabel label;
   RecordingPump pump(label);
   Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, Stub, (root / "dest").string(), "", label);
@@ -571,7 +578,8 @@ TEST(PayloadReaderOnDiskTest, AnExistingReadOnlyFileIsAnErrorNamingItAndStaysAsI
   Result<bool> result = ExtractOnDisk(root, MakeTaggedInstaller({{"a.txt", "a"}, {"b.txt", "new"}}, Stub));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, ErrorKind::Io) << result.error().message;
-  EXPECT_NE(result.error().message.find((root / "dest" / "b.txt").string() + ": is read-only, not replaced"), std::string::npos)
+  EXPECT_NE(result.error().message.find((root / "dest" / "b.txt").string() + ": is read-only, not replaced"),
+            std::string::npos)
       << result.error().message;
   std::ifstream kept(root / "dest" / "b.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");

@@ -68,18 +68,20 @@ Result<ArchiveEntry> ParseRecord(const uint8_t* record, int number, int64_t offs
     return Fail(ErrorKind::Damaged, EntryLabel(number, offset) + ": name length " + std::to_string(nameLength) +
                                         " is above " + std::to_string(MaxNameLength));
   }
-  ArchiveEntry entry{std::string(reinterpret_cast<const char*>(record + RecordNameOffset + 1),
-                                 static_cast<size_t>(nameLength)),
-                     offset, GetLeI32(record + RecordPackedSizeOffset), 0};
-  if (Status name = CheckEntryName(entry.name); !name) return std::unexpected(WithContext(name.error(), EntryLabel(number, offset)));
+  ArchiveEntry entry{
+      std::string(reinterpret_cast<const char*>(record + RecordNameOffset + 1), static_cast<size_t>(nameLength)),
+      offset, GetLeI32(record + RecordPackedSizeOffset), 0};
+  if (Status name = CheckEntryName(entry.name); !name)
+    return std::unexpected(WithContext(name.error(), EntryLabel(number, offset)));
   ReadIntegrityTag(record, entry);
   if (entry.packedSize < PackedBlockPrefixSize) {
-    return Fail(ErrorKind::Damaged, EntryLabel(number, entry.name) + ": packed size " +
-                                        std::to_string(entry.packedSize) + " is below 4");
+    return Fail(ErrorKind::Damaged,
+                EntryLabel(number, entry.name) + ": packed size " + std::to_string(entry.packedSize) + " is below 4");
   }
   if (entry.packedSize > left) {
     return Fail(ErrorKind::Damaged, EntryLabel(number, entry.name) + ": the file ends inside its packed block (" +
-                                        std::to_string(entry.packedSize) + " bytes declared, " + std::to_string(left) + " left)");
+                                        std::to_string(entry.packedSize) + " bytes declared, " + std::to_string(left) +
+                                        " left)");
   }
   return entry;
 }
@@ -130,10 +132,13 @@ Status CheckTaggedBlock(InputFile& file, const ArchiveEntry& entry) {
 Status CheckUnpackedSizeFits(const ArchiveEntry& entry) {
   const int32_t stream = entry.packedSize - PackedBlockPrefixSize;
   if (entry.unpackedSize <= MaxUnpackedBytes(stream)) return {};
-  return Fail(ErrorKind::Damaged, "declares " + std::to_string(entry.unpackedSize) + " bytes, more than its packed data can hold");
+  return Fail(ErrorKind::Damaged,
+              "declares " + std::to_string(entry.unpackedSize) + " bytes, more than its packed data can hold");
 }
 
-bool LeavesRoomForTag(const ArchiveEntry& entry) { return entry.name.size() <= static_cast<size_t>(MaxTaggedNameLength); }
+bool LeavesRoomForTag(const ArchiveEntry& entry) {
+  return entry.name.size() <= static_cast<size_t>(MaxTaggedNameLength);
+}
 
 // In a checked archive an entry without its check has lost it: its tag, or its row of the
 // integrity table. Without a table, an entry whose name leaves no room for a tag goes unchecked
@@ -153,7 +158,8 @@ Status CheckEveryEntryCovered(const std::vector<ArchiveEntry>& entries, bool has
 Status CheckWholeIndex(const ArchiveIndex& index, bool hasTable) {
   if (static_cast<int64_t>(index.entries.size()) < index.fileCount) {
     return Fail(ErrorKind::Damaged, "the archive declares " + std::to_string(index.fileCount) +
-                                        " files but holds only " + std::to_string(index.entries.size()) + " (cut short?)");
+                                        " files but holds only " + std::to_string(index.entries.size()) +
+                                        " (cut short?)");
   }
   if (Status covered = CheckEveryEntryCovered(index.entries, hasTable); !covered) return covered;
   std::vector<std::string_view> names(index.entries.size());
@@ -172,7 +178,8 @@ std::unexpected<Error> TableDamaged(const char* why) {
 // the two CRCs a tag would hold; they are then checked exactly as a tag's.
 Status ApplyTableRow(const uint8_t* row, int64_t& previous, std::vector<ArchiveEntry>& entries) {
   const uint32_t number = GetLe32(row);
-  if (int64_t{number} <= previous || number >= entries.size()) return TableDamaged("names an entry out of order or past the last one");
+  if (int64_t{number} <= previous || number >= entries.size())
+    return TableDamaged("names an entry out of order or past the last one");
   ArchiveEntry& entry = entries[number];
   if (LeavesRoomForTag(entry)) return TableDamaged("covers an entry whose name has room for a tag");
   entry.tagged = true;
@@ -351,16 +358,18 @@ Status ScanArchiveInto(InputFile& file, int32_t offset, std::string_view passwor
   if (!recognised) return std::unexpected(recognised.error());
   if (!*recognised) {
     // Without a password to blame, only the file itself can be at fault.
-    return Fail(ErrorKind::Damaged, "no installer archive at byte " + std::to_string(offset) +
-                                        (password.empty() ? ": not a Szybki Instalator installer, or a damaged one"
-                                                          : ": the wrong password, or not a Szybki Instalator installer"));
+    return Fail(ErrorKind::Damaged,
+                "no installer archive at byte " + std::to_string(offset) +
+                    (password.empty() ? ": not a Szybki Instalator installer, or a damaged one"
+                                      : ": the wrong password, or not a Szybki Instalator installer"));
   }
   return {};
 }
 
 Result<ArchiveIndex> ScanArchive(InputFile& file, int32_t offset, std::string_view password) {
   ArchiveIndex index;
-  if (Status scanned = ScanArchiveInto(file, offset, password, index); !scanned) return std::unexpected(scanned.error());
+  if (Status scanned = ScanArchiveInto(file, offset, password, index); !scanned)
+    return std::unexpected(scanned.error());
   return index;
 }
 
@@ -368,7 +377,8 @@ Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream&
   if (Status sized = block.SetSize(entry.packedSize); !sized) return sized;
   block.SetPosition(0);
   if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
-  if (Status copied = CopyThroughBuffer(file, entry.packedSize, block, "the packed block of \"" + entry.name + "\""); !copied) {
+  if (Status copied = CopyThroughBuffer(file, entry.packedSize, block, "the packed block of \"" + entry.name + "\"");
+      !copied) {
     return copied;
   }
   block.SetPosition(0);

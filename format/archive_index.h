@@ -1,7 +1,7 @@
 // Reading the payload archive's structure without unpacking it: the header, every entry record
 // and the size prefix of every packed block, all checked, and the packed CRC-32 of every entry
-// that carries an integrity tag or is covered by the integrity table after the last entry. The payload reader checks a whole archive with it before
-// writing anything; `szybki list`, `verify` and `to-lzh` read with it.
+// that carries an integrity tag or is covered by the integrity table after the last entry. The payload reader checks a
+// whole archive with it before writing anything; `szybki list`, `verify` and `to-lzh` read with it.
 //
 //   auto file = fs.OpenRead(path);                       // any InputFile
 //   auto index = ScanArchive(**file, PayloadOffset, ""); // no password
@@ -22,12 +22,12 @@
 namespace szybki {
 
 struct ArchiveEntry {
-  std::string name;       // as stored: ANSI code page, "\" (or "/") between folders; passed CheckEntryName
-  int64_t recordOffset;   // file offset of the EntryRecord
-  int32_t packedSize;     // bytes of the PackedBlock, 4 or more
-  int32_t unpackedSize;   // the block's UnpackedSize prefix; 0 or negative: an empty file
-  bool tagged = false;    // checked: its CRCs come from its integrity tag or from the archive's integrity
-                          // table (format/payload_format.h), and its packed CRC has been checked
+  std::string name;      // as stored: ANSI code page, "\" (or "/") between folders; passed CheckEntryName
+  int64_t recordOffset;  // file offset of the EntryRecord
+  int32_t packedSize;    // bytes of the PackedBlock, 4 or more
+  int32_t unpackedSize;  // the block's UnpackedSize prefix; 0 or negative: an empty file
+  bool tagged = false;   // checked: its CRCs come from its integrity tag or from the archive's integrity
+                         // table (format/payload_format.h), and its packed CRC has been checked
   uint32_t packedCrc = 0;
   uint32_t unpackedCrc = 0;
   int64_t BlockOffset() const;
@@ -44,10 +44,10 @@ struct ArchiveIndex {
 Result<bool> ReadArchiveHeader(InputFile& file, std::string_view password, int32_t& fileCount);
 
 // Reads the record at the file's position and the prefix of its block (the whole block when the
-// record is tagged, checking its CRC-32), and leaves the position after the block. nullopt when the archive ends there quietly: the end of the file, or bytes
-// that do not begin with the marker (a code signature appended later). A record that begins with
-// the marker but is cut short, carries a bad name or size, or whose block is cut short, is an
-// error naming the entry by number (1-based) and name.
+// record is tagged, checking its CRC-32), and leaves the position after the block. nullopt when the archive ends there
+// quietly: the end of the file, or bytes that do not begin with the marker (a code signature appended later). A record
+// that begins with the marker but is cut short, carries a bad name or size, or whose block is cut short, is an error
+// naming the entry by number (1-based) and name.
 Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNumber);
 
 // The header at `offset` and every record after it; nullopt when no archive is recognised there

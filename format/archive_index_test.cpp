@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "testing/archive_fixture.h"
 #include "platform/memory_input_file.h"
+#include "testing/archive_fixture.h"
 
 namespace szybki {
 namespace {
@@ -142,7 +142,8 @@ std::vector<uint8_t> WithRows(std::vector<uint32_t> numbers) {
   std::vector<IntegrityTableRow> rows;
   for (uint32_t n : numbers) {
     const size_t k = n < files.size() ? n : 0;
-    rows.push_back({n, CrcsOf(files[k].name, testing::RunLengthBlock(files[k].content), testing::ContentCrc(files[k].content))});
+    rows.push_back(
+        {n, CrcsOf(files[k].name, testing::RunLengthBlock(files[k].content), testing::ContentCrc(files[k].content))});
   }
   const std::vector<uint8_t> table = EncodeIntegrityTable(rows);
   bytes.insert(bytes.end(), table.begin(), table.end());
@@ -151,61 +152,135 @@ std::vector<uint8_t> WithRows(std::vector<uint32_t> numbers) {
 
 const ScanCase ScanCases[] = {
     {"a byte of a long-named entry's block changed",
-     [] { auto b = Covered(); b[b.size() - TableSize(1) - 1] ^= 0x40; return b; },
+     [] {
+       auto b = Covered();
+       b[b.size() - TableSize(1) - 1] ^= 0x40;
+       return b;
+     },
      ErrorKind::Damaged, "n\": the packed data does not match its CRC-32 in the integrity table"},
     {"a long name changed",
-     [] { auto b = Covered(); b[SecondRecord() + RecordNameOffset + 10] = 'x'; return b; },
+     [] {
+       auto b = Covered();
+       b[SecondRecord() + RecordNameOffset + 10] = 'x';
+       return b;
+     },
      ErrorKind::Damaged, "the packed data does not match its CRC-32 in the integrity table"},
     {"the last entry's packed size made smaller, which moves the end of the records off the table",
-     [] { auto b = Covered(); b[SecondRecord() + RecordPackedSizeOffset] -= 1; return b; },
+     [] {
+       auto b = Covered();
+       b[SecondRecord() + RecordPackedSizeOffset] -= 1;
+       return b;
+     },
      ErrorKind::Damaged, "the integrity table after the last entry is not where the entries end"},
     {"the table's unpacked CRC changed",
-     [] { auto b = Covered(); b[b.size() - TableCrcSize - 1] ^= 1; return b; },
+     [] {
+       auto b = Covered();
+       b[b.size() - TableCrcSize - 1] ^= 1;
+       return b;
+     },
      ErrorKind::Damaged, "the integrity table after the last entry does not match its CRC-32"},
     {"the table's CRC changed",
-     [] { auto b = Covered(); b.back() ^= 0x80; return b; },
+     [] {
+       auto b = Covered();
+       b.back() ^= 0x80;
+       return b;
+     },
      ErrorKind::Damaged, "the integrity table after the last entry does not match its CRC-32"},
     {"the table cut short",
-     [] { auto b = Covered(); b.resize(b.size() - 2); return b; },
+     [] {
+       auto b = Covered();
+       b.resize(b.size() - 2);
+       return b;
+     },
      ErrorKind::Damaged, "the file ends inside the integrity table"},
-    {"a table of no rows", [] { return WithRows({}); },
-     ErrorKind::Damaged, "the integrity table after the last entry lists no entries, or more than the archive holds"},
-    {"more rows than entries", [] { return WithRows({1, 2, 2, 2}); },
+    {"a table of no rows", [] { return WithRows({}); }, ErrorKind::Damaged,
+     "the integrity table after the last entry lists no entries, or more than the archive holds"},
+    {"more rows than entries",
+     [] {
+       return WithRows({1, 2, 2, 2});
+     },
      ErrorKind::Damaged, "lists no entries, or more than the archive holds"},
-    {"a row past the last entry", [] { return WithRows({1, 3}); },
+    {"a row past the last entry",
+     [] {
+       return WithRows({1, 3});
+     },
      ErrorKind::Damaged, "names an entry out of order or past the last one"},
-    {"rows out of order", [] { return WithRows({2, 1}); },
+    {"rows out of order",
+     [] {
+       return WithRows({2, 1});
+     },
      ErrorKind::Damaged, "names an entry out of order or past the last one"},
-    {"one row twice", [] { return WithRows({1, 1}); },
+    {"one row twice",
+     [] {
+       return WithRows({1, 1});
+     },
      ErrorKind::Damaged, "names an entry out of order or past the last one"},
-    {"a row for an entry that has room for a tag", [] { return WithRows({0, 1, 2}); },
+    {"a row for an entry that has room for a tag",
+     [] {
+       return WithRows({0, 1, 2});
+     },
      ErrorKind::Damaged, "covers an entry whose name has room for a tag"},
-    {"a long-named entry missing from the table", [] { return WithRows({1}); },
-     ErrorKind::Damaged, "m\": is missing from the integrity table"},
+    {"a long-named entry missing from the table", [] { return WithRows({1}); }, ErrorKind::Damaged,
+     "m\": is missing from the integrity table"},
     {"a tag lost where the table shows the archive is checked",
-     [] { auto b = testing::MakeTaggedInstaller({{LongName1, "bb"}, {"a.txt", "aaaa"}}, 10);
-          b[10 + ArchiveHeaderSize + EntryRecordSize + testing::RunLengthBlock("bb").size() + RecordTagOffset] ^= 1; return b; },
+     [] {
+       auto b = testing::MakeTaggedInstaller({{LongName1, "bb"}, {"a.txt", "aaaa"}}, 10);
+       b[10 + ArchiveHeaderSize + EntryRecordSize + testing::RunLengthBlock("bb").size() + RecordTagOffset] ^= 1;
+       return b;
+     },
      ErrorKind::Damaged, "entry 2 \"a.txt\": has lost its integrity tag"},
 
     {"a byte of a packed block changed",
-     [] { auto b = Tagged(); b.back() ^= 0x40; return b; }, ErrorKind::Damaged, "entry 2 \"b.txt\": the packed data does not match its integrity tag"},
+     [] {
+       auto b = Tagged();
+       b.back() ^= 0x40;
+       return b;
+     },
+     ErrorKind::Damaged, "entry 2 \"b.txt\": the packed data does not match its integrity tag"},
     {"the unpacked size changed",
-     [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + EntryRecordSize] ^= 1; return b; }, ErrorKind::Damaged, "entry 1 \"a.txt\": the packed data"},
+     [] {
+       auto b = Tagged();
+       b[10 + ArchiveHeaderSize + EntryRecordSize] ^= 1;
+       return b;
+     },
+     ErrorKind::Damaged, "entry 1 \"a.txt\": the packed data"},
     {"the unpacked CRC changed",
-     [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + RecordUnpackedCrcOffset] ^= 1; return b; }, ErrorKind::Damaged, "does not match its integrity tag"},
+     [] {
+       auto b = Tagged();
+       b[10 + ArchiveHeaderSize + RecordUnpackedCrcOffset] ^= 1;
+       return b;
+     },
+     ErrorKind::Damaged, "does not match its integrity tag"},
     {"a name changed",
-     [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + RecordNameOffset + 1] = 'x'; return b; }, ErrorKind::Damaged, "entry 1 \"x.txt\": the packed data"},
+     [] {
+       auto b = Tagged();
+       b[10 + ArchiveHeaderSize + RecordNameOffset + 1] = 'x';
+       return b;
+     },
+     ErrorKind::Damaged, "entry 1 \"x.txt\": the packed data"},
     {"the second tag's magic lost",
-     [] { auto b = Tagged(); b[SecondRecord() + RecordTagOffset] = 0; return b; },
+     [] {
+       auto b = Tagged();
+       b[SecondRecord() + RecordTagOffset] = 0;
+       return b;
+     },
      ErrorKind::Damaged, "entry 2 \"b.txt\": has lost its integrity tag"},
     {"the first tag's magic lost",
-     [] { auto b = Tagged(); b[10 + ArchiveHeaderSize + RecordTagOffset + 1] = 0; return b; },
+     [] {
+       auto b = Tagged();
+       b[10 + ArchiveHeaderSize + RecordTagOffset + 1] = 0;
+       return b;
+     },
      ErrorKind::Damaged, "entry 1 \"a.txt\": has lost its integrity tag"},
     {"names that differ only in case",
-     [] { return testing::MakeInstaller({{"Readme.txt", "a"}, {"README.TXT", "b"}}, 10); },
+     [] {
+       return testing::MakeInstaller({{"Readme.txt", "a"}, {"README.TXT", "b"}}, 10);
+     },
      ErrorKind::Unsafe, "\"Readme.txt\" and \"README.TXT\" are one file"},
     {"a file where a folder must be",
-     [] { return testing::MakeInstaller({{"data", "a"}, {"data\\b.txt", "b"}}, 10); },
+     [] {
+       return testing::MakeInstaller({{"data", "a"}, {"data\\b.txt", "b"}}, 10);
+     },
      ErrorKind::Unsafe, "\"data\" and \"data\\b.txt\" cannot both be written"},
     {"more bytes declared than the stream can hold", WithHugeSize, ErrorKind::Damaged,
      "entry 1 \"big.bin\": declares 2147483647 bytes, more than its packed data can hold"},

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "format/archive_index.h"
-#include "platform/memory_input_file.h"
 #include "platform/bytes.h"
+#include "platform/memory_input_file.h"
 #include "platform/memory_stream.h"
 
 namespace szybki {

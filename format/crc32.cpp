@@ -41,9 +41,9 @@ uint32_t FoldByte(uint32_t c, uint8_t byte) { return Tables[0][(c ^ byte) & 0xFF
 uint32_t FoldGroup(uint32_t c, const uint8_t* p) {
   const uint32_t low = c ^ GetLe32(p);
   const uint32_t high = GetLe32(p + 4);
-  return Tables[7][low & 0xFF] ^ Tables[6][(low >> 8) & 0xFF] ^ Tables[5][(low >> 16) & 0xFF] ^
-         Tables[4][low >> 24] ^ Tables[3][high & 0xFF] ^ Tables[2][(high >> 8) & 0xFF] ^
-         Tables[1][(high >> 16) & 0xFF] ^ Tables[0][high >> 24];
+  return Tables[7][low & 0xFF] ^ Tables[6][(low >> 8) & 0xFF] ^ Tables[5][(low >> 16) & 0xFF] ^ Tables[4][low >> 24] ^
+         Tables[3][high & 0xFF] ^ Tables[2][(high >> 8) & 0xFF] ^ Tables[1][(high >> 16) & 0xFF] ^
+         Tables[0][high >> 24];
 }
 #endif
 

@@ -158,9 +158,8 @@ void FindClashes(std::span<const std::string_view> names, const NameFolding& fol
     } else {
       continue;
     }
-    const bool known = std::any_of(found.begin(), found.end(), [&](const Clash& c) {
-      return c.first == clash.first && c.second == clash.second;
-    });
+    const bool known = std::any_of(found.begin(), found.end(),
+                                   [&](const Clash& c) { return c.first == clash.first && c.second == clash.second; });
     if (!known) found.push_back(clash);
   }
 }
@@ -210,7 +209,8 @@ Status CheckEntryNamesApart(std::span<const std::string_view> names, NamesChecke
 Status CheckEntryName(std::string_view name) {
   if (name.size() > static_cast<size_t>(MaxNameLength)) {
     return Fail(ErrorKind::Unsupported, "entry name \"" + Printable(name) + "\" has " + std::to_string(name.size()) +
-                                            " bytes, at most " + std::to_string(MaxNameLength) + " fit in an installer");
+                                            " bytes, at most " + std::to_string(MaxNameLength) +
+                                            " fit in an installer");
   }
   if (const char* problem = NameProblem(name)) {
     return Fail(ErrorKind::Unsafe, "entry name \"" + Printable(name) + "\" " + problem);

@@ -15,12 +15,14 @@ const NameCase Names[] = {
     {"KESTRIX.EXE", nullptr},
     {"data\\pl\\teksty.txt", nullptr},
     {"data/pl/teksty.txt", nullptr},
-    {"CONSOLE.TXT", nullptr},                // a device name only as the whole stem
+    {"CONSOLE.TXT", nullptr},  // a device name only as the whole stem
     {"COM10", nullptr},
     {"COM0", "reserved device"},
     {"lpt0.txt", "reserved device"},
     {"LPT\xB9", "reserved device"},
-    {"\xA5r\xF3" "d\xB3o.txt", nullptr},     // ANSI bytes above 127 are ordinary characters
+    {"\xA5r\xF3"
+     "d\xB3o.txt",
+     nullptr},  // ANSI bytes above 127 are ordinary characters
     {"", "is empty"},
     {"\\Windows\\evil.dll", "absolute"},
     {"/etc/passwd", "absolute"},
@@ -37,7 +39,7 @@ const NameCase Names[] = {
     {"CONOUT$", "reserved device"},
     {"com7.log", "reserved device"},
     {"Lpt9", "reserved device"},
-    {"COM\xB9", "reserved device"},         // a superscript digit in Windows-1252, whatever it means here
+    {"COM\xB9", "reserved device"},  // a superscript digit in Windows-1252, whatever it means here
     {"lpt\xB3.txt", "reserved device"},
     {"COM\xB4", nullptr},
     {"data.\\a.txt", "ending in a dot"},
@@ -96,7 +98,7 @@ struct ApartCase {
 TEST(EntryNameTest, NamesThatWouldMeetOnOneFileAreRefusedNamingBoth) {
   const ApartCase cases[] = {
       {{"a.txt", "b.txt", "data\\a.txt"}, nullptr},
-      {{"a.txt", "a.txt"}, nullptr},  // a repeat replaces, as an existing file is replaced
+      {{"a.txt", "a.txt"}, nullptr},              // a repeat replaces, as an existing file is replaced
       {{"Data\\x.txt", "data\\y.txt"}, nullptr},  // one folder on Windows, which is fine
       {{"README.TXT", "readme.txt"}, "\"README.TXT\" and \"readme.txt\" are one file"},
       {{"data\\A.txt", "data/a.txt"}, "\"data\\A.txt\" and \"data/a.txt\" are one file"},
@@ -133,7 +135,11 @@ TEST(EntryNameTest, LettersOfEveryCodePageFoldToTheirCapitals) {
   const Pair pairs[] = {
       // Windows-1250
       {"\xB9.txt", "\xA5.txt", "are one file on Windows with code page 1250 (they"},  // a, A with ogonek
-      {"\xB3\xF3" "d\x9F.txt", "\xA3\xD3" "D\x8F.TXT", "with code page 1250"},        // lodz with its accents
+      {"\xB3\xF3"
+       "d\x9F.txt",
+       "\xA3\xD3"
+       "D\x8F.TXT",
+       "with code page 1250"},                  // lodz with its accents
       {"\xBE", "\xBC", "with code page 1250"},  // l, L with caron
       {"\xBF", "\xAF", "with code page 1250"},  // z, Z with dot (and yi, YI in 1251)
       // Windows-1251

@@ -132,12 +132,8 @@ inline uint8_t ScrambleKeyFor(std::string_view password) {
 }
 
 // stored byte at 1-based position p = plain byte + key * p (mod 256); Unscramble inverts it.
-inline uint8_t ScrambleByte(uint8_t plain, uint8_t key, int p) {
-  return static_cast<uint8_t>(plain + key * p);
-}
-inline uint8_t UnscrambleByte(uint8_t stored, uint8_t key, int p) {
-  return static_cast<uint8_t>(stored - key * p);
-}
+inline uint8_t ScrambleByte(uint8_t plain, uint8_t key, int p) { return static_cast<uint8_t>(plain + key * p); }
+inline uint8_t UnscrambleByte(uint8_t stored, uint8_t key, int p) { return static_cast<uint8_t>(stored - key * p); }
 
 inline std::array<uint8_t, SignatureSize> ScrambledSignature(uint8_t key) {
   std::array<uint8_t, SignatureSize> out{};

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "extract/lzh_decoder.h"
-#include "testing/recording_output.h"
 #include "fuzz/fuzz_limits.h"
 #include "platform/memory_stream.h"
+#include "testing/recording_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace szybki;

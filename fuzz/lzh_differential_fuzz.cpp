@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "extract/lzh_decoder.h"
-#include "testing/lzh_stream_generator.h"
-#include "testing/recording_output.h"
-#include "testing/reference_lzh_decoder.h"
 #include "fuzz/fuzz_limits.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
+#include "testing/lzh_stream_generator.h"
+#include "testing/recording_output.h"
+#include "testing/reference_lzh_decoder.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ std::vector<uint8_t> BlockFrom(std::span<const uint8_t> input) {
 
 void Compare(const Status& real, const testing::RecordingOutput& realOut, const Status& reference,
              const testing::RecordingOutput& referenceOut) {
-  if (real.has_value() != reference.has_value()) Disagree(real ? "only the reference fails" : "only the real decoder fails");
+  if (real.has_value() != reference.has_value())
+    Disagree(real ? "only the reference fails" : "only the real decoder fails");
   if (!real && real.error().kind != reference.error().kind) Disagree("error kinds differ");
   if (realOut.Writes() != referenceOut.Writes()) Disagree("write sizes differ");
   if (realOut.Bytes() != referenceOut.Bytes()) Disagree("bytes differ");

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "format/archive_index.h"
 #include "extract/payload_reader.h"
+#include "format/archive_index.h"
 #include "fuzz/fuzz_limits.h"
 #include "platform/memory_input_file.h"
-#include "testing/memory_file_system.h"
 #include "platform/status_label.h"
+#include "testing/memory_file_system.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "extract/lzh_decoder.h"
-#include "testing/recording_output.h"
 #include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
+#include "testing/recording_output.h"
 
 namespace {
 
@@ -50,7 +50,6 @@ void RoundTrip(std::span<const uint8_t> input, EncodeLevel level) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > MaxRoundTripBytes) return -1;
-  for (EncodeLevel level : {EncodeLevel::Fast, EncodeLevel::Default, EncodeLevel::Best})
-    RoundTrip({data, size}, level);
+  for (EncodeLevel level : {EncodeLevel::Fast, EncodeLevel::Default, EncodeLevel::Best}) RoundTrip({data, size}, level);
   return 0;
 }

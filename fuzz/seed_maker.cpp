@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "format/crc32.h"
-#include "testing/lzh_stream_generator.h"
 #include "format/archive_writer.h"
 #include "format/bit_writer.h"
+#include "format/crc32.h"
 #include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
+#include "testing/lzh_stream_generator.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ Bytes ReadFile(const fs::path& path) {
 
 void WriteSeed(const fs::path& folder, const std::string& name, const Bytes& bytes) {
   fs::create_directories(folder);
-  std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                       static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(folder / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Two slices per corpus file: its head (headers, tables) and 6 KiB from its middle, which crosses
@@ -55,7 +55,8 @@ std::vector<Slice> CorpusSlices(const fs::path& corpus) {
   for (const fs::path& path : files) {
     const Bytes all = ReadFile(path);
     const size_t middle = all.size() / 2, size = std::min<size_t>(6144, all.size() - middle);
-    slices.push_back({path.filename().string() + "-head", Bytes(all.begin(), all.begin() + std::min<size_t>(2048, all.size()))});
+    slices.push_back(
+        {path.filename().string() + "-head", Bytes(all.begin(), all.begin() + std::min<size_t>(2048, all.size()))});
     slices.push_back({path.filename().string() + "-middle", Bytes(all.begin() + middle, all.begin() + middle + size)});
   }
   return slices;
@@ -136,7 +137,8 @@ void PayloadSeeds(const fs::path& folder, const std::vector<Slice>& slices) {
   const Bytes& small = slices.front().bytes;
   const Bytes& other = slices.back().bytes;
   WriteSeed(folder, "header-only", Payload({}, 0));
-  WriteSeed(folder, "three-entries", Payload({{"KESTRIX.EXE", small}, {"data\\a.txt", other}, {"data\\deep\\b.bin", {}}}, 3));
+  WriteSeed(folder, "three-entries",
+            Payload({{"KESTRIX.EXE", small}, {"data\\a.txt", other}, {"data\\deep\\b.bin", {}}}, 3));
   WriteSeed(folder, "count-too-small", Payload({{"a", small}, {"b", other}}, 1));
   Bytes cut = Payload({{"one", small}, {"two", other}}, 2);
   cut.resize(cut.size() - 7);
@@ -164,7 +166,8 @@ int main(int argc, char** argv) {
   const fs::path seeds = argv[2];
   const std::vector<Slice> slices = CorpusSlices(argv[1]);
   for (const Slice& slice : slices) {
-    WriteSeed(seeds / "roundtrip", slice.name, Bytes(slice.bytes.begin(), slice.bytes.begin() + std::min<size_t>(slice.bytes.size(), 1024)));
+    WriteSeed(seeds / "roundtrip", slice.name,
+              Bytes(slice.bytes.begin(), slice.bytes.begin() + std::min<size_t>(slice.bytes.size(), 1024)));
     WriteBlockSeed(seeds, slice.name + "-default", PackedBlock(slice.bytes, EncodeLevel::Default));
   }
   WriteBlockSeed(seeds, slices.front().name + "-fast", PackedBlock(slices.front().bytes, EncodeLevel::Fast));

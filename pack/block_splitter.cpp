@@ -14,8 +14,7 @@ namespace {
 
 class Splitter {
  public:
-  Splitter(std::span<const LzToken> tokens, const SplitSettings& settings)
-      : tokens_(tokens), settings_(settings) {
+  Splitter(std::span<const LzToken> tokens, const SplitSettings& settings) : tokens_(tokens), settings_(settings) {
     BlockStats running;
     marks_.push_back(0);
     totals_.push_back(running);
@@ -35,9 +34,7 @@ class Splitter {
   }
 
  private:
-  int64_t Bits(size_t lo, size_t hi) const {
-    return BlockBits(BlockStats::Difference(totals_[hi], totals_[lo]));
-  }
+  int64_t Bits(size_t lo, size_t hi) const { return BlockBits(BlockStats::Difference(totals_[hi], totals_[lo])); }
 
   void Split(size_t lo, size_t hi, std::vector<uint32_t>& blocks) const {
     const size_t tokens = marks_[hi] - marks_[lo];
@@ -62,8 +59,8 @@ class Splitter {
 
   std::span<const LzToken> tokens_;
   SplitSettings settings_;
-  std::vector<size_t> marks_;        // token index of each boundary candidate
-  std::vector<BlockStats> totals_;   // counts of the tokens before each mark
+  std::vector<size_t> marks_;       // token index of each boundary candidate
+  std::vector<BlockStats> totals_;  // counts of the tokens before each mark
 };
 
 }  // namespace

@@ -8,7 +8,11 @@ namespace szybki {
 namespace {
 
 TEST(CodePage, ConvertsExactCounterparts) {
-  struct Case { std::string_view utf8; int codePage; std::string_view expected; };
+  struct Case {
+    std::string_view utf8;
+    int codePage;
+    std::string_view expected;
+  };
   const Case cases[] = {
       {"plain\\name.txt", 1250, "plain\\name.txt"},
       {"Zażółć gęślą jaźń", 1250, "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1"},
@@ -20,13 +24,16 @@ TEST(CodePage, ConvertsExactCounterparts) {
 }
 
 TEST(CodePage, RefusesWhatHasNoExactCounterpart) {
-  struct Case { std::string_view utf8; int codePage; const char* why; };
+  struct Case {
+    std::string_view utf8;
+    int codePage;
+    const char* why;
+  };
   const Case cases[] = {
-      {"日本.txt", 1250, "does not have"},
-      {"Łódź", 1252, "does not have"},          // best fit would give "Lódz"
-      {"\xC3", 1250, "not valid UTF-8"},        // cut short
-      {"\xC0\xAF", 1250, "not valid UTF-8"},    // overlong "/"
-      {"\xED\xA0\x80", 1250, "not valid UTF-8"},  // a surrogate
+      {"日本.txt", 1250, "does not have"},       {"Łódź", 1252, "does not have"},  // best fit would give "Lódz"
+      {"\xC3", 1250, "not valid UTF-8"},                                           // cut short
+      {"\xC0\xAF", 1250, "not valid UTF-8"},                                       // overlong "/"
+      {"\xED\xA0\x80", 1250, "not valid UTF-8"},                                   // a surrogate
       {"\xFF", 1250, "not valid UTF-8"},
   };
   for (const Case& c : cases) {
@@ -41,7 +48,11 @@ TEST(CodePage, RefusesWhatHasNoExactCounterpart) {
 
 // What a refusal tells the packager to do: the code page that has every character, or renaming.
 TEST(CodePage, ARefusalNamesTheCharacterAndTheWayOut) {
-  struct Case { std::string_view utf8; int codePage; const char* advice; };
+  struct Case {
+    std::string_view utf8;
+    int codePage;
+    const char* advice;
+  };
   const Case cases[] = {
       {"Łódź.txt", 1252, "(\"Ł\"); code page 1250 has all of them: give --codepage 1250"},
       {"Привет.txt", 1250, "(\"П\"); code page 1251 has all of them: give --codepage 1251"},
@@ -57,14 +68,20 @@ TEST(CodePage, ARefusalNamesTheCharacterAndTheWayOut) {
 }
 
 TEST(CodePage, StoredNamesComeBackAsUtf8) {
-  struct Case { std::string_view stored; int codePage; std::string_view utf8; };
+  struct Case {
+    std::string_view stored;
+    int codePage;
+    std::string_view utf8;
+  };
   const Case cases[] = {
-      {"Dane\\\xA3\xF3" "d\x9F \xF3semka.bin", 1250, "Dane\\Łódź ósemka.bin"},
+      {"Dane\\\xA3\xF3"
+       "d\x9F \xF3semka.bin",
+       1250, "Dane\\Łódź ósemka.bin"},
       {"za\xBF\xF3\xB3\xE6.txt", 1250, "zażółć.txt"},
       {"\xCF\xF0\xE8\xE2\xE5\xF2", 1251, "Привет"},
       {"caf\xE9", 1252, "café"},
       {"\x81\x98", 1250, "\u0081\u0098"},  // undefined in 1250: the C1 controls, as Windows gives them
-      {"a\xE9", 437, "a\uFFFD"},             // not a supported code page
+      {"a\xE9", 437, "a\uFFFD"},           // not a supported code page
   };
   for (const Case& c : cases) EXPECT_EQ(CodePageToUtf8(c.stored, c.codePage), c.utf8) << c.utf8;
   // Every byte with a character comes back to itself.
@@ -84,11 +101,16 @@ TEST(CodePage, StoredNamesComeBackAsUtf8) {
 
 // Our wording and UTF-8 paths stay as they are; the entry names in between are converted.
 TEST(CodePage, MixedTextKeepsUtf8AndConvertsTheRest) {
-  struct Case { std::string_view text; std::string_view utf8; };
+  struct Case {
+    std::string_view text;
+    std::string_view utf8;
+  };
   const Case cases[] = {
       {"plain ASCII", "plain ASCII"},
-      {"/tmp/zażółć/setup.exe: entry 2 \"\xA3\xF3" "d\x9F\": damaged", "/tmp/zażółć/setup.exe: entry 2 \"Łódź\": damaged"},
-      {"\xF3\xB3", "ół"},        // no valid sequence: both bytes from the code page
+      {"/tmp/zażółć/setup.exe: entry 2 \"\xA3\xF3"
+       "d\x9F\": damaged",
+       "/tmp/zażółć/setup.exe: entry 2 \"Łódź\": damaged"},
+      {"\xF3\xB3", "ół"},             // no valid sequence: both bytes from the code page
       {"ends in \xC5", "ends in Ĺ"},  // a lead byte cut short
   };
   for (const Case& c : cases) EXPECT_EQ(MixedTextToUtf8(c.text, 1250), c.utf8) << c.utf8;

@@ -92,7 +92,8 @@ void Walker::RefuseUnreadable(const fs::path& path, const std::string& name, con
 
 void Walker::TakeFolder(const fs::path& folder, const std::string& name) {
   const size_t at = listing.emptyFolders.size();
-  if (!Walk(folder, name + "\\")) listing.emptyFolders.insert(listing.emptyFolders.begin() + static_cast<long>(at), name);
+  if (!Walk(folder, name + "\\"))
+    listing.emptyFolders.insert(listing.emptyFolders.begin() + static_cast<long>(at), name);
 }
 
 void Walker::TakeChild(const Child& child, const std::string& name) {
@@ -104,8 +105,9 @@ void Walker::TakeChild(const Child& child, const std::string& name) {
   }
   if (fs::is_directory(status)) {
     if (fs::is_symlink(fs::symlink_status(child.path, error))) {
-      Refuse(ErrorKind::Unsafe, name + ": a symbolic link to a folder cannot be packed (it may loop back into "
-                                       "itself): put a copy of the folder there, or remove the link");
+      Refuse(ErrorKind::Unsafe, name +
+                                    ": a symbolic link to a folder cannot be packed (it may loop back into "
+                                    "itself): put a copy of the folder there, or remove the link");
       return;
     }
     TakeFolder(child.path, name);

@@ -60,7 +60,8 @@ TEST(DirWalk, FollowsFileLinksAndRefusesFolderLinks) {
   ASSERT_TRUE(refused) << refused.error().message;
   EXPECT_EQ(Names(refused->files), (std::vector<std::string>{"link.txt", "real.txt"}));
   ASSERT_EQ(refused->refused.size(), 2u);
-  EXPECT_NE(refused->refused[0].message.find("dangling: a symbolic link to"), std::string::npos) << refused->refused[0].message;
+  EXPECT_NE(refused->refused[0].message.find("dangling: a symbolic link to"), std::string::npos)
+      << refused->refused[0].message;
   EXPECT_NE(refused->refused[0].message.find("does not exist (a dangling link)"), std::string::npos);
   EXPECT_EQ(refused->refused[1].kind, ErrorKind::Unsafe);
   EXPECT_NE(refused->refused[1].message.find("loop: a symbolic link to a folder cannot be packed"), std::string::npos)

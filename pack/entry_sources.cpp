@@ -3,17 +3,17 @@
 
 #include <climits>
 
+#include "extract/lzh_decoder.h"
 #include "format/crc32.h"
 #include "format/entry_name.h"
-#include "extract/lzh_decoder.h"
 #include "format/payload_format.h"
 #include "pack/crc16.h"
 #include "pack/dir_walk.h"
 #include "pack/installer_name.h"
 #include "pack/lha_format.h"
-#include "platform/memory_input_file.h"
 #include "pack/path_input_file.h"
 #include "platform/bytes.h"
+#include "platform/memory_input_file.h"
 
 namespace szybki {
 
@@ -60,8 +60,10 @@ Result<MadeStream> EncodeStream(InputFile& input, EncodeLevel level, OutputStrea
   Crc32InputFile counted(input);
   auto stats = LzhEncode(counted, level, stream, progress);
   if (!stats) return std::unexpected(WithContext(stats.error(), name));
-  if (stats->inputBytes > INT32_MAX) return Fail(ErrorKind::Unsupported, name + ": larger than the 2 GiB an entry can hold");
-  if (counted.Covered() != stats->inputBytes) return Fail(ErrorKind::Io, name + ": not read from start to end in one pass");
+  if (stats->inputBytes > INT32_MAX)
+    return Fail(ErrorKind::Unsupported, name + ": larger than the 2 GiB an entry can hold");
+  if (counted.Covered() != stats->inputBytes)
+    return Fail(ErrorKind::Io, name + ": not read from start to end in one pass");
   return MadeStream{stats->inputBytes, counted.Crc()};
 }
 
@@ -90,7 +92,8 @@ Result<uint32_t> CheckLh5Member(MemoryStream& block, const LhaMember& member, co
   block.SetPosition(0);
   Crc16OutputStream contents;
   Crc32OutputStream crc32(&contents);
-  if (auto decoded = LzhDecodeStream(block, crc32); !decoded) return std::unexpected(WithContext(decoded.error(), shown));
+  if (auto decoded = LzhDecodeStream(block, crc32); !decoded)
+    return std::unexpected(WithContext(decoded.error(), shown));
   if (contents.Written() != member.originalSize || contents.Crc() != member.crc)
     return Fail(ErrorKind::Damaged, shown + ": the packed data does not give the contents its CRC-16 names");
   return crc32.Crc();
@@ -105,7 +108,8 @@ class LhaEntry final : public EntrySource {
   Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress) override {
     auto data = ReadLhaMemberData(archive_, member_);
     if (!data) return std::unexpected(WithContext(data.error(), shown_));
-    Result<MadeStream> made = member_.method == lha::MethodLh5 ? CarryVerbatim(*data, stream) : EncodeStored(*data, stream, progress);
+    Result<MadeStream> made =
+        member_.method == lha::MethodLh5 ? CarryVerbatim(*data, stream) : EncodeStored(*data, stream, progress);
     if (made && progress) progress(member_.originalSize);
     return made;
   }
@@ -116,10 +120,12 @@ class LhaEntry final : public EntrySource {
   Result<MadeStream> CarryVerbatim(const std::vector<uint8_t>& data, OutputStream& stream) {
     MemoryStream block;
     if (auto prefix = PutPrefix(block, member_.originalSize); !prefix) return std::unexpected(prefix.error());
-    if (auto put = block.Write(data.data(), static_cast<int32_t>(data.size())); !put) return std::unexpected(put.error());
+    if (auto put = block.Write(data.data(), static_cast<int32_t>(data.size())); !put)
+      return std::unexpected(put.error());
     Result<uint32_t> crc = CheckLh5Member(block, member_, shown_);
     if (!crc) return std::unexpected(crc.error());
-    if (auto put = stream.Write(data.data(), static_cast<int32_t>(data.size())); !put) return std::unexpected(put.error());
+    if (auto put = stream.Write(data.data(), static_cast<int32_t>(data.size())); !put)
+      return std::unexpected(put.error());
     return MadeStream{member_.originalSize, *crc};
   }
   Result<MadeStream> EncodeStored(const std::vector<uint8_t>& data, OutputStream& stream,
@@ -206,7 +212,8 @@ Result<EntryPlan> PlanLhaArchive(InputFile& archive, const std::string& archiveN
     }
     plan.push_back(std::make_unique<LhaEntry>(archive, member, shown, level));
   }
-  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct) refused.push_back(WithContext(distinct.error(), archiveName));
+  if (auto distinct = CheckNamesDistinct(NamesOf(plan)); !distinct)
+    refused.push_back(WithContext(distinct.error(), archiveName));
   if (!refused.empty()) return std::unexpected(OneLinePerRefusal(refused));
   return plan;
 }

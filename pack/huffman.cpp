@@ -44,11 +44,11 @@ Level MergeLevel(const std::vector<Leaf>& leaves, const Level& below) {
   size_t leaf = 0, pair = 0;
   const size_t pairs = below.weights.size() / 2;
   while (leaf < leaves.size() || pair < pairs) {
-    const bool takeLeaf = pair == pairs || (leaf < leaves.size() &&
-                          leaves[leaf].weight <= below.weights[2 * pair] + below.weights[2 * pair + 1]);
+    const bool takeLeaf =
+        pair == pairs ||
+        (leaf < leaves.size() && leaves[leaf].weight <= below.weights[2 * pair] + below.weights[2 * pair + 1]);
     level.isPackage.push_back(!takeLeaf);
-    level.weights.push_back(takeLeaf ? leaves[leaf++].weight
-                                     : below.weights[2 * pair] + below.weights[2 * pair + 1]);
+    level.weights.push_back(takeLeaf ? leaves[leaf++].weight : below.weights[2 * pair] + below.weights[2 * pair + 1]);
     if (!takeLeaf) ++pair;
   }
   return level;
@@ -131,8 +131,8 @@ std::vector<uint16_t> CanonicalCodes(std::span<const uint8_t> lengths) {
 
 HuffmanCode BuildHuffmanCode(std::span<const uint32_t> frequencies, int maxLength) {
   HuffmanCode code;
-  const size_t used = static_cast<size_t>(
-      std::count_if(frequencies.begin(), frequencies.end(), [](uint32_t f) { return f > 0; }));
+  const size_t used =
+      static_cast<size_t>(std::count_if(frequencies.begin(), frequencies.end(), [](uint32_t f) { return f > 0; }));
   if (used <= 1) {
     code.lengths.assign(frequencies.size(), 0);
     code.codes.assign(frequencies.size(), 0);

@@ -6,8 +6,7 @@
 
 namespace szybki {
 
-InputWindow::InputWindow(InputFile& input, int64_t lookahead)
-    : input_(input), capacity_(2 * SlideUnit + lookahead) {}
+InputWindow::InputWindow(InputFile& input, int64_t lookahead) : input_(input), capacity_(2 * SlideUnit + lookahead) {}
 
 void InputWindow::Grow() {
   // The size the input reports is only a hint: reading goes on until a short read, so a file

@@ -35,8 +35,8 @@ class InputWindow {
   InputFile& input_;
   int64_t capacity_;             // the buffer's size once the input has filled it
   std::vector<uint8_t> buffer_;  // [0, filled_) valid; grows up to capacity_
-  int64_t base_ = 0;    // stream offset of buffer_[0]
-  int64_t filled_ = 0;  // valid bytes in buffer_
+  int64_t base_ = 0;             // stream offset of buffer_[0]
+  int64_t filled_ = 0;           // valid bytes in buffer_
   bool eof_ = false;
 };
 

@@ -60,19 +60,24 @@ Result<int32_t> WriteEntry(OutputFile& out, int64_t offset, ArchiveWriter& write
   if (!record) return std::unexpected(record.error());
   std::copy(record->begin(), record->end(), head.begin());
   PutLe32(head.data() + EntryRecordSize, static_cast<uint32_t>(made->unpackedBytes));
-  if (Status put = out.WriteAt(offset, head.data(), static_cast<int32_t>(head.size())); !put) return std::unexpected(put.error());
+  if (Status put = out.WriteAt(offset, head.data(), static_cast<int32_t>(head.size())); !put)
+    return std::unexpected(put.error());
   return packedSize;
 }
 
 Status WriteEntries(OutputFile& out, ArchiveWriter& writer, EntryPlan& plan, BuildCounters& counters,
                     const std::function<void(const BuildCounters&)>& progress) {
-  auto report = [&] { if (progress) progress(counters); };
+  auto report = [&] {
+    if (progress) progress(counters);
+  };
   int64_t offset = int64_t{PayloadOffset} + ArchiveHeaderSize;
   for (auto& entry : plan) {
     const int64_t before = counters.bytesIn;
     counters.current = entry->Name();
-    Result<int32_t> packedSize =
-        WriteEntry(out, offset, writer, *entry, [&](int64_t taken) { counters.bytesIn = before + taken; report(); });
+    Result<int32_t> packedSize = WriteEntry(out, offset, writer, *entry, [&](int64_t taken) {
+      counters.bytesIn = before + taken;
+      report();
+    });
     if (!packedSize) return std::unexpected(packedSize.error());
     offset += EntryRecordSize + int64_t{*packedSize};
     counters.bytesIn = before + entry->UnpackedBytes();
@@ -88,14 +93,15 @@ Status WriteEntries(OutputFile& out, ArchiveWriter& writer, EntryPlan& plan, Bui
 
 Status CheckStubSize(int64_t size) {
   if (size <= PayloadOffset) return {};
-  return Fail(ErrorKind::Unsupported, "the stub has " + std::to_string(size) + " bytes; at most " + std::to_string(PayloadOffset) +
-                                    " fit before the payload");
+  return Fail(ErrorKind::Unsupported, "the stub has " + std::to_string(size) + " bytes; at most " +
+                                          std::to_string(PayloadOffset) + " fit before the payload");
 }
 
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
                       const std::function<void(const BuildCounters&)>& progress) {
   if (Status fits = CheckStubSize(static_cast<int64_t>(stub.size())); !fits) return fits;
-  if (plan.size() > static_cast<size_t>(INT32_MAX)) return Fail(ErrorKind::Unsupported, "too many files for one installer");
+  if (plan.size() > static_cast<size_t>(INT32_MAX))
+    return Fail(ErrorKind::Unsupported, "too many files for one installer");
   BuildCounters counters = PlannedCounters(plan);
   return WriteFileAtomically(fs, outPath, [&](OutputFile& out) -> Status {
     if (auto put = WritePaddedStub(out, stub); !put) return put;

@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "extract/lzh_decoder.h"
 #include "format/archive_index.h"
 #include "format/archive_writer.h"
 #include "format/crc32.h"
-#include "extract/lzh_decoder.h"
 #include "format/payload_format.h"
-#include "platform/atomic_file.h"
 #include "pack/codepage.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
 #include "pack/lha_writer.h"
+#include "platform/atomic_file.h"
 #include "platform/memory_input_file.h"
-#include "testing/test_support.h"
 #include "testing/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {

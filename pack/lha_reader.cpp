@@ -66,10 +66,16 @@ Status TakeExtendedHeader(std::span<const uint8_t> ext, size_t offset, ExtendedF
       if (data.size() < 2) return Damaged("header CRC field is too short");
       fields.crcFieldOffset = offset + 1;
       break;
-    case lha::ExtFileName: fields.fileName = NormaliseName(data, false); break;
-    case lha::ExtFolderName: fields.folderName = NormaliseName(data, true); break;
-    case lha::ExtLargeSizes: return Damaged("64-bit sizes are not supported");
-    default: break;  // time stamps, attributes, owners: nothing an installer carries
+    case lha::ExtFileName:
+      fields.fileName = NormaliseName(data, false);
+      break;
+    case lha::ExtFolderName:
+      fields.folderName = NormaliseName(data, true);
+      break;
+    case lha::ExtLargeSizes:
+      return Damaged("64-bit sizes are not supported");
+    default:
+      break;  // time stamps, attributes, owners: nothing an installer carries
   }
   return {};
 }
@@ -168,7 +174,8 @@ Result<LhaMember> ReadOldHeader(InputFile& file, int64_t position, const Bytes& 
   if (auto named = TakeOldName(*header, member); !named) return std::unexpected(named.error());
   ExtendedFields fields;
   if (member.headerLevel == 1) {
-    if (auto ext = TakeLevel1Extensions(file, position, *header, member, fields); !ext) return std::unexpected(ext.error());
+    if (auto ext = TakeLevel1Extensions(file, position, *header, member, fields); !ext)
+      return std::unexpected(ext.error());
   }
   member.dataOffset = position + static_cast<int64_t>(header->size());
   if (auto done = FinishMember(*header, fields, member); !done) return std::unexpected(done.error());
@@ -185,8 +192,8 @@ Result<LhaMember> ReadLevel2Header(InputFile& file, int64_t position, const Byte
   TakeCommonFields(*header, member);
   member.crc = GetLe16(&(*header)[lha::Level2CrcOffset]);
   ExtendedFields fields;
-  auto parsed = ParseExtendedHeaders(*header, lha::Level2BaseSize,
-                                     GetLe16(&(*header)[lha::Level2FirstExtSizeOffset]), fields);
+  auto parsed =
+      ParseExtendedHeaders(*header, lha::Level2BaseSize, GetLe16(&(*header)[lha::Level2FirstExtSizeOffset]), fields);
   if (!parsed) return std::unexpected(parsed.error());
   member.dataOffset = position + size;
   if (auto done = FinishMember(*header, fields, member); !done) return std::unexpected(done.error());
@@ -202,9 +209,12 @@ Result<LhaMember> ReadMemberHeader(InputFile& file, int64_t position) {
     return Damaged("not an LHA header (no method id)");
   switch (s[lha::LevelOffset]) {
     case 0:
-    case 1: return ReadOldHeader(file, position, s);
-    case 2: return ReadLevel2Header(file, position, s);
-    default: return Damaged("header level " + std::to_string(s[lha::LevelOffset]) + " is not supported");
+    case 1:
+      return ReadOldHeader(file, position, s);
+    case 2:
+      return ReadLevel2Header(file, position, s);
+    default:
+      return Damaged("header level " + std::to_string(s[lha::LevelOffset]) + " is not supported");
   }
 }
 

@@ -11,21 +11,20 @@
 namespace szybki {
 namespace {
 
-
 using Bytes = std::vector<uint8_t>;
 
 // jlha's archives of one stored file, dir/hi.txt = "hi\n", at header levels 0, 1 and 2.
 const Bytes Level0 = {0x20, 0x4e, 0x2d, 0x6c, 0x68, 0x30, 0x2d, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00,
-                       0x00, 0x00, 0x82, 0x18, 0x22, 0x50, 0x20, 0x00, 0x0a, 0x64, 0x69, 0x72, 0x5c,
-                       0x68, 0x69, 0x2e, 0x74, 0x78, 0x74, 0x2f, 0x8b, 0x68, 0x69, 0x0a, 0x00};
+                      0x00, 0x00, 0x82, 0x18, 0x22, 0x50, 0x20, 0x00, 0x0a, 0x64, 0x69, 0x72, 0x5c,
+                      0x68, 0x69, 0x2e, 0x74, 0x78, 0x74, 0x2f, 0x8b, 0x68, 0x69, 0x0a, 0x00};
 const Bytes Level1 = {0x1f, 0xc1, 0x2d, 0x6c, 0x68, 0x30, 0x2d, 0x0f, 0x00, 0x00, 0x00, 0x03, 0x00,
-                       0x00, 0x00, 0x82, 0x18, 0x22, 0x50, 0x20, 0x01, 0x06, 0x68, 0x69, 0x2e, 0x74,
-                       0x78, 0x74, 0x2f, 0x8b, 0x00, 0x05, 0x00, 0x00, 0x7f, 0x61, 0x07, 0x00, 0x02,
-                       0x64, 0x69, 0x72, 0xff, 0x00, 0x00, 0x68, 0x69, 0x0a, 0x00};
+                      0x00, 0x00, 0x82, 0x18, 0x22, 0x50, 0x20, 0x01, 0x06, 0x68, 0x69, 0x2e, 0x74,
+                      0x78, 0x74, 0x2f, 0x8b, 0x00, 0x05, 0x00, 0x00, 0x7f, 0x61, 0x07, 0x00, 0x02,
+                      0x64, 0x69, 0x72, 0xff, 0x00, 0x00, 0x68, 0x69, 0x0a, 0x00};
 const Bytes Level2 = {0x2f, 0x00, 0x2d, 0x6c, 0x68, 0x30, 0x2d, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00,
-                       0x00, 0x00, 0xa5, 0x5d, 0x0d, 0x5e, 0x20, 0x02, 0x2f, 0x8b, 0x00, 0x05, 0x00,
-                       0x00, 0x46, 0x96, 0x09, 0x00, 0x01, 0x68, 0x69, 0x2e, 0x74, 0x78, 0x74, 0x07,
-                       0x00, 0x02, 0x64, 0x69, 0x72, 0xff, 0x00, 0x00, 0x68, 0x69, 0x0a, 0x00};
+                      0x00, 0x00, 0xa5, 0x5d, 0x0d, 0x5e, 0x20, 0x02, 0x2f, 0x8b, 0x00, 0x05, 0x00,
+                      0x00, 0x46, 0x96, 0x09, 0x00, 0x01, 0x68, 0x69, 0x2e, 0x74, 0x78, 0x74, 0x07,
+                      0x00, 0x02, 0x64, 0x69, 0x72, 0xff, 0x00, 0x00, 0x68, 0x69, 0x0a, 0x00};
 // Where the level-2 archive's header CRC field sits, and where its header ends.
 constexpr size_t Level2CrcField = 27, Level2HeaderEnd = 47;
 
@@ -35,7 +34,11 @@ Result<std::vector<LhaMember>> Read(const Bytes& bytes) {
 }
 
 TEST(LhaReader, ReadsEveryHeaderLevel) {
-  struct Case { const Bytes& archive; int level; int64_t dataOffset; };
+  struct Case {
+    const Bytes& archive;
+    int level;
+    int64_t dataOffset;
+  };
   for (const Case& c : {Case{Level0, 0, 34}, Case{Level1, 1, 45}, Case{Level2, 2, 47}}) {
     auto members = Read(c.archive);
     ASSERT_TRUE(members) << members.error().message;
@@ -75,21 +78,50 @@ TEST(LhaReader, RefusesDamagedHeaders) {
   };
   const Case cases[] = {
       {"checksum", Level0, [](Bytes& b) { b[1] ^= 1; }, "header checksum does not match"},
-      {"name past header", Level0, [](Bytes& b) { b[21] = 40; FixChecksum(b); }, "name runs past the header"},
+      {"name past header", Level0,
+       [](Bytes& b) {
+         b[21] = 40;
+         FixChecksum(b);
+       },
+       "name runs past the header"},
       {"header cut short", Level0, [](Bytes& b) { b.resize(10); }, "cut short"},
       {"header size tiny", Level0, [](Bytes& b) { b[0] = 5; }, "below the fixed part"},
-      {"data past end", Level0, [](Bytes& b) { b[7] = 9; FixChecksum(b); }, "packed data runs past the end"},
+      {"data past end", Level0,
+       [](Bytes& b) {
+         b[7] = 9;
+         FixChecksum(b);
+       },
+       "packed data runs past the end"},
       {"level 3", Level0, [](Bytes& b) { b[20] = 3; }, "header level 3 is not supported"},
       {"no method", Level0, [](Bytes& b) { b[2] = 'x'; }, "not an LHA header"},
-      {"ext size 2", Level1, [](Bytes& b) { b[31] = 2; FixChecksum(b); }, "shorter than 3 bytes"},
-      {"skip below ext", Level1, [](Bytes& b) { b[7] = 5; FixChecksum(b); }, "longer than the member"},
-      {"level-1 CRC", Level1, [](Bytes& b) { b[23] ^= 1; FixChecksum(b); }, "header CRC does not match"},
+      {"ext size 2", Level1,
+       [](Bytes& b) {
+         b[31] = 2;
+         FixChecksum(b);
+       },
+       "shorter than 3 bytes"},
+      {"skip below ext", Level1,
+       [](Bytes& b) {
+         b[7] = 5;
+         FixChecksum(b);
+       },
+       "longer than the member"},
+      {"level-1 CRC", Level1,
+       [](Bytes& b) {
+         b[23] ^= 1;
+         FixChecksum(b);
+       },
+       "header CRC does not match"},
       {"ext chain cut", Level1, [](Bytes& b) { b.resize(36); }, "cut short"},
       {"level-2 size", Level2, [](Bytes& b) { b[0] = 10; }, "below the fixed part"},
       {"ext past header", Level2, [](Bytes& b) { b[24] = 0x40; }, "runs past the header"},
       {"level-2 CRC", Level2, [](Bytes& b) { b[33] ^= 1; }, "header CRC does not match"},
       {"64-bit sizes", Level2,
-       [](Bytes& b) { b[31] = 0x42; FixHeaderCrc(b, Level2CrcField, Level2HeaderEnd); }, "64-bit sizes"},
+       [](Bytes& b) {
+         b[31] = 0x42;
+         FixHeaderCrc(b, Level2CrcField, Level2HeaderEnd);
+       },
+       "64-bit sizes"},
       {"level-2 cut", Level2, [](Bytes& b) { b.resize(40); }, "cut short"},
   };
   for (const Case& c : cases) {

@@ -6,8 +6,8 @@
 #include "pack/lha_format.h"
 #include "pack/lha_reader.h"
 #include "platform/memory_input_file.h"
-#include "testing/test_support.h"
 #include "platform/memory_stream.h"
+#include "testing/test_support.h"
 
 namespace szybki {
 namespace {

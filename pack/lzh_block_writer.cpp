@@ -135,13 +135,10 @@ void WriteHead(Out& out, const BlockCodes& codes, uint32_t tokenCount) {
 }  // namespace
 
 BlockCodes CodesFor(const BlockStats& stats) {
-  return {BuildHuffmanCode(stats.literal, lzh::MaxCodeLength),
-          BuildHuffmanCode(stats.position, lzh::MaxCodeLength)};
+  return {BuildHuffmanCode(stats.literal, lzh::MaxCodeLength), BuildHuffmanCode(stats.position, lzh::MaxCodeLength)};
 }
 
-void WriteBlockHead(BitWriter& out, const BlockCodes& codes, uint32_t tokenCount) {
-  WriteHead(out, codes, tokenCount);
-}
+void WriteBlockHead(BitWriter& out, const BlockCodes& codes, uint32_t tokenCount) { WriteHead(out, codes, tokenCount); }
 
 void WriteBlockTokens(BitWriter& out, const BlockCodes& codes, std::span<const LzToken> tokens) {
   for (const LzToken t : tokens) {

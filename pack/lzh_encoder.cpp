@@ -7,24 +7,24 @@
 
 #include <algorithm>
 
-#include "format/lzh_format.h"
 #include "format/bit_writer.h"
+#include "format/lzh_format.h"
 #include "pack/block_splitter.h"
-#include "pack/input_window.h"
 #include "pack/greedy_parser.h"
+#include "pack/input_window.h"
 #include "pack/lzh_block_writer.h"
 #include "pack/match_finder.h"
-#include "platform/memory_input_file.h"
 #include "pack/optimal_parser.h"
 #include "pack/parallel_for.h"
+#include "platform/memory_input_file.h"
 #include "platform/memory_stream.h"
 
 namespace szybki {
 namespace {
 
-constexpr size_t SegmentBytes = 1 << 17;    // input parsed per round
-constexpr size_t RegionTokens = 1 << 16;    // tokens split into blocks at a time
-constexpr size_t OutputChunk = 1 << 16;     // coded bytes collected before a write
+constexpr size_t SegmentBytes = 1 << 17;  // input parsed per round
+constexpr size_t RegionTokens = 1 << 16;  // tokens split into blocks at a time
+constexpr size_t OutputChunk = 1 << 16;   // coded bytes collected before a write
 // Parsing threads at most: past this the batch buffers grow for little more speed.
 constexpr int MaxThreads = 8;
 
@@ -100,7 +100,7 @@ int64_t RoundLimit(const InputWindow& window, int64_t position) {
 }
 
 Status EncodeGreedy(InputWindow& window, const LevelSettings& settings, BlockStream& blocks,
-                  const std::function<void(int64_t)>& progress, int64_t& position) {
+                    const std::function<void(int64_t)>& progress, int64_t& position) {
   MatchFinder finder(window, settings.maxChain, settings.niceLength);
   std::vector<LzToken> tokens;
   for (;;) {
@@ -179,9 +179,8 @@ Status EncodeOptimal(InputFile& input, const LevelSettings& settings, BlockStrea
     Result<bool> more = ReadBatch(input, batch, batchSegments);
     if (!more) return std::unexpected(more.error());
     if (!*more) return {};
-    ParallelFor(batch.Segments(), threads, [&](size_t i) {
-      parsed[i] = ParseSlice(batch.Slice(i), batch.HistoryOf(i), settings);
-    });
+    ParallelFor(batch.Segments(), threads,
+                [&](size_t i) { parsed[i] = ParseSlice(batch.Slice(i), batch.HistoryOf(i), settings); });
     for (size_t i = 0; i < batch.Segments(); ++i) {
       for (const std::vector<LzToken>& block : parsed[i]) {
         if (Status s = blocks.WriteBlock(block); !s) return s;
@@ -201,7 +200,8 @@ Result<EncodeStats> LzhEncode(InputFile& input, EncodeLevel level, OutputStream&
   int64_t position = 0;
   Status parsed;
   if (settings.optimal) {
-    parsed = EncodeOptimal(input, settings, blocks, progress, position, threads > 0 ? threads : WorkerThreads(MaxThreads));
+    parsed =
+        EncodeOptimal(input, settings, blocks, progress, position, threads > 0 ? threads : WorkerThreads(MaxThreads));
   } else {
     InputWindow window(input, static_cast<int64_t>(SegmentBytes) + lzh::MaxMatch);
     parsed = EncodeGreedy(window, settings, blocks, progress, position);

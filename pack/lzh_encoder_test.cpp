@@ -13,8 +13,8 @@
 #include <string>
 
 #include "extract/lzh_decoder.h"
-#include "platform/memory_input_file.h"
 #include "platform/bytes.h"
+#include "platform/memory_input_file.h"
 #include "platform/memory_stream.h"
 #include "testing/test_support.h"
 

@@ -3,9 +3,9 @@
 // installer through a fixed buffer, so an entry of any size costs no more memory than that.
 #include "pack/lzh_export.h"
 
+#include "extract/payload_reader.h"
 #include "format/archive_index.h"
 #include "format/bounded_reader.h"
-#include "extract/payload_reader.h"
 #include "format/payload_format.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
@@ -38,7 +38,8 @@ Status CopyBitStream(InputFile& installer, const ArchiveEntry& entry, OutputStre
 Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& writer, OutputStream& out,
                    LzhExportCounts& counts) {
   Crc16OutputStream contents;
-  if (auto decoded = DecodeEntry(entry, installer, contents); !decoded) return std::unexpected(WithContext(decoded.error(), entry.name));
+  if (auto decoded = DecodeEntry(entry, installer, contents); !decoded)
+    return std::unexpected(WithContext(decoded.error(), entry.name));
   LhaOutputMember member;
   member.name = WithBackslashes(entry.name);
   member.originalSize = static_cast<uint32_t>(contents.Written());
@@ -52,7 +53,8 @@ Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& w
   counts.unpackedBytes += contents.Written();
   counts.packedBytes += streamBytes;
   if (empty) return {};
-  if (auto copied = CopyBitStream(installer, entry, out); !copied) return std::unexpected(WithContext(copied.error(), entry.name));
+  if (auto copied = CopyBitStream(installer, entry, out); !copied)
+    return std::unexpected(WithContext(copied.error(), entry.name));
   return {};
 }
 

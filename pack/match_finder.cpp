@@ -25,8 +25,8 @@ int CommonLength(const uint8_t* a, const uint8_t* b, int limit) {
     std::memcpy(&y, b + n, 8);
     if (x != y) {
       const uint64_t diff = x ^ y;
-      const int bytes = std::endian::native == std::endian::little ? std::countr_zero(diff) / 8
-                                                                     : std::countl_zero(diff) / 8;
+      const int bytes =
+          std::endian::native == std::endian::little ? std::countr_zero(diff) / 8 : std::countl_zero(diff) / 8;
       return n + bytes;
     }
     n += 8;
@@ -36,8 +36,11 @@ int CommonLength(const uint8_t* a, const uint8_t* b, int limit) {
 }
 
 MatchFinder::MatchFinder(const InputWindow& window, int maxChain, int niceLength)
-    : window_(window), maxChain_(maxChain), niceLength_(niceLength),
-      head_(new int32_t[HeadEntries]), prev_(new int32_t[lzh::WindowSize]) {
+    : window_(window),
+      maxChain_(maxChain),
+      niceLength_(niceLength),
+      head_(new int32_t[HeadEntries]),
+      prev_(new int32_t[lzh::WindowSize]) {
   std::memset(head_.get(), 0xFF, HeadEntries * sizeof(int32_t));
   std::memset(prev_.get(), 0xFF, lzh::WindowSize * sizeof(int32_t));
 }

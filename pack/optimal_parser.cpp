@@ -56,8 +56,7 @@ int ReachedForLess(const MatchCandidate* matches, const uint32_t* price, uint32_
 
 }  // namespace
 
-OptimalParser::OptimalParser(const InputWindow& window, MatchFinder& finder,
-                             const OptimalParserSettings& settings)
+OptimalParser::OptimalParser(const InputWindow& window, MatchFinder& finder, const OptimalParserSettings& settings)
     : window_(window), finder_(finder), settings_(settings) {}
 
 OptimalParser::Prices OptimalParser::PricesFor(const BlockStats& stats) {
@@ -190,8 +189,7 @@ std::vector<std::vector<LzToken>> OptimalParser::SplitAndRefine(const std::vecto
   return blocks;
 }
 
-std::vector<std::vector<LzToken>> OptimalParser::ParseSegment(int64_t start, int64_t end,
-                                                              const SplitSettings& split) {
+std::vector<std::vector<LzToken>> OptimalParser::ParseSegment(int64_t start, int64_t end, const SplitSettings& split) {
   CollectMatches(start, end);
   const size_t n = static_cast<size_t>(end - start);
   return SplitAndRefine(Refine(0, n, GreedyParse(), settings_.segmentPasses), split);

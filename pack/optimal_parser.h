@@ -17,9 +17,9 @@
 namespace szybki {
 
 struct OptimalParserSettings {
-  int segmentPasses;  // shortest-path passes over the whole segment
-  int blockPasses;    // passes over each block with its own codes
-  int skipLength;     // positions inside a match this long are not searched
+  int segmentPasses;     // shortest-path passes over the whole segment
+  int blockPasses;       // passes over each block with its own codes
+  int skipLength;        // positions inside a match this long are not searched
   bool distanceClasses;  // collect the longest match of every distance class, not only the nearest
 };
 
@@ -52,7 +52,7 @@ class OptimalParser {
   std::vector<MatchCandidate> matches_;  // per position, lengths increasing
   std::vector<uint32_t> firstMatch_;     // index into matches_ of each position's first match
   std::vector<uint32_t> cost_;
-  std::vector<LzToken> step_;            // the token that reaches each position on the best path
+  std::vector<LzToken> step_;  // the token that reaches each position on the best path
 };
 
 }  // namespace szybki

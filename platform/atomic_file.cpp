@@ -37,7 +37,8 @@ Result<TemporaryFile> CreateTemporaryIn(FileSystem& fs, Folder& folder, const st
   const std::string finalPath = folder.Path() + name;
   const int digits = TokenDigitsFor(folder, name);
   if (digits == 0) {
-    return std::unexpected(NoTemporaryName(finalPath, ErrorReason::PathTooLong, ": too long a path to write beside it"));
+    return std::unexpected(
+        NoTemporaryName(finalPath, ErrorReason::PathTooLong, ": too long a path to write beside it"));
   }
   TemporaryFile t{nullptr, std::string(), name, finalPath};
   for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {

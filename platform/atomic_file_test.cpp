@@ -27,7 +27,9 @@ std::string Native(std::string path) {
 #endif
 }
 
-Status Put(OutputStream& out, const std::string& text) { return out.Write(text.data(), static_cast<int32_t>(text.size())); }
+Status Put(OutputStream& out, const std::string& text) {
+  return out.Write(text.data(), static_cast<int32_t>(text.size()));
+}
 
 // Two writers of one file, interleaved: the first has written half when the second writes the
 // file whole; then the first finishes. Each rename must carry one writer's bytes only.
@@ -107,7 +109,8 @@ TEST(AtomicFileTest, NamesFoundTakenAreSkippedAndNeverTouched) {
 TEST(AtomicFileTest, WhenEveryNameIsTakenTheErrorNamesTheFileAndNothingIsRemoved) {
   MemoryFileSystem fs;
   const std::string path = Native("/dest/a.txt");
-  for (uint64_t token = 1; token <= TemporaryNameAttempts; ++token) fs.AddFile(Native("/dest/") + TemporaryNameFor("a.txt", token, 16), {});
+  for (uint64_t token = 1; token <= TemporaryNameAttempts; ++token)
+    fs.AddFile(Native("/dest/") + TemporaryNameFor("a.txt", token, 16), {});
   const std::set<std::string> before = fs.Files();
   Status written = WriteFileAtomically(fs, path, [](OutputStream& out) { return Put(out, "new"); });
   ASSERT_FALSE(written.has_value());

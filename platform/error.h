@@ -27,19 +27,19 @@ enum class ErrorKind {
 enum class ErrorReason : uint8_t {
   Unknown,
   NoSuchFile,
-  NoSuchFolder,   // a folder on the way is missing, or could not be created
+  NoSuchFolder,  // a folder on the way is missing, or could not be created
   NoSuchDrive,
   NoSuchNetworkPath,
   AccessDenied,
-  InUse,          // another program holds the file
+  InUse,  // another program holds the file
   ReadOnly,
   DiskFull,
   PathTooLong,
-  BadName,        // characters or a form the file system does not take
+  BadName,  // characters or a form the file system does not take
   WriteProtected,
-  NotReady,       // no medium in the drive
-  IsLink,         // a symbolic link or junction where a file or folder is to be written
-  NotAbsolute,    // a target folder without a drive or root
+  NotReady,     // no medium in the drive
+  IsLink,       // a symbolic link or junction where a file or folder is to be written
+  NotAbsolute,  // a target folder without a drive or root
 };
 
 enum class FileAction : uint8_t { None, Read, Write };

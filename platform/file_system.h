@@ -76,7 +76,8 @@ class Folder {
   // Creates the file `name` only if nothing of that name exists: never opens an existing file,
   // link or FIFO. A null file (no error) when the name is taken. Its errors name `shownAs`, the
   // file the caller means (a temporary file names the file it is to become).
-  virtual Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) = 0;
+  virtual Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name,
+                                                                const std::string& shownAs) = 0;
   // Moves `from` over `to`, both in this folder, replacing an existing file.
   virtual Status RenameIn(const std::string& from, const std::string& to) = 0;
   virtual Status RemoveIn(const std::string& name) = 0;

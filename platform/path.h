@@ -43,7 +43,8 @@ inline std::optional<UncRoot> ParseUncRoot(std::string_view path) {
     return std::nullopt;
   }
   const size_t server = std::min(path.find_first_of(separators, 2), path.size());
-  const size_t share = server == path.size() ? server : std::min(path.find_first_of(separators, server + 1), path.size());
+  const size_t share =
+      server == path.size() ? server : std::min(path.find_first_of(separators, server + 1), path.size());
   return UncRoot{server, share};
 }
 

@@ -12,14 +12,16 @@ TEST(Path, UncRootEndsAfterServerAndShare) {
     std::optional<UncRoot> expected;
   };
   const Case cases[] = {
+      // clang-format off
       {"\\\\srv\\pub\\dir", UncRoot{5, 9}},
-      {"//srv/pub", UncRoot{5, 9}},       // either slash
-      {"\\\\srv\\", UncRoot{5, 6}},       // no share: it ends with the path
+      {"//srv/pub", UncRoot{5, 9}},    // either slash
+      {"\\\\srv\\", UncRoot{5, 6}},      // no share: it ends with the path
       {"\\\\srv", UncRoot{5, 5}},
-      {"\\\\\\pub\\", UncRoot{2, 6}},     // an empty server name is the caller's to refuse
+      {"\\\\\\pub\\", UncRoot{2, 6}},  // an empty server name is the caller's to refuse
       {"\\srv\\pub", std::nullopt},
       {"C:\\srv", std::nullopt},
       {"", std::nullopt},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const std::optional<UncRoot> got = ParseUncRoot(c.path);
@@ -32,8 +34,11 @@ TEST(Path, UncRootEndsAfterServerAndShare) {
 
 TEST(Path, FolderOfCutsAfterTheLastFolderEnd) {
   const std::pair<const char*, const char*> windows[] = {
-      {"D:\\Apps\\Tool\\run.exe", "D:\\Apps\\Tool\\"}, {"D:/Apps/run.exe", "D:/Apps/"}, {"C:run.exe", "C:"},
-      {"run.exe", ""},                                 {"", ""},
+      {"D:\\Apps\\Tool\\run.exe", "D:\\Apps\\Tool\\"},
+      {"D:/Apps/run.exe", "D:/Apps/"},
+      {"C:run.exe", "C:"},
+      {"run.exe", ""},
+      {"", ""},
   };
   for (const auto& [path, folder] : windows) EXPECT_EQ(FolderOf(path, WindowsFolderEnds), folder) << path;
 #ifndef _WIN32

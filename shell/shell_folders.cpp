@@ -16,9 +16,12 @@ constexpr const char* DefaultProgramFiles = "C:\\Program Files\\";
 
 const char* ValueNameOf(ShellFolderKind kind) {
   switch (kind) {
-    case sfStartMenu: return "Start Menu";
-    case sfPrograms: return "Programs";
-    case sfDesktop: return "Desktop";
+    case sfStartMenu:
+      return "Start Menu";
+    case sfPrograms:
+      return "Programs";
+    case sfDesktop:
+      return "Desktop";
   }
   return nullptr;
 }

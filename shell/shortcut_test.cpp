@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/fatal_error.h"
 #include "testing/fake_shell_link.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_registry.h"
-#include "shell/fatal_error.h"
 
 #ifdef _WIN32
 #include <filesystem>
@@ -77,17 +77,33 @@ struct FolderCase {
   const char* title;
   LinkFolder where;
   std::map<std::string, std::string> folders;  // value name -> plain string
-  std::string savedIn;                          // "" when the fatal end comes instead
-  bool created;                                 // the folder saved in was asked to be created
+  std::string savedIn;                         // "" when the fatal end comes instead
+  bool created;                                // the folder saved in was asked to be created
 };
 
 const FolderCase FolderCases[] = {
-    {"Programs known", LinkFolder::ProgramsMenu, {{"Programs", "C:\\Menu\\Programs"}, {"Start Menu", "C:\\Menu"}}, "C:\\Menu\\Programs\\", true},
-    {"one backslash before the name", LinkFolder::ProgramsMenu, {{"Programs", "C:\\Menu\\Programs\\"}}, "C:\\Menu\\Programs\\", true},
+    {"Programs known",
+     LinkFolder::ProgramsMenu,
+     {{"Programs", "C:\\Menu\\Programs"}, {"Start Menu", "C:\\Menu"}},
+     "C:\\Menu\\Programs\\",
+     true},
+    {"one backslash before the name",
+     LinkFolder::ProgramsMenu,
+     {{"Programs", "C:\\Menu\\Programs\\"}},
+     "C:\\Menu\\Programs\\",
+     true},
     {"Programs absent: Start Menu", LinkFolder::ProgramsMenu, {{"Start Menu", "C:\\Menu"}}, "C:\\Menu\\", true},
     {"Programs and Start Menu absent", LinkFolder::ProgramsMenu, {{"Desktop", "C:\\Desktop"}}, "", false},
-    {"Desktop known, never created", LinkFolder::Desktop, {{"Desktop", "C:\\Desktop"}, {"Programs", "C:\\Menu\\Programs"}}, "C:\\Desktop\\", false},
-    {"Desktop absent, no fallback", LinkFolder::Desktop, {{"Programs", "C:\\Menu\\Programs"}, {"Start Menu", "C:\\Menu"}}, "", false},
+    {"Desktop known, never created",
+     LinkFolder::Desktop,
+     {{"Desktop", "C:\\Desktop"}, {"Programs", "C:\\Menu\\Programs"}},
+     "C:\\Desktop\\",
+     false},
+    {"Desktop absent, no fallback",
+     LinkFolder::Desktop,
+     {{"Programs", "C:\\Menu\\Programs"}, {"Start Menu", "C:\\Menu"}},
+     "",
+     false},
 };
 
 TEST_F(ShortcutTest, FolderChoice) {
@@ -97,7 +113,8 @@ TEST_F(ShortcutTest, FolderChoice) {
     testing::MemoryRegistry caseRegistry;
     testing::MemoryFileSystem caseFiles;
     RecordingFatal caseFatal;
-    for (const auto& [name, folder] : c.folders) caseRegistry.SetString(RegistryRoot::CurrentUser, ShellFoldersKey, name, folder);
+    for (const auto& [name, folder] : c.folders)
+      caseRegistry.SetString(RegistryRoot::CurrentUser, ShellFoldersKey, name, folder);
     const ShortcutSeams caseSeams{caseLinks, caseRegistry, caseFiles, caseFatal, NoShellFolder.c_str()};
 
     ASSERT_TRUE(CreateShortcut(c.where, "C:\\P\\KESTRIX.EXE", "", "Vantorel", caseSeams));
@@ -135,11 +152,13 @@ TEST_F(ShortcutTest, TargetWithoutFolderSetsEmptyWorkingFolder) {
 // The folder is looked up only once the link object exists; a COM failure leaves before that.
 TEST_F(ShortcutTest, LinkObjectFailureIsAnErrorNamingTheLink) {
   SetFolder("Programs", "C:\\Menu\\Programs");
-  links.FailCreation(Error{ErrorKind::Io, "cannot create the shell link object (HRESULT 0x80040154: Class not registered)"});
+  links.FailCreation(
+      Error{ErrorKind::Io, "cannot create the shell link object (HRESULT 0x80040154: Class not registered)"});
   Status made = Create(LinkFolder::ProgramsMenu);
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().kind, ErrorKind::Io);
-  EXPECT_EQ(made.error().message, "Vantorel.pif: cannot create the shell link object (HRESULT 0x80040154: Class not registered)");
+  EXPECT_EQ(made.error().message,
+            "Vantorel.pif: cannot create the shell link object (HRESULT 0x80040154: Class not registered)");
   EXPECT_TRUE(registry.Log().empty());
   EXPECT_TRUE(Saves().empty());
   EXPECT_EQ(links.Released(), links.Acquired());

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "format/crc32.h"
 #include "format/archive_writer.h"
 #include "format/bit_writer.h"
+#include "format/crc32.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
 
@@ -26,13 +26,13 @@ inline std::vector<uint8_t> RunLengthBlock(std::string_view content, size_t padT
   for (size_t i = 0; i < content.size();) {
     size_t run = 1;
     while (i + run < content.size() && content[i + run] == content[i] && run < 65535) ++run;
-    bits.Put(16, static_cast<uint32_t>(run));  // block size
-    bits.Put(5, 0);                            // code-length code: one value,
-    bits.Put(5, 0);                            //   symbol 0 (unused: the literal code needs no lengths)
-    bits.Put(9, 0);                            // literal/length code: one value,
+    bits.Put(16, static_cast<uint32_t>(run));       // block size
+    bits.Put(5, 0);                                 // code-length code: one value,
+    bits.Put(5, 0);                                 //   symbol 0 (unused: the literal code needs no lengths)
+    bits.Put(9, 0);                                 // literal/length code: one value,
     bits.Put(9, static_cast<uint8_t>(content[i]));  // the run's byte
-    bits.Put(4, 0);                            // position code: one value,
-    bits.Put(4, 0);                            //   symbol 0
+    bits.Put(4, 0);                                 // position code: one value,
+    bits.Put(4, 0);                                 //   symbol 0
     i += run;
   }
   std::vector<uint8_t> block(4);
@@ -49,13 +49,13 @@ inline std::vector<uint8_t> RunLengthBlock(std::string_view content, size_t padT
 inline std::vector<uint8_t> BombBlock(int blocks, uint32_t declaredSize) {
   BitWriter bits;
   for (int i = 0; i < blocks; ++i) {
-    bits.Put(16, 0);    // block size: 65536 codes
-    bits.Put(5, 0);     // code-length code: one value,
-    bits.Put(5, 0);     //   unused
-    bits.Put(9, 0);     // literal/length code: one value,
-    bits.Put(9, 509);   //   a match of 256
-    bits.Put(4, 0);     // position code: one value,
-    bits.Put(4, 0);     //   distance 1
+    bits.Put(16, 0);   // block size: 65536 codes
+    bits.Put(5, 0);    // code-length code: one value,
+    bits.Put(5, 0);    //   unused
+    bits.Put(9, 0);    // literal/length code: one value,
+    bits.Put(9, 509);  //   a match of 256
+    bits.Put(4, 0);    // position code: one value,
+    bits.Put(4, 0);    //   distance 1
   }
   std::vector<uint8_t> block(4);
   PutLe32(block.data(), declaredSize);

@@ -2,11 +2,11 @@
 // registry), so it shows "Niestabilność SYSTEMU!" in a "Błąd!" box and the process ends with
 // exit code 0. Returning at all is a fault, told apart by exit code 7.
 #include "platform/com_init.h"
-#include "testing/memory_registry.h"
 #include "platform/file_system.h"
 #include "platform/shell_link.h"
 #include "shell/fatal_error.h"
 #include "shell/shortcut.h"
+#include "testing/memory_registry.h"
 
 int main() {
   szybki::InitializeCom();

@@ -7,8 +7,8 @@
 #include <random>
 #include <utility>
 
-#include "format/lzh_format.h"
 #include "format/bit_writer.h"
+#include "format/lzh_format.h"
 #include "platform/bytes.h"
 
 namespace szybki::testing {
@@ -236,9 +236,12 @@ class BlockWriter {
 
 int BlockCodes(Random& random) {
   switch (random.Below(8)) {
-    case 0: return MaxBlockCodes;
-    case 1: return random.Between(1000, 5000);
-    default: return random.Between(1, 300);
+    case 0:
+      return MaxBlockCodes;
+    case 1:
+      return random.Between(1000, 5000);
+    default:
+      return random.Between(1, 300);
   }
 }
 

@@ -127,24 +127,31 @@ class MemoryFolder final : public Folder {
   Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
     const std::string key = path_ + name;
     if (!fs_.Call("OpenFolderBelow " + key)) return std::unexpected(Refused(key));
-    if (fs_.links_.contains(key)) return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, nothing is written through it");
-    if (!fs_.folders_.contains(key) && !fs_.CreateFolder(key)) return Fail(ErrorKind::Io, key + ": cannot create the folder");
+    if (fs_.links_.contains(key))
+      return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, nothing is written through it");
+    if (!fs_.folders_.contains(key) && !fs_.CreateFolder(key))
+      return Fail(ErrorKind::Io, key + ": cannot create the folder");
     return std::make_unique<MemoryFolder>(fs_, key);
   }
 
   Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
     const std::string key = path_ + name;
     if (!fs_.Call("CreateExclusiveIn " + key)) return std::unexpected(Refused(shownAs));
-    if (fs_.files_.contains(key) || fs_.folders_.contains(key) || fs_.links_.contains(key)) return std::unique_ptr<OutputFile>();
-    if (!fs_.folders_.contains(key_) && !fs_.roots_.contains(key_)) return Fail(ErrorKind::Io, shownAs + ": cannot create");
+    if (fs_.files_.contains(key) || fs_.folders_.contains(key) || fs_.links_.contains(key))
+      return std::unique_ptr<OutputFile>();
+    if (!fs_.folders_.contains(key_) && !fs_.roots_.contains(key_))
+      return Fail(ErrorKind::Io, shownAs + ": cannot create");
     // The reason names the file it is to become: the folder's state is the same for both names.
-    if (std::string blocked = fs_.Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, shownAs + blocked.substr(key.size()) + ", cannot create");
+    if (std::string blocked = fs_.Blocked(key); !blocked.empty())
+      return Fail(ErrorKind::Io, shownAs + blocked.substr(key.size()) + ", cannot create");
     fs_.files_[key].clear();
     ++fs_.opens_;
     return std::make_unique<MemoryOutput>(fs_, key, shownAs);
   }
 
-  Status RenameIn(const std::string& from, const std::string& to) override { return fs_.Rename(path_ + from, path_ + to); }
+  Status RenameIn(const std::string& from, const std::string& to) override {
+    return fs_.Rename(path_ + from, path_ + to);
+  }
   Status RemoveIn(const std::string& name) override { return fs_.Remove(path_ + name); }
   bool IsLinkIn(const std::string& name) override { return fs_.IsLink(path_ + name); }
 
@@ -289,7 +296,8 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::CreateOutputFile(const std
   std::string key = Normalize(path);
   if (!Call("CreateOutputFile " + key)) return std::unexpected(Refused(key));
   if (links_.contains(key)) return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, not written");
-  if (folders_.contains(key) || roots_.contains(key) || !ParentExists(key)) return Fail(ErrorKind::Io, key + ": cannot create");
+  if (folders_.contains(key) || roots_.contains(key) || !ParentExists(key))
+    return Fail(ErrorKind::Io, key + ": cannot create");
   if (std::string blocked = Blocked(key); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot create");
   files_[key].clear();
   ++opens_;
@@ -328,7 +336,8 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
     return Fail(ErrorKind::Io, target + ": cannot rename " + source + " to it");
   }
   for (const std::string& path : {source, target}) {
-    if (std::string blocked = Blocked(path); !blocked.empty()) return Fail(ErrorKind::Io, blocked + ", cannot rename " + source + " to " + target);
+    if (std::string blocked = Blocked(path); !blocked.empty())
+      return Fail(ErrorKind::Io, blocked + ", cannot rename " + source + " to " + target);
   }
   std::vector<uint8_t> bytes = std::move(it->second);
   files_.erase(it);

@@ -55,9 +55,7 @@ class MemoryFileSystem final : public FileSystem {
 
   // The k-th call from now on (1-based; file reads, writes, seeks and closes count too) fails;
   // 0 for none. Calls() is the number of calls so far, to learn how many a run makes.
-  void FailAtCall(int k) {
-    failAt_ = k == 0 ? 0 : calls_ + k;
-  }
+  void FailAtCall(int k) { failAt_ = k == 0 ? 0 : calls_ + k; }
   int Calls() const { return calls_; }
 
   // The normal form of a path: native separators, no trailing one but on a root, relative

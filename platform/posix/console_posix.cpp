@@ -7,7 +7,9 @@
 
 namespace szybki {
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
 
 void WriteConsoleText(ConsoleStream stream, std::string_view utf8) {
   FILE* file = stream == ConsoleStream::Out ? stdout : stderr;

@@ -21,18 +21,27 @@ namespace {
 
 ErrorReason ReasonOf(int code) {
   switch (code) {
-    case ENOENT: return ErrorReason::NoSuchFile;
-    case ENOTDIR: return ErrorReason::NoSuchFolder;
+    case ENOENT:
+      return ErrorReason::NoSuchFile;
+    case ENOTDIR:
+      return ErrorReason::NoSuchFolder;
     case EACCES:
-    case EPERM: return ErrorReason::AccessDenied;
+    case EPERM:
+      return ErrorReason::AccessDenied;
     case EBUSY:
-    case ETXTBSY: return ErrorReason::InUse;
+    case ETXTBSY:
+      return ErrorReason::InUse;
     case ENOSPC:
-    case EDQUOT: return ErrorReason::DiskFull;
-    case ENAMETOOLONG: return ErrorReason::PathTooLong;
-    case EROFS: return ErrorReason::WriteProtected;
-    case ELOOP: return ErrorReason::IsLink;
-    default: return ErrorReason::Unknown;
+    case EDQUOT:
+      return ErrorReason::DiskFull;
+    case ENAMETOOLONG:
+      return ErrorReason::PathTooLong;
+    case EROFS:
+      return ErrorReason::WriteProtected;
+    case ELOOP:
+      return ErrorReason::IsLink;
+    default:
+      return ErrorReason::Unknown;
   }
 }
 
@@ -47,9 +56,12 @@ Error IoError(const std::string& path, const std::string& what, FileAction actio
 
 int OpenFlagsFor(FileOpenMode mode) {
   switch (mode) {
-    case FileOpenMode::WriteOnly: return O_WRONLY;
-    case FileOpenMode::ReadWrite: return O_RDWR;
-    case FileOpenMode::ReadOnly: break;
+    case FileOpenMode::WriteOnly:
+      return O_WRONLY;
+    case FileOpenMode::ReadWrite:
+      return O_RDWR;
+    case FileOpenMode::ReadOnly:
+      break;
   }
   return O_RDONLY;
 }
@@ -132,12 +144,13 @@ bool IsReadOnlyFileAt(int folderFd, const char* name) {
 }
 
 Error ReadOnlyError(const std::string& path) {
-  return FileError(ErrorKind::Io, path + ": is read-only, not replaced", path, FileAction::Write, ErrorReason::ReadOnly);
+  return FileError(ErrorKind::Io, path + ": is read-only, not replaced", path, FileAction::Write,
+                   ErrorReason::ReadOnly);
 }
 
 Error LinkError(const std::string& path) {
-  return FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it", path, FileAction::Write,
-                   ErrorReason::IsLink);
+  return FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it", path,
+                   FileAction::Write, ErrorReason::IsLink);
 }
 
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -150,7 +163,8 @@ class PosixFolder final : public Folder {
 
   Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
     const std::string path = path_ + name;
-    if (mkdirat(fd_, name.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(IoError(path, "cannot create the folder", FileAction::Write));
+    if (mkdirat(fd_, name.c_str(), 0755) != 0 && errno != EEXIST)
+      return std::unexpected(IoError(path, "cannot create the folder", FileAction::Write));
     int fd = openat(fd_, name.c_str(), FolderFlags | O_NOFOLLOW);
     // Linux answers ENOTDIR for a link with O_DIRECTORY, other systems ELOOP: ask what it is.
     if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && IsLinkIn(name)) {
@@ -180,7 +194,8 @@ class PosixFolder final : public Folder {
   }
 
   Status RemoveIn(const std::string& name) override {
-    if (unlinkat(fd_, name.c_str(), 0) != 0) return std::unexpected(IoError(path_ + name, "cannot remove", FileAction::Write));
+    if (unlinkat(fd_, name.c_str(), 0) != 0)
+      return std::unexpected(IoError(path_ + name, "cannot remove", FileAction::Write));
     if (ForgetTemporary) ForgetTemporary(fd_, name);
     return {};
   }
@@ -217,7 +232,9 @@ class PosixFileSystem final : public FileSystem {
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == ELOOP) return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, not written", path, FileAction::Write, ErrorReason::IsLink));
+    if (fd < 0 && errno == ELOOP)
+      return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, not written", path,
+                                       FileAction::Write, ErrorReason::IsLink));
     if (fd < 0) return std::unexpected(IoError(path, "cannot create", FileAction::Write));
     return std::make_unique<PosixOutputFile>(fd, path);
   }
@@ -231,7 +248,8 @@ class PosixFileSystem final : public FileSystem {
 
   Status Rename(const std::string& from, const std::string& to) override {
     if (IsReadOnlyFileAt(AT_FDCWD, to.c_str())) return std::unexpected(ReadOnlyError(to));
-    if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError(to, "cannot rename " + from + " to it", FileAction::Write));
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+      return std::unexpected(IoError(to, "cannot rename " + from + " to it", FileAction::Write));
     return {};
   }
   Status Remove(const std::string& path) override {

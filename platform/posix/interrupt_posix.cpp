@@ -14,7 +14,7 @@
 namespace szybki {
 namespace {
 
-constexpr int SlotCount = 8;  // one file is written at a time; room for a few more
+constexpr int SlotCount = 8;       // one file is written at a time; room for a few more
 constexpr size_t NameBytes = 256;  // NAME_MAX and its terminating zero
 
 // A slot is written only while it is Claimed, and read by the handler only while it is Live.

@@ -38,7 +38,8 @@ UINT OutputCodePage() {
 std::string InCodePage(const std::wstring& wide, UINT codePage) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
-  const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;  // "?" for a letter the code page lacks, not a look-alike
+  const DWORD flags =
+      codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;  // "?" for a letter the code page lacks, not a look-alike
   const int n = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
   if (n <= 0) return {};
   std::string out(static_cast<size_t>(n), '\0');

@@ -58,22 +58,33 @@ bool DriveIsMissing(const std::string& path) {
 
 ErrorReason ReasonOf(DWORD code, const std::string& path) {
   switch (code) {
-    case ERROR_FILE_NOT_FOUND: return ErrorReason::NoSuchFile;
+    case ERROR_FILE_NOT_FOUND:
+      return ErrorReason::NoSuchFile;
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE: return DriveIsMissing(path) ? ErrorReason::NoSuchDrive : ErrorReason::NoSuchFolder;
-    case ERROR_ACCESS_DENIED: return ErrorReason::AccessDenied;
+    case ERROR_INVALID_DRIVE:
+      return DriveIsMissing(path) ? ErrorReason::NoSuchDrive : ErrorReason::NoSuchFolder;
+    case ERROR_ACCESS_DENIED:
+      return ErrorReason::AccessDenied;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return ErrorReason::InUse;
+    case ERROR_LOCK_VIOLATION:
+      return ErrorReason::InUse;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ErrorReason::DiskFull;
-    case ERROR_FILENAME_EXCED_RANGE: return ErrorReason::PathTooLong;
+    case ERROR_HANDLE_DISK_FULL:
+      return ErrorReason::DiskFull;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ErrorReason::PathTooLong;
     case ERROR_INVALID_NAME:
-    case ERROR_DIRECTORY: return ErrorReason::BadName;
-    case ERROR_WRITE_PROTECT: return ErrorReason::WriteProtected;
-    case ERROR_NOT_READY: return ErrorReason::NotReady;
+    case ERROR_DIRECTORY:
+      return ErrorReason::BadName;
+    case ERROR_WRITE_PROTECT:
+      return ErrorReason::WriteProtected;
+    case ERROR_NOT_READY:
+      return ErrorReason::NotReady;
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ErrorReason::NoSuchNetworkPath;
-    default: return ErrorReason::Unknown;
+    case ERROR_BAD_NET_NAME:
+      return ErrorReason::NoSuchNetworkPath;
+    default:
+      return ErrorReason::Unknown;
   }
 }
 
@@ -96,16 +107,20 @@ bool IsHeldOpen(const std::string& path) {
 
 DWORD AccessFor(FileOpenMode mode) {
   switch (mode) {
-    case FileOpenMode::WriteOnly: return GENERIC_WRITE;
-    case FileOpenMode::ReadWrite: return GENERIC_READ | GENERIC_WRITE;
-    case FileOpenMode::ReadOnly: break;
+    case FileOpenMode::WriteOnly:
+      return GENERIC_WRITE;
+    case FileOpenMode::ReadWrite:
+      return GENERIC_READ | GENERIC_WRITE;
+    case FileOpenMode::ReadOnly:
+      break;
   }
   return GENERIC_READ;
 }
 
 class Win32InputFile final : public InputFile {
  public:
-  Win32InputFile(HANDLE handle, std::string path, int64_t size) : handle_(handle), path_(std::move(path)), size_(size) {}
+  Win32InputFile(HANDLE handle, std::string path, int64_t size)
+      : handle_(handle), path_(std::move(path)), size_(size) {}
   ~Win32InputFile() override { CloseHandle(handle_); }
   int64_t Size() const override { return size_; }
   int64_t Position() const override { return position_; }
@@ -159,13 +174,15 @@ class Win32OutputFile final : public OutputFile {
       return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
     }
     Status put = Write(data, n);
-    if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN)) return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
+    if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN))
+      return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
     return put;
   }
   Status Close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) return std::unexpected(IoError(path_, "cannot finish writing", FileAction::Write));
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle))
+      return std::unexpected(IoError(path_, "cannot finish writing", FileAction::Write));
     return {};
   }
 
@@ -193,7 +210,8 @@ constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;  // no FILE_SH
 // A link (Unsafe) or a file where a folder should be.
 [[gnu::noinline]] Error NotAPlainFolder(const std::string& path, bool link) {
   if (link) {
-    return FileError(ErrorKind::Unsafe, path + ": is a link, not followed", path, FileAction::Write, ErrorReason::IsLink);
+    return FileError(ErrorKind::Unsafe, path + ": is a link, not followed", path, FileAction::Write,
+                     ErrorReason::IsLink);
   }
   return FileError(ErrorKind::Io, path + ": is not a folder", path, FileAction::Write, ErrorReason::NoSuchFolder);
 }
@@ -206,7 +224,8 @@ Result<HANDLE> OpenPlainFolder(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(FolderOpenError(path));
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  if (known && (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_DIRECTORY) {
+  if (known &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_DIRECTORY) {
     return handle;
   }
   CloseHandle(handle);
@@ -218,7 +237,8 @@ Result<HANDLE> OpenPlainFolder(const std::string& path) {
 // "access denied", and Wine would replace it.
 Status MoveOver(const std::string& from, const std::string& to) {
   if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) {
-    return std::unexpected(FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
+    return std::unexpected(
+        FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
   }
   if (!MoveReplacing(from, to)) {
     Error error = IoError(to, "cannot rename " + from + " to it", FileAction::Write);
@@ -289,7 +309,9 @@ class Win32FileSystem final : public FileSystem {
   }
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
-    if (IsLink(path)) return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a link, not written", path, FileAction::Write, ErrorReason::IsLink));
+    if (IsLink(path))
+      return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a link, not written", path, FileAction::Write,
+                                       ErrorReason::IsLink));
     HANDLE handle = CreateFileAt(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create", FileAction::Write));
     return std::make_unique<Win32OutputFile>(handle, path);

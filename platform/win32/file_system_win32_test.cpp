@@ -108,7 +108,8 @@ TEST(Win32Utf8Paths, NamesOutsideTheAnsiCodePageWorkThroughTheWFunctions) {
   const std::wstring wideFolder = scratch.path().wstring() + L"\\utf8-\u0141\u00F3d\u017A";
   const std::wstring wideFile = wideFolder + L"\\za\u017C\u00F3\u0142\u0107 \u65E5\u672C.txt";
   auto utf8 = [](const std::wstring& wide) {
-    std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+    std::string out(
+        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
     out.pop_back();
     return out;
@@ -116,7 +117,8 @@ TEST(Win32Utf8Paths, NamesOutsideTheAnsiCodePageWorkThroughTheWFunctions) {
   FileSystem& fs = NativeFileSystem();
   ASSERT_TRUE(fs.CreateFolder(utf8(wideFolder)));
   EXPECT_TRUE(fs.FolderExists(utf8(wideFolder)));
-  ASSERT_TRUE(WriteFileAtomically(fs, utf8(wideFile), [](OutputStream& out) { return out.Write("abc", 3); }).has_value());
+  ASSERT_TRUE(
+      WriteFileAtomically(fs, utf8(wideFile), [](OutputStream& out) { return out.Write("abc", 3); }).has_value());
   EXPECT_NE(GetFileAttributesW(wideFile.c_str()), INVALID_FILE_ATTRIBUTES);
   auto file = fs.OpenRead(utf8(wideFile));
   ASSERT_TRUE(file.has_value()) << file.error().message;

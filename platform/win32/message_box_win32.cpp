@@ -9,9 +9,12 @@ namespace {
 
 UINT IconFlag(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Information: return MB_ICONINFORMATION;
-    case MessageIcon::Warning: return MB_ICONWARNING;
-    case MessageIcon::Error: break;
+    case MessageIcon::Information:
+      return MB_ICONINFORMATION;
+    case MessageIcon::Warning:
+      return MB_ICONWARNING;
+    case MessageIcon::Error:
+      break;
   }
   return MB_ICONERROR;
 }

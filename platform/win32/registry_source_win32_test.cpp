@@ -30,7 +30,8 @@ class RegistryWin32KeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, TestKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, TestKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     Set(key, "Expand", REG_EXPAND_SZ, std::string("%SystemRoot%\\X\0", 15));
     Set(key, "Nul", REG_SZ, std::string("C:\\X\0more\0", 10));
     Set(key, "Empty", REG_SZ, std::string());

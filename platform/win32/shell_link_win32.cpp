@@ -17,21 +17,28 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 wide strings are UTF-1
 // The likely failures in our own words, for systems whose message table lacks them (Wine's does).
 const char* KnownText(HRESULT result) {
   switch (result) {
-    case CO_E_NOTINITIALIZED: return "COM is not initialised on this thread";
-    case REGDB_E_CLASSNOTREG: return "the class is not registered";
-    case E_NOINTERFACE: return "the interface is not supported";
-    case E_OUTOFMEMORY: return "out of memory";
-    default: return "no description";
+    case CO_E_NOTINITIALIZED:
+      return "COM is not initialised on this thread";
+    case REGDB_E_CLASSNOTREG:
+      return "the class is not registered";
+    case E_NOINTERFACE:
+      return "the interface is not supported";
+    case E_OUTOFMEMORY:
+      return "out of memory";
+    default:
+      return "no description";
   }
 }
 
 std::string SystemText(HRESULT result) {
   char* text = nullptr;
   const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  const DWORD length = FormatMessageA(flags, nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  const DWORD length =
+      FormatMessageA(flags, nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string message(text ? text : "", length);
   if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' '))
+    message.pop_back();
   return message.empty() ? KnownText(result) : message;
 }
 

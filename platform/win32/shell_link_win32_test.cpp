@@ -64,9 +64,7 @@ class ShellLinkWin32Test : public ::testing::Test {
     HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(file);
   }
-  void TearDown() override {
-    UninitializeCom();
-  }
+  void TearDown() override { UninitializeCom(); }
   void Save(const std::string& name, const std::string& arguments) {
     Result<std::unique_ptr<ShellLink>> link = NativeShellLinkFactory().Create();
     ASSERT_TRUE(link) << link.error().message;

@@ -14,10 +14,10 @@
 #include "format/bit_writer.h"
 #include "format/crc32.h"
 #include "format/payload_format.h"
-#include "testing/archive_fixture.h"
 #include "pack/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
+#include "testing/archive_fixture.h"
 
 namespace szybki::e2e {
 namespace {
@@ -149,7 +149,8 @@ void BigEntryContents(int64_t middleBytes, int64_t offset, std::span<uint8_t> ou
     if (at < head) {
       out[i++] = static_cast<uint8_t>(BigEntryHead[static_cast<size_t>(at)]);
     } else if (at < head + middleBytes) {
-      const size_t n = static_cast<size_t>(std::min<int64_t>(head + middleBytes - at, static_cast<int64_t>(out.size() - i)));
+      const size_t n =
+          static_cast<size_t>(std::min<int64_t>(head + middleBytes - at, static_cast<int64_t>(out.size() - i)));
       std::fill_n(out.begin() + static_cast<long>(i), n, static_cast<uint8_t>(BigEntryHead.back()));
       i += n;
     } else {
@@ -163,13 +164,13 @@ namespace {
 // Each character as a block of one code through a single-value literal code.
 void PutCharacters(BitWriter& bits, std::string_view text) {
   for (char c : text) {
-    bits.Put(16, 1);                           // block size: one code
-    bits.Put(5, 0);                            // code-length code: one value,
-    bits.Put(5, 0);                            //   unused
-    bits.Put(9, 0);                            // literal/length code: one value,
-    bits.Put(9, static_cast<uint8_t>(c));      //   the character
-    bits.Put(4, 0);                            // position code: one value,
-    bits.Put(4, 0);                            //   unused
+    bits.Put(16, 1);                       // block size: one code
+    bits.Put(5, 0);                        // code-length code: one value,
+    bits.Put(5, 0);                        //   unused
+    bits.Put(9, 0);                        // literal/length code: one value,
+    bits.Put(9, static_cast<uint8_t>(c));  //   the character
+    bits.Put(4, 0);                        // position code: one value,
+    bits.Put(4, 0);                        //   unused
   }
 }
 
@@ -177,12 +178,12 @@ void PutCharacters(BitWriter& bits, std::string_view text) {
 void PutRepeats(BitWriter& bits, int64_t matches) {
   for (; matches > 0; matches -= 65536) {
     bits.Put(16, static_cast<uint32_t>(std::min<int64_t>(matches, 65536)) & 0xFFFF);  // 0: 65536
-    bits.Put(5, 0);    // code-length code: one value,
-    bits.Put(5, 0);    //   unused
-    bits.Put(9, 0);    // literal/length code: one value,
-    bits.Put(9, 509);  //   a match of 256
-    bits.Put(4, 0);    // position code: one value,
-    bits.Put(4, 0);    //   distance 1
+    bits.Put(5, 0);                                                                   // code-length code: one value,
+    bits.Put(5, 0);                                                                   //   unused
+    bits.Put(9, 0);                                                                   // literal/length code: one value,
+    bits.Put(9, 509);                                                                 //   a match of 256
+    bits.Put(4, 0);                                                                   // position code: one value,
+    bits.Put(4, 0);                                                                   //   distance 1
   }
 }
 
@@ -202,7 +203,8 @@ std::vector<uint8_t> BuildBigInstaller(const std::string& stubPath, const std::s
   Crc32 crc;
   std::vector<uint8_t> piece(size_t{1} << 22);
   for (int64_t at = 0; at < BigEntrySize(middleBytes); at += static_cast<int64_t>(piece.size())) {
-    const auto n = static_cast<size_t>(std::min<int64_t>(BigEntrySize(middleBytes) - at, static_cast<int64_t>(piece.size())));
+    const auto n =
+        static_cast<size_t>(std::min<int64_t>(BigEntrySize(middleBytes) - at, static_cast<int64_t>(piece.size())));
     BigEntryContents(middleBytes, at, std::span(piece).first(n));
     crc.Update(piece.data(), n);
   }
@@ -257,7 +259,8 @@ std::vector<uint8_t> BuildInstaller(const std::string& stubPath, const std::vect
     lastBlockStart = installer.size() + archive.Bytes().size() + EntryRecordSize;
     std::optional<uint32_t> crc;
     if (Tagged(forgery)) crc = Crc32Of(file.bytes) ^ (last && forgery == Forgery::FlippedUnpackedCrc ? 0x100u : 0u);
-    const std::vector<uint8_t> block = last && forgery == Forgery::Bomb ? testing::BombBlock(1, 0x7FFFFFFFu) : PackedBlockOf(file.bytes);
+    const std::vector<uint8_t> block =
+        last && forgery == Forgery::Bomb ? testing::BombBlock(1, 0x7FFFFFFFu) : PackedBlockOf(file.bytes);
     const std::string name = last && forgery == Forgery::FlippedLongNameBit ? LongName(file.name) : file.name;
     if (Status written = writer.WriteEntry(name, block, crc); !written) Abort(name + ": " + written.error().message);
   }

@@ -20,22 +20,22 @@ struct PayloadFile {
 
 enum class Forgery {
   None,
-  DamagedHeader,  // the signature's first byte changed: the archive is not recognised
-  Truncated,      // the file ends inside the last entry's packed block
-  DamagedData,    // the last entry's code lengths are inconsistent
-  EscapingName,   // the last entry is named "..\ESCAPE.TXT": it would land beside the target folder
-  DeviceName,     // the last entry is named "sub\NUL.txt": Windows would send it to the null device
-  StreamName,     // the last entry is named "a.txt:evil": an alternate data stream of "a.txt"
-  DrivePath,      // the last entry is named "C:\ESCAPE.TXT": a drive path, outside any target
-  CaseDuplicate,  // the last entry has the first one's name in lower case: one file on Windows
+  DamagedHeader,        // the signature's first byte changed: the archive is not recognised
+  Truncated,            // the file ends inside the last entry's packed block
+  DamagedData,          // the last entry's code lengths are inconsistent
+  EscapingName,         // the last entry is named "..\ESCAPE.TXT": it would land beside the target folder
+  DeviceName,           // the last entry is named "sub\NUL.txt": Windows would send it to the null device
+  StreamName,           // the last entry is named "a.txt:evil": an alternate data stream of "a.txt"
+  DrivePath,            // the last entry is named "C:\ESCAPE.TXT": a drive path, outside any target
+  CaseDuplicate,        // the last entry has the first one's name in lower case: one file on Windows
   LetterCaseDuplicate,  // two more entries, "ą.txt" and "Ą.txt" in Windows-1250: one file there
-  NegativeSize,   // the last entry's UnpackedSize is -1: by the format, an empty file
-  Bomb,           // the last entry is a valid 7-byte stream of 16 MiB that declares 2^31-1 bytes
-  FlippedPackedBit,    // tagged; one bit flipped inside the last entry's bit stream
-  FlippedUnpackedCrc,  // tagged; the last entry's unpacked CRC-32 is one bit off, its packed
-                       // CRC-32 made over the wrong value: only the check after decoding can tell
-  FlippedLongNameBit,  // tagged; the last entry has a 72-byte name, so its CRCs are in the
-                       // integrity table after it, and one bit of its bit stream is flipped
+  NegativeSize,         // the last entry's UnpackedSize is -1: by the format, an empty file
+  Bomb,                 // the last entry is a valid 7-byte stream of 16 MiB that declares 2^31-1 bytes
+  FlippedPackedBit,     // tagged; one bit flipped inside the last entry's bit stream
+  FlippedUnpackedCrc,   // tagged; the last entry's unpacked CRC-32 is one bit off, its packed
+                        // CRC-32 made over the wrong value: only the check after decoding can tell
+  FlippedLongNameBit,   // tagged; the last entry has a 72-byte name, so its CRCs are in the
+                        // integrity table after it, and one bit of its bit stream is flipped
 };
 
 inline constexpr const char* EscapingEntryName = "..\\ESCAPE.TXT";

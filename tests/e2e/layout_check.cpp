@@ -27,8 +27,8 @@ int failures = 0;
 void Report(bool ok, const char* what, const std::wstring& detail) {
   if (!ok) ++failures;
   std::string utf8(detail.size() * 3 + 1, '\0');
-  const int n = WideCharToMultiByte(CP_UTF8, 0, detail.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, detail.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
   utf8.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
   std::printf("%s %-12s %s\n", ok ? "ok  " : "FAIL", what, utf8.c_str());
 }
@@ -84,8 +84,9 @@ void CheckPlace(HWND form, const app::Placement& place, int dpi) {
     ok = ok && Near(bounds.right - bounds.left, want.width) && Near(bounds.bottom - bounds.top, want.height);
   }
   const std::wstring text = e2e::WindowText(GetDlgItem(form, place.id));
-  Report(ok, "place", Describe(bounds) + L" (table: " + std::to_wstring(want.left) + L"," + std::to_wstring(want.top) +
-                          L" " + std::to_wstring(want.width) + L"x" + std::to_wstring(want.height) + L") " + text);
+  Report(ok, "place",
+         Describe(bounds) + L" (table: " + std::to_wstring(want.left) + L"," + std::to_wstring(want.top) + L" " +
+             std::to_wstring(want.width) + L"x" + std::to_wstring(want.height) + L") " + text);
 }
 
 // Room for text inside a control: what the form shows of it, less the check box's box, the edit
@@ -125,10 +126,11 @@ void CheckText(HWND form, ControlId id, int dpi) {
   ReleaseDC(nullptr, dc);
   const int width = room.right - room.left, height = room.bottom - room.top;
   // The word-wrapped label may take several lines, each of which must fit; the others take one.
-  const bool ok = id == app::Label1Id ? wrapped.right <= width && wrapped.bottom <= height
-                                      : size.cx <= width && size.cy <= height;
-  Report(ok, "text", std::to_wstring(size.cx) + L"x" + std::to_wstring(size.cy) + L" in " + std::to_wstring(width) +
-                         L"x" + std::to_wstring(height) + L": " + text);
+  const bool ok =
+      id == app::Label1Id ? wrapped.right <= width && wrapped.bottom <= height : size.cx <= width && size.cy <= height;
+  Report(ok, "text",
+         std::to_wstring(size.cx) + L"x" + std::to_wstring(size.cy) + L" in " + std::to_wstring(width) + L"x" +
+             std::to_wstring(height) + L": " + text);
 }
 
 // The caption, in the title bar's font, beside the icon and the close button.

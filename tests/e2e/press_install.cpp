@@ -16,8 +16,8 @@ namespace {
 
 void Print(const wchar_t* label, const std::wstring& text) {
   std::string utf8(text.size() * 3 + 1, '\0');
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
   utf8.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
   std::printf("%ls%s\n", label, utf8.c_str());
 }
@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   const std::optional<DWORD> code = session->WaitForExit(30000);
   std::printf("exit code:     %ld\n", code ? static_cast<long>(*code) : -1L);
   const std::string programs = e2e::ShellFolder("Programs");
-  Print(L"menu link:     ", WidenAnsi((programs.empty() ? e2e::ShellFolder("Start Menu") : programs) + "\\Vantorel.pif"));
+  Print(L"menu link:     ",
+        WidenAnsi((programs.empty() ? e2e::ShellFolder("Start Menu") : programs) + "\\Vantorel.pif"));
   Print(L"desktop link:  ", WidenAnsi(e2e::ShellFolder("Desktop") + "\\Vantorel.pif"));
   return code ? static_cast<int>(*code) : 2;
 }

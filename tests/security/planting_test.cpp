@@ -83,9 +83,9 @@ class Planting : public ::testing::Test {
     CreateDirectoryA(Downloads.c_str(), nullptr);
     for (const std::string& name : PlantedNames()) CopyOrFail(WinePath(SZYBKI_SEC_PLANTED_DLL), Downloads + name);
     CopyOrFail(WinePath(SZYBKI_SEC_PROBE), Downloads + "plant_probe.exe");
-    WriteWholeFile(Downloads + "setup.exe",
-                   BuildInstaller(WinePath(SZYBKI_SEC_STUB), ReadPayloadFolder(WinePath(SZYBKI_SEC_PAYLOAD)),
-                                  Forgery::None));
+    WriteWholeFile(
+        Downloads + "setup.exe",
+        BuildInstaller(WinePath(SZYBKI_SEC_STUB), ReadPayloadFolder(WinePath(SZYBKI_SEC_PAYLOAD)), Forgery::None));
   }
   void SetUp() override { ClearMarkers(); }
 };
