@@ -65,7 +65,9 @@ Status Damaged(const std::string& what) { return Fail(ErrorKind::Damaged, "damag
 //   decoded from bits past the end, or past a failed read, reaches the output.
 // The decoding loop copies the cursor into locals (the window's byte stores could otherwise
 // alias it) and hands it back before every slow path.
-using BitWord = uintptr_t;  // the widest word one shift handles: 64 bits natively, 32 on i686
+// 64 bits on every target, i686 included: a refill then brings at least 40 bits beyond the 16 in
+// view, enough for a length code, its position code and the position's extra bits.
+using BitWord = uint64_t;
 constexpr unsigned WordBits = sizeof(BitWord) * 8;
 constexpr unsigned ViewBits = 16;
 static_assert(WordBits >= ViewBits + 16, "a refill below 16 bits takes at least two bytes");
@@ -139,6 +141,7 @@ class Decoder {
   uint8_t ReadPackedByte(BitCursor& bits);
   bool RefillInput(BitCursor& bits);
   void Refill(BitCursor& bits);
+  void TopUp(BitCursor& bits);
   BitCursor RefillSlowly(BitCursor bits);
   void FillBits(BitCursor& bits, unsigned n);
   unsigned TakeBits(unsigned n);
@@ -255,6 +258,14 @@ bool Decoder::RefillInput(BitCursor& bits) {
 // Called with fewer than 16 bits left; afterwards there are at least 16.
 inline void Decoder::Refill(BitCursor& bits) {
   if (!bits.RefillFromPiece()) bits = RefillSlowly(bits);
+}
+
+// Called with any number of bits left: a word of the piece whenever it has one (no test of the
+// bit count, which a decoding loop would mispredict), the slow path only below 16 bits, so the
+// next piece is still read at the same point. Afterwards there are at least 16.
+[[gnu::always_inline]] inline void Decoder::TopUp(BitCursor& bits) {
+  if (!bits.RefillFromPiece() && bits.BitCount < ViewBits) [[unlikely]]
+    bits = RefillSlowly(bits);
 }
 
 // Out of line: the last bytes of a piece, one at a time, then the next piece or the zeros past
@@ -590,19 +601,26 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
   uint16_t codesLeft = BlockCodesLeft;
   const int limit = count < WindowSize - 8 ? count : WindowSize - 8;
   for (;;) {
-    if (bits.BitCount < ViewBits) Refill(bits);
+    TopUp(bits);
     int c = DecodeLiteral(bits, codesLeft);
     if (c < 0) return BlockHeadStatus;
-    if (c <= 255) {
+    // Literals: as many as the bits in hand cover without a refill, within the block.
+    while (c <= 255) {
       window[r++] = static_cast<uint8_t>(c);
-      if (r == count) break;
-      continue;
+      if (r == count) goto chunkFull;
+      if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
+      codesLeft = static_cast<uint16_t>(codesLeft - 1);
+      c = static_cast<int>(LookUp(bits, LiteralTable, LiteralTableBits, LiteralSymbols, LiteralLengths));
     }
-    int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
-    int distance = static_cast<int>(DecodePosition(bits)) + 1;
-    r = CopyNewMatch(window, r, distance, length, count, limit);
-    if (r == count) break;
+    {
+      int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
+      int distance = static_cast<int>(DecodePosition(bits)) + 1;
+      r = CopyNewMatch(window, r, distance, length, count, limit);
+      if (r == count) break;
+    }
+  nextSymbol:;
   }
+chunkFull:
   if (bits.BitCount < ViewBits) Refill(bits);
   Reader = bits;
   BlockCodesLeft = codesLeft;
