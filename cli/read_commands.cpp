@@ -151,11 +151,6 @@ class TerminalLabel final : public StatusLabel {
   bool wrote_ = false;
 };
 
-class NoMessages final : public MessagePump {
- public:
-  void ProcessMessages() override {}
-};
-
 // Taken before the reader runs: it changes the working folder as it creates folders.
 std::string Absolute(const std::string& path) {
   std::error_code error;
@@ -164,7 +159,7 @@ std::string Absolute(const std::string& path) {
 }
 
 int Extract(const ReadArguments& args) {
-  NoMessages pump;
+  NoMessagePump pump;
   const InstallerNames names(args.codePage);
   const std::string installer = Absolute(args.file);
   const std::string target = Absolute(args.folder);
