@@ -203,32 +203,11 @@ struct PendingEntry final : DecodeJob {
   void Run(InputFile& installer) override { decoded = DecodeEntry(*entry, installer, *temporary.file); }
 };
 
-// Whether two stored names may be one file on some machine: ASCII letters compared without
-// case, and any two bytes above ASCII taken as equal (code-page folding never maps them into
-// ASCII). Erring towards "same" only costs the window a wait.
-bool MaySameFile(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if ((x < 0x80 || y < 0x80) && lower(x) != lower(y)) return false;
-  }
-  return true;
-}
-
-// True when a folder of `entry` may be the file of `earlier`: that file must be in place first
-// (and the entry then fails as it does one at a time), so the window is drained before it.
-bool NeedsInPlace(const ArchiveEntry& entry, const ArchiveEntry& earlier) {
-  const std::string_view name = entry.name;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if ((name[i] == '\\' || name[i] == '/') && MaySameFile(name.substr(0, i), earlier.name)) return true;
-  }
-  return false;
-}
-
 // Entries decode ahead on the queue, at most its depth of them at once; each is finished (its
 // file closed and renamed into place) in archive order, only after every earlier one was. After
-// a failure the later entries' temporary files are removed unrenamed.
+// a failure the later entries' temporary files are removed unrenamed. Opening an entry's folders
+// before the earlier files are in place is sound because the pre-scan refused any file that
+// would stand where a later entry needs a folder.
 Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, StatusLabel& label, DecodeQueue& queue) {
   const size_t depth = std::max<size_t>(queue.Depth(), 1);
   std::vector<std::unique_ptr<PendingEntry>> window(depth);
@@ -258,12 +237,6 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
   for (const ArchiveEntry& entry : index.entries) {
     ++number;
     if (pending == depth) finishOldest();
-    for (size_t i = 0; i < pending; ++i) {
-      if (NeedsInPlace(entry, *window[(first + i) % depth]->entry)) {
-        drain();
-        break;
-      }
-    }
     if (!failed) break;
     auto p = std::make_unique<PendingEntry>();
     p->entry = &entry;
