@@ -201,13 +201,8 @@ class TerminalLabel final : public StatusLabel {
   bool wrote_ = false;
 };
 
-class NoMessages final : public MessagePump {
- public:
-  void ProcessMessages() override {}
-};
-
 int Extract(const ReadArguments& args) {
-  NoMessages pump;
+  NoMessagePump pump;
   const InstallerNames names(args.codePage);
   const std::string installer = Absolute(args.file);
   const std::string target = Absolute(args.folder);

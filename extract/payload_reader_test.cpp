@@ -34,15 +34,7 @@ constexpr int32_t Stub = 64;  // most fixtures carry a short stub; the offset is
 const std::string Failure = "refused";
 const std::string Done = "unpacked";
 
-// "inst/a.txt" as an absolute native path: "/inst/a.txt", or "C:\inst\a.txt" on Windows.
-std::string P(std::string path) {
-  std::replace(path.begin(), path.end(), '/', NativeSeparator);
-#ifdef _WIN32
-  return "C:\\" + path;
-#else
-  return "/" + path;
-#endif
-}
+constexpr auto& P = testing::RootedPath;
 
 // The reader's reports in order: "unpacking 1/2", "unpacked", "refused".
 class RecordingLabel final : public StatusLabel {

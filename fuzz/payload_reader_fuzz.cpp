@@ -30,17 +30,6 @@ const std::string Installer = "/setup.exe";
 const std::string Target = "/inst/";
 #endif
 
-class QuietLabel final : public StatusLabel {
- public:
-  void ShowUnpacking(int, int) override {}
-  void ShowUnpacked() override {}
-  void ShowRefused() override {}
-};
-class NoMessages final : public MessagePump {
- public:
-  void ProcessMessages() override {}
-};
-
 // The in-memory disk holds whatever is unpacked, so archives that declare more than the output
 // cap are left to the decoder's own target, which streams its output away.
 bool DeclaresTooMuch(std::span<const uint8_t> installer) {
@@ -73,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > fuzz::MaxInputBytes || DeclaresTooMuch(installer)) return -1;
   testing::MemoryFileSystem fs;
   fs.AddFile(Installer, {data, data + size});
-  NoMessages pump;
-  QuietLabel label;
+  NoMessagePump pump;
+  SilentStatusLabel label;
   const ExtractEnvironment env{fs, Installer, pump};
   (void)ExtractPayload(env, 0, Target, "", label);
   CheckContained(fs, installer);

@@ -21,27 +21,7 @@ using testing::MemoryFileSystem;
 
 constexpr int32_t Stub = 64;
 
-// "inst/a.txt" as an absolute native path: "/inst/a.txt", or "C:\inst\a.txt" on Windows.
-std::string P(std::string path) {
-  std::replace(path.begin(), path.end(), '/', NativeSeparator);
-#ifdef _WIN32
-  return "C:\\" + path;
-#else
-  return "/" + path;
-#endif
-}
-
-class QuietLabel final : public StatusLabel {
- public:
-  void ShowUnpacking(int, int) override {}
-  void ShowUnpacked() override {}
-  void ShowRefused() override {}
-};
-
-class QuietPump final : public MessagePump {
- public:
-  void ProcessMessages() override {}
-};
+constexpr auto& P = testing::RootedPath;
 
 class PayloadReaderTest : public ::testing::Test {
  protected:
@@ -59,8 +39,8 @@ class PayloadReaderTest : public ::testing::Test {
 
   MemoryFileSystem fs;
   std::string exe = P("inst/setup.exe");
-  QuietLabel label;
-  QuietPump pump;
+  SilentStatusLabel label;
+  NoMessagePump pump;
   std::set<std::string> filesBefore;
   std::set<std::string> foldersBefore;
 };

@@ -23,4 +23,16 @@ class MessagePump {
   virtual void ProcessMessages() = 0;
 };
 
+// For callers without a window: nothing to pump, nothing to show.
+class NoMessagePump final : public MessagePump {
+ public:
+  void ProcessMessages() override {}
+};
+class SilentStatusLabel final : public StatusLabel {
+ public:
+  void ShowUnpacking(int, int) override {}
+  void ShowUnpacked() override {}
+  void ShowRefused() override {}
+};
+
 }  // namespace szybki

@@ -4,6 +4,7 @@
 // For installers encoded as `szybki pack` encodes them, see testing/encoded_installer.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,20 +44,24 @@ inline std::vector<uint8_t> RunLengthBlock(std::string_view content, size_t padT
   return block;
 }
 
-// A PackedBlock of `blocks` blocks of 65536 codes (block size 0), each code a 256-byte match at
-// distance 1 through single-value codes: 16 MiB per 7 bytes, the densest -lh5- there is. It
-// declares `declaredSize` bytes.
+// Puts `matches` matches of 256 at distance 1 (copies of the last byte) through single-value
+// codes, 65536 a block: 16 MiB per 7 bytes, the densest -lh5- there is.
+inline void PutRepeats(BitWriter& bits, int64_t matches) {
+  for (; matches > 0; matches -= 65536) {
+    bits.Put(16, static_cast<uint32_t>(std::min<int64_t>(matches, 65536)) & 0xFFFF);  // block size, 0: 65536
+    bits.Put(5, 0);                                                                   // code-length code: one value,
+    bits.Put(5, 0);                                                                   //   unused
+    bits.Put(9, 0);                                                                   // literal/length code: one value,
+    bits.Put(9, 509);                                                                 //   a match of 256
+    bits.Put(4, 0);                                                                   // position code: one value,
+    bits.Put(4, 0);                                                                   //   distance 1
+  }
+}
+
+// A PackedBlock of `blocks` blocks of 65536 such matches that declares `declaredSize` bytes.
 inline std::vector<uint8_t> BombBlock(int blocks, uint32_t declaredSize) {
   BitWriter bits;
-  for (int i = 0; i < blocks; ++i) {
-    bits.Put(16, 0);   // block size: 65536 codes
-    bits.Put(5, 0);    // code-length code: one value,
-    bits.Put(5, 0);    //   unused
-    bits.Put(9, 0);    // literal/length code: one value,
-    bits.Put(9, 509);  //   a match of 256
-    bits.Put(4, 0);    // position code: one value,
-    bits.Put(4, 0);    //   distance 1
-  }
+  PutRepeats(bits, int64_t{blocks} * 65536);
   std::vector<uint8_t> block(4);
   PutLe32(block.data(), declaredSize);
   std::vector<uint8_t> stream = bits.Take();

@@ -6,6 +6,7 @@
 // Windows. Names are case-sensitive. A folder's parent must exist, as on a real disk.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +17,16 @@
 #include "platform/file_system.h"
 
 namespace szybki::testing {
+
+// "inst/a.txt" as an absolute native path: "/inst/a.txt", or "C:\inst\a.txt" on Windows.
+inline std::string RootedPath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', NativeSeparator);
+#ifdef _WIN32
+  return "C:\\" + path;
+#else
+  return "/" + path;
+#endif
+}
 
 class MemoryFileSystem final : public FileSystem {
  public:

@@ -174,26 +174,13 @@ void PutCharacters(BitWriter& bits, std::string_view text) {
   }
 }
 
-// Matches of 256 at distance 1: copies of the last byte, 65536 matches a block.
-void PutRepeats(BitWriter& bits, int64_t matches) {
-  for (; matches > 0; matches -= 65536) {
-    bits.Put(16, static_cast<uint32_t>(std::min<int64_t>(matches, 65536)) & 0xFFFF);  // 0: 65536
-    bits.Put(5, 0);                                                                   // code-length code: one value,
-    bits.Put(5, 0);                                                                   //   unused
-    bits.Put(9, 0);                                                                   // literal/length code: one value,
-    bits.Put(9, 509);                                                                 //   a match of 256
-    bits.Put(4, 0);                                                                   // position code: one value,
-    bits.Put(4, 0);                                                                   //   distance 1
-  }
-}
-
 }  // namespace
 
 std::vector<uint8_t> BuildBigInstaller(const std::string& stubPath, const std::string& name, int64_t middleBytes) {
   if (middleBytes % 256 != 0 || BigEntrySize(middleBytes) > INT32_MAX) Abort("bad size for the big entry");
   BitWriter bits;
   PutCharacters(bits, BigEntryHead);
-  PutRepeats(bits, middleBytes / 256);
+  testing::PutRepeats(bits, middleBytes / 256);
   PutCharacters(bits, BigEntryTail);
   std::vector<uint8_t> block(PackedBlockPrefixSize);
   PutLe32(block.data(), static_cast<uint32_t>(BigEntrySize(middleBytes)));
