@@ -1,6 +1,7 @@
 #include "cli/decode_pool.h"
 
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "platform/file_system.h"
@@ -79,6 +80,7 @@ void DecodePool::Wait(DecodeJob& job) {
   std::unique_lock lock(mutex_);
   finished_.wait(lock, [&] { return done_.count(&job) > 0; });
   done_.erase(&job);
+  if (outOfMemory_.erase(&job) > 0) throw std::bad_alloc();
 }
 
 void DecodePool::Work() {
@@ -94,10 +96,16 @@ void DecodePool::Work() {
       job = jobs_.front();
       jobs_.pop_front();
     }
-    RunOn(file, *job);
+    bool outOfMemory = false;
+    try {
+      RunOn(file, *job);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;  // thrown again on the caller's thread, which reports it
+    }
     {
       std::lock_guard lock(mutex_);
       done_.insert(job);
+      if (outOfMemory) outOfMemory_.insert(job);
     }
     finished_.notify_all();
   }

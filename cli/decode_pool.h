@@ -1,7 +1,8 @@
 // Worker threads that decode entries for verify and extract: each has its own handle on the
 // installer, so entries (independent packed blocks) decode side by side. The caller submits jobs
 // in archive order and waits for them in the same order, so what it prints and writes keeps
-// that order.
+// that order. A pool still holding jobs when it is destroyed runs them first: the jobs must
+// outlive it.
 #pragma once
 
 #include <condition_variable>
@@ -46,6 +47,7 @@ class DecodePool final : public DecodeQueue {
   std::condition_variable finished_;
   std::deque<DecodeJob*> jobs_;
   std::set<DecodeJob*> done_;
+  std::set<DecodeJob*> outOfMemory_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

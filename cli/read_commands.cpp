@@ -119,8 +119,9 @@ struct VerifyJob final : DecodeJob {
   void Run(InputFile& installer) override { result = VerifyEntry(installer, *entry); }
 };
 
-// Checks every entry, one at a time on this thread or ahead on a pool, and calls report(number,
-// entry, result) in archive order up to the first failure, whose result it returns.
+// Checks every entry, one at a time on this thread or ahead on a pool (a bounded window of
+// entries in flight), and calls report(index, result) in archive order up to the first failure,
+// whose result it returns.
 template <class Report>
 Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int threads, Report&& report) {
   const std::vector<ArchiveEntry>& entries = installer.index.entries;
@@ -132,24 +133,29 @@ Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int th
     }
     return {};
   }
+  std::vector<VerifyJob> jobs;  // before the pool: it may still run them as it ends
   DecodePool pool(path, installer.file->Size(), threads);
-  std::vector<VerifyJob> jobs(entries.size());
+  const size_t depth = pool.Depth();
+  jobs.resize(depth);
   size_t submitted = 0;
   auto submitUpTo = [&](size_t end) {
     for (; submitted < std::min(end, entries.size()); ++submitted) {
-      jobs[submitted].entry = &entries[submitted];
-      pool.Submit(jobs[submitted]);
+      VerifyJob& job = jobs[submitted % depth];
+      job.entry = &entries[submitted];
+      job.result = {};
+      pool.Submit(job);
     }
   };
-  submitUpTo(pool.Depth());
+  submitUpTo(depth);
   for (size_t i = 0; i < entries.size(); ++i) {
-    pool.Wait(jobs[i]);
-    submitUpTo(i + 1 + pool.Depth());
-    report(i, jobs[i].result);
-    if (!jobs[i].result) {
-      for (size_t j = i + 1; j < submitted; ++j) pool.Wait(jobs[j]);  // no job outlives its slot
-      return jobs[i].result;
+    pool.Wait(jobs[i % depth]);
+    Status ok = std::move(jobs[i % depth].result);
+    report(i, ok);
+    if (!ok) {
+      for (size_t j = i + 1; j < submitted; ++j) pool.Wait(jobs[j % depth]);  // none outlives its slot
+      return ok;
     }
+    submitUpTo(i + 1 + depth);
   }
   return {};
 }

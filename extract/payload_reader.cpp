@@ -216,10 +216,12 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
   Status failed;
   auto finishOldest = [&] {
     PendingEntry& p = *window[first];
-    queue.Wait(p);
     if (failed) {
       label.ShowUnpacking(p.number, index.fileCount);
       x.env.pump.ProcessMessages();
+    }
+    queue.Wait(p);
+    if (failed) {
       if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
         failed = EntryFailed(done.error(), p.number, *p.entry);
       }
@@ -250,7 +252,11 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     }
     if (!opened) {
       drain();  // an earlier entry's failure comes first
-      if (failed) failed = EntryFailed(opened.error(), number, entry);
+      if (failed) {
+        label.ShowUnpacking(number, index.fileCount);
+        x.env.pump.ProcessMessages();
+        failed = EntryFailed(opened.error(), number, entry);
+      }
       break;
     }
     queue.Submit(*p);
