@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_text.h"
+#include "cli/decode_pool.h"
 #include "extract/lzh_decoder.h"
 #include "extract/payload_reader.h"
 #include "format/archive_index.h"
@@ -27,6 +28,7 @@ struct ReadArguments {
   std::string file;
   std::string folder;
   int codePage = DefaultCodePage;
+  int threads = 0;  // 0: every hardware thread
 };
 
 // The installer opened and its structure read; `scanned` says whether all of it was sound, and
@@ -97,6 +99,13 @@ int List(const ReadArguments& args) {
   return installer->scanned ? 0 : Failed(installer->scanned.error(), args.codePage);
 }
 
+// Taken before the reader runs: it changes the working folder as it creates folders.
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+  return error ? path : Utf8FromPath(absolute);
+}
+
 // Decodes one entry into nothing, checking that it yields exactly its UnpackedSize and, if it is
 // tagged, the CRC-32 its tag names.
 Status VerifyEntry(InputFile& file, const ArchiveEntry& entry) {
@@ -104,23 +113,70 @@ Status VerifyEntry(InputFile& file, const ArchiveEntry& entry) {
   return DecodeEntry(entry, file, sink);
 }
 
+struct VerifyJob final : DecodeJob {
+  const ArchiveEntry* entry = nullptr;
+  Status result;
+  void Run(InputFile& installer) override { result = VerifyEntry(installer, *entry); }
+};
+
+// Checks every entry, one at a time on this thread or ahead on a pool (a bounded window of
+// entries in flight), and calls report(index, result) in archive order up to the first failure,
+// whose result it returns.
+template <class Report>
+Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int threads, Report&& report) {
+  const std::vector<ArchiveEntry>& entries = installer.index.entries;
+  if (threads == 1) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      Status ok = VerifyEntry(*installer.file, entries[i]);
+      report(i, ok);
+      if (!ok) return ok;
+    }
+    return {};
+  }
+  std::vector<VerifyJob> jobs;  // before the pool: it may still run them as it ends
+  DecodePool pool(path, installer.file->Size(), threads);
+  const size_t depth = pool.Depth();
+  jobs.resize(depth);
+  size_t submitted = 0;
+  auto submitUpTo = [&](size_t end) {
+    for (; submitted < std::min(end, entries.size()); ++submitted) {
+      VerifyJob& job = jobs[submitted % depth];
+      job.entry = &entries[submitted];
+      job.result = {};
+      pool.Submit(job);
+    }
+  };
+  submitUpTo(depth);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    pool.Wait(jobs[i % depth]);
+    Status ok = std::move(jobs[i % depth].result);
+    report(i, ok);
+    if (!ok) {
+      for (size_t j = i + 1; j < submitted; ++j) pool.Wait(jobs[j % depth]);  // none outlives its slot
+      return ok;
+    }
+    submitUpTo(i + 1 + depth);
+  }
+  return {};
+}
+
 int Verify(const ReadArguments& args) {
   const InstallerNames names(args.codePage);
   Result<OpenedInstaller> installer = OpenInstaller(args.file);
   if (!installer) return Failed(installer.error(), args.codePage);
   if (!installer->scanned) return Failed(installer->scanned.error(), args.codePage);
-  int number = 0;
-  for (const ArchiveEntry& entry : installer->index.entries) {
-    ++number;
-    if (Status ok = VerifyEntry(*installer->file, entry); !ok) {
-      return Failed(
-          WithContext(ok.error(), args.file + ": entry " + std::to_string(number) + " \"" + entry.name + "\""),
-          args.codePage);
+  const std::vector<ArchiveEntry>& entries = installer->index.entries;
+  Status all = VerifyEntries(*installer, Absolute(args.file), DecodeThreads(args.threads), [&](size_t i, Status& ok) {
+    const ArchiveEntry& entry = entries[i];
+    if (!ok) {
+      ok = std::unexpected(
+          WithContext(ok.error(), args.file + ": entry " + std::to_string(i + 1) + " \"" + entry.name + "\""));
+      return;
     }
     Print("OK  " + names.Shown(entry.name) + (entry.tagged ? "  (CRC-32 checked)" : "") + "\n");
-  }
-  Print(args.file + ": " + Files(static_cast<size_t>(number)) + " verified, all OK; " +
-        TaggedSummary(installer->index) + "\n");
+  });
+  if (!all) return Failed(all.error(), args.codePage);
+  Print(args.file + ": " + Files(entries.size()) + " verified, all OK; " + TaggedSummary(installer->index) + "\n");
   return 0;
 }
 
@@ -151,23 +207,23 @@ class TerminalLabel final : public StatusLabel {
   bool wrote_ = false;
 };
 
-// Taken before the reader runs: it changes the working folder as it creates folders.
-std::string Absolute(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
-  return error ? path : Utf8FromPath(absolute);
-}
-
 int Extract(const ReadArguments& args) {
   NoMessagePump pump;
   const InstallerNames names(args.codePage);
   const std::string installer = Absolute(args.file);
   const std::string target = Absolute(args.folder);
+  const int threads = DecodeThreads(args.threads);
+  std::unique_ptr<DecodePool> pool;
+  if (threads > 1) {
+    Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(installer);
+    if (!file) return Failed(WithContext(file.error(), installer), args.codePage);
+    pool = std::make_unique<DecodePool>(installer, (*file)->Size(), threads);
+  }
   Result<bool> done;
   {
     TerminalLabel label;
-    done = ExtractPayload(ExtractEnvironment{NativeFileSystem(), installer, pump, &names}, PayloadOffset, target, "",
-                          label);
+    done = ExtractPayload(ExtractEnvironment{NativeFileSystem(), installer, pump, &names, pool.get()}, PayloadOffset,
+                          target, "", label);
   }
   if (!done) return Failed(done.error(), args.codePage);
   if (!*done) {
@@ -178,6 +234,12 @@ int Extract(const ReadArguments& args) {
   }
   Print(args.file + ": extracted to " + target + "\n");
   return 0;
+}
+
+void AddThreadsOption(CLI::App& command, int& threads) {
+  command.add_option("--threads", threads, "decode on N threads (default: every hardware thread; 1: one at a time)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
 }
 
 void CheckNotEmpty(const std::string& value, const char* what) {
@@ -202,6 +264,7 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
                                         "entry. Exits 1 at the first damaged entry.");
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*verify, args.codePage);
+  AddThreadsOption(*verify, args.threads);
   verify->callback([&exitCode] { exitCode = Verify(args); });
 
   CLI::App* extract = app.add_subcommand("extract",
@@ -213,6 +276,7 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   extract->add_option("FILE", args.file, "the installer (.exe)")->required();
   extract->add_option("DIR", args.folder, "the target folder (created if missing)")->required();
   AddCodePageOption(*extract, args.codePage);
+  AddThreadsOption(*extract, args.threads);
   extract->callback([&exitCode] {
     CheckNotEmpty(args.folder, "DIR");
     exitCode = Extract(args);

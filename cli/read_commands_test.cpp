@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -380,6 +381,100 @@ TEST_F(ReadCommandsTest, ListShowsTheEntriesBeforeTheDamageThenFails) {
     EXPECT_NE(run.err.find("not a Szybki Instalator installer, or a damaged one"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("password"), std::string::npos) << run.err;
   }
+}
+
+// Every file below a folder with its contents, by path relative to it.
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (item.is_regular_file()) files[fs::relative(item.path(), folder).string()] = Slurp(item.path());
+  }
+  return files;
+}
+
+// Entries decode side by side on several threads, yet verify prints and extract writes exactly
+// what one thread does, in archive order.
+TEST_F(ReadCommandsTest, VerifyAndExtractOnThreadsMatchOneThread) {
+  std::vector<testing::FixtureEntry> entries;
+  for (int i = 0; i < 40; ++i) {
+    std::string content;
+    for (int line = 0; line < (i * 37) % 300; ++line)
+      content += "plik " + std::to_string(i) + " wiersz " + std::to_string(line) + "\n";
+    entries.push_back({"d" + std::to_string(i % 3) + "\\f" + std::to_string(i) + ".txt", content});
+  }
+  const fs::path setup = Installer(testing::MakeEncodedInstaller(entries, PayloadOffset));
+  Outcome serialVerify = Szybki("verify --threads 1 " + setup.string());
+  ASSERT_EQ(serialVerify.exitCode, 0) << serialVerify.err;
+  std::string expected;
+  for (const auto& entry : entries) expected += "OK  " + entry.name + "  (CRC-32 checked)\n";
+  EXPECT_TRUE(serialVerify.out.starts_with(expected)) << serialVerify.out;
+  ASSERT_EQ(Szybki("extract --threads 1 " + setup.string() + " " + (dir / "one").string()).exitCode, 0);
+  const std::map<std::string, std::string> serialTree = Tree(dir / "one");
+  EXPECT_EQ(serialTree.size(), entries.size());
+  for (const std::string threads : {"--threads 4 ", "--threads 64 ", ""}) {
+    Outcome verify = Szybki("verify " + threads + setup.string());
+    EXPECT_EQ(verify.exitCode, 0) << threads << verify.err;
+    EXPECT_EQ(verify.out, serialVerify.out) << threads;
+    fs::remove_all(dir / "many");
+    Outcome extract = Szybki("extract " + threads + setup.string() + " " + (dir / "many").string());
+    EXPECT_EQ(extract.exitCode, 0) << threads << extract.err;
+    EXPECT_EQ(extract.out, setup.string() + ": extracted to " + (dir / "many").string() + "\n");
+    EXPECT_EQ(Tree(dir / "many"), serialTree) << threads;
+  }
+}
+
+// A damaged entry in the middle, a large one that decodes slowly, with small sound ones after it
+// that finish first: the same message, exit code and output as one thread; the files before it
+// are in place, none after it, no temporary file is left.
+TEST_F(ReadCommandsTest, ADamagedMiddleEntryEndsAsOnOneThread) {
+  std::vector<testing::FixtureEntry> before, after;
+  for (int i = 0; i < 6; ++i) before.push_back({"przed\\p" + std::to_string(i) + ".txt", std::string(100 + i, 'p')});
+  for (int i = 0; i < 12; ++i) after.push_back({"po\\q" + std::to_string(i) + ".txt", std::string(50 + i, 'q')});
+  std::vector<uint8_t> bytes = testing::MakeInstaller(before, PayloadOffset, 6 + 1 + 12);
+  const std::string large(4 << 20, 'z');
+  std::vector<uint8_t> block = testing::RunLengthBlock(large);
+  PutLe32(block.data(), static_cast<uint32_t>(large.size() + 1));  // decodes one byte short
+  testing::AppendRawEntry(bytes, "duzy.bin", static_cast<int32_t>(block.size()), block);
+  for (const auto& entry : after) {
+    const std::vector<uint8_t> good = testing::RunLengthBlock(entry.content);
+    testing::AppendRawEntry(bytes, entry.name, static_cast<int32_t>(good.size()), good);
+  }
+  const fs::path setup = Installer(bytes);
+  std::map<std::string, std::string> expectedTree;
+  for (const auto& entry : before) expectedTree["przed/" + entry.name.substr(6)] = entry.content;
+  for (const char* command : {"verify ", "extract "}) {
+    std::optional<Outcome> serial;
+    for (const std::string threads : {"--threads 1 ", "--threads 8 ", ""}) {
+      fs::remove_all(dir / "target");
+      const std::string target = command == std::string("extract ") ? " " + (dir / "target").string() : "";
+      Outcome run = Szybki(command + threads + setup.string() + target);
+      const std::string what = command + threads;
+      EXPECT_EQ(run.exitCode, 1) << what << run.err;
+      EXPECT_NE(run.err.find("entry 7 \"duzy.bin\""), std::string::npos) << what << run.err;
+      if (!serial) serial = run;
+      EXPECT_EQ(run.out, serial->out) << what;
+      EXPECT_EQ(run.err, serial->err) << what;
+      if (!target.empty()) {
+        EXPECT_EQ(Tree(dir / "target"), expectedTree) << what;  // no later file, no .szybki-part
+      }
+    }
+  }
+}
+
+// --threads takes a whole number of at least 1; anything else is a usage error.
+TEST_F(ReadCommandsTest, ThreadsMustBeAPositiveNumber) {
+  const fs::path setup = Installer(testing::MakeInstaller({{"a.txt", "abc"}}, PayloadOffset));
+  for (const char* value : {"0", "-1", "-8", "x", "1.5", ""}) {
+    for (const std::string& command :
+         {"verify " + setup.string(), "extract " + setup.string() + " " + (dir / "t").string()}) {
+      Outcome run = Szybki(command + " --threads '" + value + "'");
+      EXPECT_EQ(run.exitCode, 2) << command << " --threads " << value << ": " << run.err;
+      EXPECT_NE(run.err.find("--threads"), std::string::npos) << value << ": " << run.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "t"));
+  EXPECT_EQ(Szybki("verify --threads 2 " + setup.string()).exitCode, 0);
 }
 
 TEST_F(ReadCommandsTest, AnUnknownCommandIsNamed) {

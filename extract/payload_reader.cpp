@@ -156,18 +156,30 @@ Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, c
   return WriteFileAtomicallyIn(fs, folder, name, [&](OutputStream& out) { return DecodeEntry(entry, installer, out); });
 }
 
-// One entry: its folders, then its file, decoded straight from the installer. The target itself is made the way the
-// installer always made it (ForceDirectoryPath); what lies below it is made through its folders.
-Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
-  const std::vector<std::string> components = LocalComponents(x.env, entry);
+// An entry's folders from the target down, its file's name in the last of them. The target itself is made the way
+// the installer always made it (ForceDirectoryPath); what lies below it is made through its folders.
+Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain& folders, std::string& fileName) {
+  std::vector<std::string> components = LocalComponents(x.env, entry);
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
   const std::string path = x.target + JoinNative(components);
   if (!x.env.fs.FolderExists(FolderOf(path))) ForceDirectoryPath(x.env, x.target);
-  FolderChain folders;
   Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders);
   if (!opened && opened.error().kind == ErrorKind::Io) opened.error().path = path;  // the file the user knows
   if (!opened) return opened;
-  return WriteEntryFile(x.env.fs, folders.Last(), components.back(), entry, x.executable);
+  fileName = std::move(components.back());
+  return {};
+}
+
+// One entry: its folders, then its file, decoded straight from the installer.
+Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
+  FolderChain folders;
+  std::string name;
+  if (Status opened = OpenFoldersOf(x, entry, folders, name); !opened) return opened;
+  return WriteEntryFile(x.env.fs, folders.Last(), name, entry, x.executable);
+}
+
+std::unexpected<Error> EntryFailed(const Error& error, int number, const ArchiveEntry& entry) {
+  return std::unexpected(WithContext(error, "entry " + std::to_string(number) + " \"" + entry.name + "\""));
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {
@@ -176,11 +188,83 @@ Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabe
     ++number;
     label.ShowUnpacking(number, index.fileCount);
     x.env.pump.ProcessMessages();
-    if (Status done = ExtractEntry(x, entry); !done) {
-      return std::unexpected(WithContext(done.error(), "entry " + std::to_string(number) + " \"" + entry.name + "\""));
-    }
+    if (Status done = ExtractEntry(x, entry); !done) return EntryFailed(done.error(), number, entry);
   }
   return {};
+}
+
+// An entry whose folders and temporary file are open, decoding on the queue.
+struct PendingEntry final : DecodeJob {
+  const ArchiveEntry* entry = nullptr;
+  int number = 0;
+  FolderChain folders;
+  TemporaryFile temporary;
+  Status decoded;
+  void Run(InputFile& installer) override { decoded = DecodeEntry(*entry, installer, *temporary.file); }
+};
+
+// Entries decode ahead on the queue, at most its depth of them at once; each is finished (its
+// file closed and renamed into place) in archive order, only after every earlier one was. After
+// a failure the later entries' temporary files are removed unrenamed. Opening an entry's folders
+// before the earlier files are in place is sound because the pre-scan refused any file that
+// would stand where a later entry needs a folder.
+Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, StatusLabel& label, DecodeQueue& queue) {
+  const size_t depth = std::max<size_t>(queue.Depth(), 1);
+  std::vector<std::unique_ptr<PendingEntry>> window(depth);
+  size_t first = 0;
+  size_t pending = 0;
+  Status failed;
+  auto finishOldest = [&] {
+    PendingEntry& p = *window[first];
+    if (failed) {
+      label.ShowUnpacking(p.number, index.fileCount);
+      x.env.pump.ProcessMessages();
+    }
+    queue.Wait(p);
+    if (failed) {
+      if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
+        failed = EntryFailed(done.error(), p.number, *p.entry);
+      }
+    } else {
+      (void)FinishTemporary(p.folders.Last(), p.temporary, Fail(ErrorKind::Damaged, "an earlier entry failed"));
+    }
+    window[first].reset();
+    first = (first + 1) % depth;
+    --pending;
+  };
+  auto drain = [&] {
+    while (pending > 0) finishOldest();
+  };
+  int number = 0;
+  for (const ArchiveEntry& entry : index.entries) {
+    ++number;
+    if (pending == depth) finishOldest();
+    if (!failed) break;
+    auto p = std::make_unique<PendingEntry>();
+    p->entry = &entry;
+    p->number = number;
+    std::string name;
+    Status opened = OpenFoldersOf(x, entry, p->folders, name);
+    if (opened) {
+      Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), name);
+      if (temporary) p->temporary = std::move(*temporary);
+      if (!temporary) opened = std::unexpected(temporary.error());
+    }
+    if (!opened) {
+      drain();  // an earlier entry's failure comes first
+      if (failed) {
+        label.ShowUnpacking(number, index.fileCount);
+        x.env.pump.ProcessMessages();
+        failed = EntryFailed(opened.error(), number, entry);
+      }
+      break;
+    }
+    queue.Submit(*p);
+    window[(first + pending) % depth] = std::move(p);
+    ++pending;
+  }
+  drain();
+  return failed;
 }
 
 // A damaged or unsafe archive shows the failure text like an unrecognised one; a disk that
@@ -208,7 +292,10 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
     statusLabel.ShowRefused();
     return false;
   }
-  if (Status done = ExtractEntries(Extraction{env, target, **file}, **index, statusLabel); !done) {
+  const Extraction x{env, target, **file};
+  Status done = env.decodeQueue ? ExtractEntriesAhead(x, **index, statusLabel, *env.decodeQueue)
+                                : ExtractEntries(x, **index, statusLabel);
+  if (!done) {
     return std::unexpected(WithContext(done.error(), env.executablePath));
   }
   statusLabel.ShowUnpacked();

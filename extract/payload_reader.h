@@ -26,11 +26,37 @@ class EntryNameMapper {
   ~EntryNameMapper() = default;
 };
 
+// One entry's decoding, handed to a DecodeQueue: it reads the installer through the file it is
+// given, which no other job uses meanwhile.
+class DecodeJob {
+ public:
+  virtual void Run(InputFile& installer) = 0;
+
+ protected:
+  ~DecodeJob() = default;
+};
+
+// Decodes entries on other threads while the reader opens the files of the next ones and renames
+// finished ones into place in archive order. szybki has one; the installer decodes each entry in
+// turn on its own thread and links no threads.
+class DecodeQueue {
+ public:
+  // How many jobs may be in flight at once (at least 1): the reader's window ahead.
+  virtual size_t Depth() const = 0;
+  virtual void Submit(DecodeJob& job) = 0;
+  // Returns once job.Run has returned.
+  virtual void Wait(DecodeJob& job) = 0;
+
+ protected:
+  ~DecodeQueue() = default;
+};
+
 struct ExtractEnvironment {
   FileSystem& fs;
   std::string executablePath;  // the installer's own file, read from `offset` on
   MessagePump& pump;
   const EntryNameMapper* names = nullptr;
+  DecodeQueue* decodeQueue = nullptr;  // none: each entry decoded in turn
 };
 
 // True when the header was recognised and every entry was written; false when the header was not
@@ -38,6 +64,10 @@ struct ExtractEnvironment {
 // archives, and file-system failures, are errors whose message names the entry or the file.
 // Each file is written under a temporary name beside it and renamed over its own name only once
 // complete and checked, so a failure never leaves half a file nor spoils an existing one.
+// With a decode queue, entries decode ahead in a bounded window, but each file is renamed into
+// place only after every earlier entry was: on a failure the files of the entries before it are
+// there and none after it (at most the empty folders of the window's later entries), the same
+// files and the same error as one entry at a time.
 Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
                             const std::string& password, StatusLabel& statusLabel);
 

@@ -590,5 +590,78 @@ TEST_F(PayloadReaderTest, AUncTargetGetsItsFoldersBelowTheShare) {
 }
 #endif
 
+// A decode queue that runs nothing until it is waited on, then every queued job from the newest
+// back: later entries always finish decoding before earlier ones, as they may on threads.
+class NewestFirstQueue final : public DecodeQueue {
+ public:
+  NewestFirstQueue(FileSystem& fs, std::string exe) : fs_(fs), exe_(std::move(exe)) {}
+  size_t Depth() const override { return 3; }
+  void Submit(DecodeJob& job) override { queued_.push_back(&job); }
+  void Wait(DecodeJob& job) override {
+    if (std::find(queued_.begin(), queued_.end(), &job) == queued_.end()) return;  // ran already
+    for (auto it = queued_.rbegin(); it != queued_.rend(); ++it) {
+      Result<std::unique_ptr<InputFile>> file = fs_.OpenRead(exe_);
+      ASSERT_TRUE(file.has_value());
+      (*it)->Run(**file);
+    }
+    queued_.clear();
+  }
+
+ private:
+  FileSystem& fs_;
+  std::string exe_;
+  std::vector<DecodeJob*> queued_;
+};
+
+// With entries decoded ahead and out of order, the files, the folders, the error and the
+// captions are those of one entry at a time: a file is renamed into place only after every entry
+// before it, and none after a failing one is.
+TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
+  std::vector<uint8_t> damaged = MakeInstaller({{"a.txt", "1"}, {"b\\c.txt", "22"}}, Stub, 6);
+  std::vector<uint8_t> block = RunLengthBlock("333");
+  PutLe32(block.data(), 4);  // one byte more than its stream gives
+  AppendRawEntry(damaged, "b\\bad.bin", static_cast<int32_t>(block.size()), block);
+  const std::vector<uint8_t> later = RunLengthBlock("later");
+  for (const char* name : {"d.txt", "e.txt", "b\\f.txt"}) {
+    AppendRawEntry(damaged, name, static_cast<int32_t>(later.size()), later);
+  }
+  // A file and then a folder of the same name: refused by the pre-scan, so never decoded ahead.
+  const std::vector<uint8_t> fileThenFolder = MakeInstaller({{"x", "file"}, {"X\\y.txt", "below"}}, Stub);
+  std::vector<FixtureEntry> many;
+  for (int i = 0; i < 10; ++i) many.push_back({"m\\" + std::to_string(i) + ".txt", std::string(i * 10, 'm')});
+  const struct {
+    const char* what;
+    std::vector<uint8_t> installer;
+  } cases[] = {
+      {"sound", MakeInstaller(many, Stub)}, {"damaged third of six", damaged}, {"file then folder", fileThenFolder}};
+  for (const auto& c : cases) {
+    std::optional<std::set<std::string>> files;
+    std::string outcome;
+    std::vector<std::string> captions;
+    for (bool ahead : {false, true}) {
+      MemoryFileSystem fs;
+      fs.AddFolder(P("inst"));
+      const std::string exe = P("inst/setup.exe");
+      fs.AddFile(exe, c.installer);
+      RecordingLabel label;
+      RecordingPump pump{label};
+      NewestFirstQueue queue(fs, exe);
+      Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump, nullptr, ahead ? &queue : nullptr}, Stub,
+                                           P("dest"), "", label);
+      const std::string got = result ? (*result ? "true" : "false") : result.error().message;
+      if (!ahead) {
+        files = fs.Files();
+        outcome = got;
+        captions = label.captions;
+        continue;
+      }
+      EXPECT_EQ(fs.Files(), *files) << c.what;
+      EXPECT_EQ(got, outcome) << c.what;
+      EXPECT_EQ(label.captions, captions) << c.what;
+      EXPECT_EQ(fs.Opens(), fs.Closes()) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace szybki

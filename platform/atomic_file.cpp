@@ -4,9 +4,6 @@
 namespace szybki {
 namespace {
 
-// Longest path the ANSI functions of Windows take (MAX_PATH less the terminating zero).
-constexpr size_t MaxWindowsPath = 259;
-
 // The rare ways of finding no temporary name: out of line, so the common path stays small.
 [[gnu::noinline]] Error NoTemporaryName(const std::string& finalPath, ErrorReason reason, const char* why) {
   return FileError(ErrorKind::Io, finalPath + why, finalPath, FileAction::Write, reason);
@@ -15,6 +12,7 @@ constexpr size_t MaxWindowsPath = 259;
 // 16 hex digits, or 8 where a long path leaves no room on Windows; 0 when even 8 do not fit.
 int TokenDigitsFor(const Folder& folder, const std::string& name) {
 #ifdef _WIN32
+  constexpr size_t MaxWindowsPath = 259;  // what the ANSI functions take: MAX_PATH less the terminating zero
   const size_t bare = folder.Path().size() + name.size() + 1 + sizeof TemporarySuffix - 1;
   if (bare + 16 <= MaxWindowsPath) return 16;
   return bare + 8 <= MaxWindowsPath ? 8 : 0;
