@@ -162,7 +162,7 @@ Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain
   std::vector<std::string> components = LocalComponents(x.env, entry);
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
   const std::string path = x.target + JoinNative(components);
-  if (!x.env.fs.FolderExists(FolderOf(path))) ForceDirectoryPath(x.env, x.target);
+  if (!x.env.fs.FolderExists(x.target)) ForceDirectoryPath(x.env, x.target);
   Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders);
   if (!opened && opened.error().kind == ErrorKind::Io) opened.error().path = path;  // the file the user knows
   if (!opened) return opened;
@@ -213,17 +213,18 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
   std::vector<std::unique_ptr<PendingEntry>> window(depth);
   size_t first = 0;
   size_t pending = 0;
-  Status failed;
+  Status ok;  // once an entry fails: the first failure, in archive order
+  auto showUnpacking = [&](int number) {
+    label.ShowUnpacking(number, index.fileCount);
+    x.env.pump.ProcessMessages();
+  };
   auto finishOldest = [&] {
     PendingEntry& p = *window[first];
-    if (failed) {
-      label.ShowUnpacking(p.number, index.fileCount);
-      x.env.pump.ProcessMessages();
-    }
+    if (ok) showUnpacking(p.number);
     queue.Wait(p);
-    if (failed) {
+    if (ok) {
       if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
-        failed = EntryFailed(done.error(), p.number, *p.entry);
+        ok = EntryFailed(done.error(), p.number, *p.entry);
       }
     } else {
       (void)FinishTemporary(p.folders.Last(), p.temporary, Fail(ErrorKind::Damaged, "an earlier entry failed"));
@@ -239,7 +240,7 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
   for (const ArchiveEntry& entry : index.entries) {
     ++number;
     if (pending == depth) finishOldest();
-    if (!failed) break;
+    if (!ok) break;
     auto p = std::make_unique<PendingEntry>();
     p->entry = &entry;
     p->number = number;
@@ -252,10 +253,9 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     }
     if (!opened) {
       drain();  // an earlier entry's failure comes first
-      if (failed) {
-        label.ShowUnpacking(number, index.fileCount);
-        x.env.pump.ProcessMessages();
-        failed = EntryFailed(opened.error(), number, entry);
+      if (ok) {
+        showUnpacking(number);
+        ok = EntryFailed(opened.error(), number, entry);
       }
       break;
     }
@@ -264,7 +264,7 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     ++pending;
   }
   drain();
-  return failed;
+  return ok;
 }
 
 // A damaged or unsafe archive shows the failure text like an unrecognised one; a disk that
