@@ -5,6 +5,7 @@
 #include "pack/codepage.h"
 #include "pack/dir_walk.h"
 #include "platform/console.h"
+#include "platform/escaped_byte.h"
 
 namespace szybki::cli {
 
@@ -29,7 +30,6 @@ CLI::Validator ExistingFile() {
 std::string InstallerNames::LocalName(std::string_view stored) const { return CodePageToUtf8(stored, codePage_); }
 
 std::string InstallerNames::Shown(std::string_view stored) const {
-  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string shown;
   for (char c : stored) {
     const auto byte = static_cast<uint8_t>(c);
@@ -37,7 +37,7 @@ std::string InstallerNames::Shown(std::string_view stored) const {
     const bool control =
         byte < 0x20 || byte == 0x7F || (utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<uint8_t>(utf8[1]) < 0xA0);
     if (control) {
-      shown += {'\\', 'x', Hex[byte >> 4], Hex[byte & 15]};
+      AppendEscapedByte(shown, byte);
     } else {
       shown += utf8;
     }

@@ -11,6 +11,7 @@
 #include "format/name_folding.h"
 #include "format/payload_format.h"
 #include "platform/atomic_file.h"
+#include "platform/escaped_byte.h"
 
 namespace szybki {
 namespace {
@@ -86,14 +87,13 @@ const char* NameProblem(std::string_view name) {
 
 // The name as a message shows it: control characters as \xNN, so the message stays one line.
 std::string Printable(std::string_view name) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   for (char c : name) {
     auto u = static_cast<unsigned char>(c);
     if (u >= 0x20 && u != 0x7F) {
       out += c;
     } else {
-      out += {'\\', 'x', Hex[u >> 4], Hex[u & 15]};
+      AppendEscapedByte(out, u);
     }
   }
   return out;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/escaped_byte.h"
+
 namespace szybki {
 
 namespace {
@@ -153,7 +155,6 @@ std::optional<std::string> Convert(std::string_view utf8, const HighHalf& table,
 
 // A name that is not valid UTF-8 as a message can show it: the bytes that are not as \xNN.
 std::string ShownUtf8(std::string_view text) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   for (size_t at = 0; at < text.size();) {
     const size_t start = at;
@@ -162,7 +163,7 @@ std::string ShownUtf8(std::string_view text) {
     } else {
       at = start + 1;
       const auto byte = static_cast<uint8_t>(text[start]);
-      out += {'\\', 'x', Hex[byte >> 4], Hex[byte & 15]};
+      AppendEscapedByte(out, byte);
     }
   }
   return out;
