@@ -292,6 +292,7 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
     statusLabel.ShowRefused();
     return false;
   }
+  if (env.checked) env.checked->ArchiveChecked(**index, target);
   const Extraction x{env, target, **file};
   Status done = env.decodeQueue ? ExtractEntriesAhead(x, **index, statusLabel, *env.decodeQueue)
                                 : ExtractEntries(x, **index, statusLabel);

@@ -51,12 +51,24 @@ class DecodeQueue {
   ~DecodeQueue() = default;
 };
 
+// Told once the whole archive is checked and before anything is written, with the absolute target:
+// the install notes there what its uninstaller is to remove (the entries, and which of their
+// folders are not there yet).
+class ArchiveCheckedObserver {
+ public:
+  virtual void ArchiveChecked(const ArchiveIndex& index, const std::string& target) = 0;
+
+ protected:
+  ~ArchiveCheckedObserver() = default;
+};
+
 struct ExtractEnvironment {
   FileSystem& fs;
   std::string executablePath;  // the installer's own file, read from `offset` on
   MessagePump& pump;
   const EntryNameMapper* names = nullptr;
   DecodeQueue* decodeQueue = nullptr;  // none: each entry decoded in turn
+  ArchiveCheckedObserver* checked = nullptr;
 };
 
 // True when the header was recognised and every entry was written; false when the header was not

@@ -1,5 +1,5 @@
-// RunInstall: every check comes before anything is written, links only after every file, and
-// each ending shows its one box.
+// RunInstall: every check comes before anything is written, links only after every file, the
+// uninstaller only after every link (it records them), and each ending shows its one box.
 #include "install/install_sequence.h"
 
 #include "install/install_paths.h"
@@ -39,6 +39,9 @@ void RunInstall(const InstallRequest& request, const InstallTexts& texts, Instal
   if (!extracted) return ReportError(extracted.error(), seams);
   if (!*extracted) return EndWith(InstallBox::Failure, texts.notRecognised, seams);
   if (const Status links = CreateLinks(request, texts, seams); !links) return ReportError(links.error(), seams);
+  if (request.uninstaller) {
+    if (const Status set = seams.SetUpUninstaller(request); !set) return ReportError(set.error(), seams);
+  }
   seams.Show(InstallBox::Installed, texts.installed);
   seams.Close();
 }

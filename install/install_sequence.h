@@ -16,6 +16,7 @@ struct InstallRequest {
   std::string folder;  // the target folder with its trailing backslash; "" when none was typed
   bool programsMenuLink = false;
   bool desktopLink = false;
+  bool uninstaller = false;  // the packager asked for Odinstaluj.exe and the entry in the list of programs
 };
 
 // The texts the sequence shows (UTF-8, the installer's own) and the installed program's names
@@ -50,6 +51,8 @@ class InstallSeams {
   // Whether the window was asked to close while Extract ran.
   virtual bool CloseRequested() = 0;
   virtual Status CreateLink(LinkFolder where, const std::string& targetPath, const std::string& linkName) = 0;
+  // After every file and link: writes the uninstaller into the folder and registers the program.
+  virtual Status SetUpUninstaller(const InstallRequest& request) = 0;
   virtual void Show(InstallBox box, const std::string& text) = 0;
   // An error over the dialog, which stays open; the caller words it for the user.
   virtual void ShowError(const Error& error) = 0;

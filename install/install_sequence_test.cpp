@@ -19,6 +19,7 @@ struct Answers {
   Result<bool> extracted = true;
   bool closeRequested = false;
   std::optional<LinkFolder> linkError;
+  bool uninstallerError = false;
 };
 
 class RecordingSeams final : public InstallSeams {
@@ -41,6 +42,11 @@ class RecordingSeams final : public InstallSeams {
     const char* name = where == LinkFolder::ProgramsMenu ? "programs" : "desktop";
     calls.push_back(std::string("link ") + name + " " + targetPath + " " + linkName);
     if (answers_.linkError == where) return Fail(ErrorKind::Io, "Vantorel.pif: no shell link");
+    return {};
+  }
+  Status SetUpUninstaller(const InstallRequest& request) override {
+    calls.push_back("uninstaller " + request.folder);
+    if (answers_.uninstallerError) return Fail(ErrorKind::Io, "Odinstaluj.exe: disk full");
     return {};
   }
   void Show(InstallBox box, const std::string& text) override {
@@ -127,6 +133,24 @@ std::vector<EndingCase> EndingCases() {
        {"\\\\srv\\pub\\KESTRIX\\", false, false},
        {.optical = true},
        {"drive \\\\srv\\pub\\", "box fatal: cd refused", "exit at once 0"}},
+      {"uninstaller asked for: written after the links, before the success box",
+       {Folder, true, true, true},
+       {},
+       {"drive C:\\", Extract, "close requested?", ProgramsLink, DesktopLink, "uninstaller " + Folder,
+        "box installed: installed", "close"}},
+      {"uninstaller error: shown, no success box",
+       {Folder, false, true, true},
+       {.uninstallerError = true},
+       {"drive C:\\", Extract, "close requested?", DesktopLink, "uninstaller " + Folder,
+        "box error: Odinstaluj.exe: disk full"}},
+      {"link error: no uninstaller",
+       {Folder, true, false, true},
+       {.linkError = LinkFolder::ProgramsMenu},
+       {"drive C:\\", Extract, "close requested?", ProgramsLink, "box error: Vantorel.pif: no shell link"}},
+      {"archive not recognised: no uninstaller",
+       {Folder, true, true, true},
+       {.extracted = false},
+       {"drive C:\\", Extract, "close requested?", "box failure: not recognised", "exit at once 0"}},
       {"folder without a drive: the current directory's drive is asked",
        {"KESTRIX\\", false, false},
        {.optical = true},

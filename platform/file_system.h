@@ -83,6 +83,16 @@ class Folder {
   virtual Status RemoveIn(const std::string& name) = 0;
   // True when `name` itself is a symbolic link (or reparse point); false if absent.
   virtual bool IsLinkIn(const std::string& name) = 0;
+
+  // For the uninstaller, which removes only what it finds to be what was installed:
+  // The sub-folder `name` as it is, never created: null (no error) when nothing is there; a link
+  // (or reparse point) there is refused as Unsafe and never followed, a file there is an Io error.
+  virtual Result<std::unique_ptr<Folder>> OpenExistingBelow(const std::string& name) = 0;
+  // The file `name` opened for reading, never through a link (refused as Unsafe).
+  virtual Result<std::unique_ptr<InputFile>> OpenReadIn(const std::string& name) = 0;
+  // Removes the sub-folder `name` only while it is empty; a link there is refused as Unsafe and
+  // neither followed nor removed.
+  virtual Status RemoveFolderIn(const std::string& name) = 0;
 };
 
 class FileSystem {

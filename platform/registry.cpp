@@ -6,6 +6,18 @@
 
 namespace szybki {
 
+Status SetStringValue(RegistrySource& source, RegistryKey key, const std::string& name, const std::string& text) {
+  std::vector<uint8_t> data(text.begin(), text.end());
+  data.push_back(0);
+  return source.SetValue(key, name, RegSz, data);
+}
+
+Status SetDwordValue(RegistrySource& source, RegistryKey key, const std::string& name, uint32_t value) {
+  const std::vector<uint8_t> data{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                  static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  return source.SetValue(key, name, RegDword, data);
+}
+
 void TRegistry::SetRootKey(RegistryRoot root) {
   if (root != root_) CloseKey();
   root_ = root;

@@ -1,6 +1,7 @@
-// Read-only access to the Windows registry: `TRegistry`, the accessor the folder lookups use,
+// Access to the Windows registry: `TRegistry`, the accessor the folder lookups use,
 // over a narrow RegistrySource seam (the real registry on Win32, nothing on POSIX, an in-memory
 // registry in tests). Texts are 8-bit in the ANSI code page, as the registry's A functions give them.
+// The lookups only read; writing is there for the uninstaller's entry in the list of installed programs.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ enum class RegistryRoot : uint8_t { LocalMachine, CurrentUser };
 inline constexpr uint32_t RegSz = 1;
 inline constexpr uint32_t RegExpandSz = 2;
 inline constexpr uint32_t RegBinary = 3;
+inline constexpr uint32_t RegDword = 4;
 
 // The largest value a source fetches: far above any path, and it keeps a hostile value from
 // making us allocate without bound.
@@ -43,7 +45,29 @@ class RegistrySource {
   // ValueType); an error naming the value when they cannot be fetched.
   virtual Result<RegistryData> ValueData(RegistryKey key, const std::string& name) = 0;
   virtual void CloseKey(RegistryKey key) = 0;
+
+  // Writing. A source that cannot write (POSIX) refuses each as Unsupported.
+  // Opens root\path for setting values, creating it (and its missing parents) when missing;
+  // CloseKey closes it.
+  // (Defined here, not in registry.cpp: an out-of-line virtual would make this class's type
+  // information live only in the core, which is built without it.)
+  virtual Result<RegistryKey> CreateKey(RegistryRoot, const std::string& path) { return Unwritable(path); }
+  virtual Status SetValue(RegistryKey, const std::string& name, uint32_t, const std::vector<uint8_t>&) {
+    return Unwritable(name);
+  }
+  // Removes root\path with its values. A key that still has sub-keys is left alone (an error):
+  // only what was written is ever removed. A missing key is no error.
+  virtual Status DeleteKey(RegistryRoot, const std::string& path) { return Unwritable(path); }
+
+ private:
+  static std::unexpected<Error> Unwritable(const std::string& name) {
+    return Fail(ErrorKind::Unsupported, name + ": this registry cannot be written");
+  }
 };
+
+// A REG_SZ value: the text and its terminating NUL, as Windows stores it.
+Status SetStringValue(RegistrySource& source, RegistryKey key, const std::string& name, const std::string& text);
+Status SetDwordValue(RegistrySource& source, RegistryKey key, const std::string& name, uint32_t value);
 
 // The machine's registry: Win32's, or on POSIX a registry in which no key opens.
 RegistrySource& NativeRegistrySource();

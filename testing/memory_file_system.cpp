@@ -155,6 +155,33 @@ class MemoryFolder final : public Folder {
   Status RemoveIn(const std::string& name) override { return fs_.Remove(path_ + name); }
   bool IsLinkIn(const std::string& name) override { return fs_.IsLink(path_ + name); }
 
+  Result<std::unique_ptr<Folder>> OpenExistingBelow(const std::string& name) override {
+    const std::string key = path_ + name;
+    if (!fs_.Call("OpenExistingBelow " + key)) return std::unexpected(Refused(key));
+    if (fs_.links_.contains(key)) return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, not followed");
+    if (fs_.files_.contains(key)) return Fail(ErrorKind::Io, key + ": is not a folder");
+    if (!fs_.folders_.contains(key)) return std::unique_ptr<Folder>();
+    return std::make_unique<MemoryFolder>(fs_, key);
+  }
+
+  Result<std::unique_ptr<InputFile>> OpenReadIn(const std::string& name) override {
+    const std::string key = path_ + name;
+    if (fs_.links_.contains(key)) return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, not followed");
+    return fs_.OpenRead(key);
+  }
+
+  Status RemoveFolderIn(const std::string& name) override {
+    const std::string key = path_ + name;
+    if (!fs_.Call("RemoveFolderIn " + key)) return std::unexpected(Refused(key));
+    if (fs_.links_.contains(key)) return Fail(ErrorKind::Unsafe, key + ": is a symbolic link, not removed");
+    if (!fs_.folders_.contains(key)) return Fail(ErrorKind::Io, key + ": cannot remove the folder: no such folder");
+    if (fs_.HoldsAnything(key)) return Fail(ErrorKind::Io, key + ": cannot remove the folder: it is not empty");
+    if (std::string blocked = fs_.Blocked(key); !blocked.empty())
+      return Fail(ErrorKind::Io, blocked + ", cannot remove the folder");
+    fs_.folders_.erase(key);
+    return {};
+  }
+
  private:
   MemoryFileSystem& fs_;
   std::string key_;
@@ -236,6 +263,19 @@ std::string MemoryFileSystem::Blocked(const std::string& normalized) const {
   return "";
 }
 
+bool MemoryFileSystem::HoldsAnything(const std::string& folder) const {
+  const std::string prefix = folder + NativeSeparator;
+  auto below = [&](const auto& names) {
+    auto it = names.lower_bound(prefix);
+    return it != names.end() && it->first.starts_with(prefix);
+  };
+  auto belowSet = [&](const std::set<std::string>& names) {
+    auto it = names.lower_bound(prefix);
+    return it != names.end() && it->starts_with(prefix);
+  };
+  return below(files_) || belowSet(folders_) || belowSet(links_);
+}
+
 bool MemoryFileSystem::HasFile(const std::string& path) const { return files_.contains(Normalize(path)); }
 
 const std::vector<uint8_t>* MemoryFileSystem::File(const std::string& path) const {
@@ -282,7 +322,10 @@ Result<std::unique_ptr<InputFile>> MemoryFileSystem::OpenRead(const std::string&
   openReadModes_.push_back(CurrentFileOpenMode());
   if (!Call("OpenRead " + key)) return std::unexpected(Refused(key));
   auto it = files_.find(key);
-  if (it == files_.end()) return Fail(ErrorKind::Io, key + ": cannot open: no such file");
+  if (it == files_.end()) {
+    return std::unexpected(
+        FileError(ErrorKind::Io, key + ": cannot open: no such file", key, FileAction::Read, ErrorReason::NoSuchFile));
+  }
   if (inUse_.contains(key)) return Fail(ErrorKind::Io, key + ": cannot open: in use by another program");
   FileOpenMode mode = CurrentFileOpenMode();
   if (mode != FileOpenMode::ReadOnly && readOnly_.contains(key)) {

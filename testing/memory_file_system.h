@@ -56,6 +56,7 @@ class MemoryFileSystem final : public FileSystem {
   const std::vector<uint8_t>* File(const std::string& path) const;
   std::set<std::string> Files() const;    // every file, normalised paths
   std::set<std::string> Folders() const;  // every folder but the roots
+  std::set<std::string> Links() const { return links_; }
   std::string CurrentFolder() const { return current_; }
   // One line per call, e.g. "CreateFolder C:\inst" (relative paths resolved), "Read 2048".
   const std::vector<std::string>& Log() const { return log_; }
@@ -97,6 +98,7 @@ class MemoryFileSystem final : public FileSystem {
 
  private:
   bool ParentExists(const std::string& normalized) const;
+  bool HoldsAnything(const std::string& folder) const;  // a file, folder or link below it
   // The reason a file cannot be written, replaced or removed at `normalized`, or "".
   std::string Blocked(const std::string& normalized) const;
 

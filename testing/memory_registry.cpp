@@ -59,4 +59,42 @@ void MemoryRegistry::CloseKey(RegistryKey key) {
   openKeys_.erase(key);
 }
 
+Result<RegistryKey> MemoryRegistry::CreateKey(RegistryRoot root, const std::string& path) {
+  log_.push_back("Create " + RootName(root) + "\\" + path);
+  if (failingKeys_.contains(path)) return Fail(ErrorKind::Io, path + ": cannot create the registry key");
+  keys_[{root, path}];
+  ++opens_;
+  openKeys_[nextKey_] = {root, path};
+  return nextKey_++;
+}
+
+Status MemoryRegistry::SetValue(RegistryKey key, const std::string& name, uint32_t type,
+                                const std::vector<uint8_t>& data) {
+  log_.push_back("Set " + name);
+  const KeyName& keyName = NameOf(key);
+  if (failingKeys_.contains(keyName.second)) return Fail(ErrorKind::Io, name + ": cannot write the registry value");
+  keys_[keyName][name] = RegistryData{type, data};
+  return {};
+}
+
+Status MemoryRegistry::DeleteKey(RegistryRoot root, const std::string& path) {
+  log_.push_back("Delete " + RootName(root) + "\\" + path);
+  if (failingKeys_.contains(path)) return Fail(ErrorKind::Io, path + ": cannot remove the registry key");
+  auto below = keys_.lower_bound({root, path + "\\"});
+  if (below != keys_.end() && below->first.first == root && below->first.second.starts_with(path + "\\")) {
+    return Fail(ErrorKind::Io, path + ": cannot remove the registry key: it has sub-keys");
+  }
+  keys_.erase({root, path});
+  return {};
+}
+
+std::optional<RegistryData> MemoryRegistry::Value(RegistryRoot root, const std::string& path,
+                                                  const std::string& name) const {
+  auto key = keys_.find({root, path});
+  if (key == keys_.end()) return std::nullopt;
+  auto value = key->second.find(name);
+  if (value == key->second.end()) return std::nullopt;
+  return value->second;
+}
+
 }  // namespace szybki::testing

@@ -40,6 +40,17 @@ class MemoryRegistry final : public RegistrySource {
   std::optional<uint32_t> ValueType(RegistryKey key, const std::string& name) override;
   Result<RegistryData> ValueData(RegistryKey key, const std::string& name) override;
   void CloseKey(RegistryKey key) override;
+  // Writing, logged as "Create HKCU\path", "Set name", "Delete HKCU\path". A key that has
+  // sub-keys (another key below its path) is not deleted, as on Windows.
+  Result<RegistryKey> CreateKey(RegistryRoot root, const std::string& path) override;
+  Status SetValue(RegistryKey key, const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override;
+  Status DeleteKey(RegistryRoot root, const std::string& path) override;
+
+  bool HasKey(RegistryRoot root, const std::string& path) const { return keys_.contains({root, path}); }
+  // The value's data, or nothing when the key or the value is missing.
+  std::optional<RegistryData> Value(RegistryRoot root, const std::string& path, const std::string& name) const;
+  // Writing to this key fails from now on.
+  void FailWritesTo(const std::string& path) { failingKeys_.insert(path); }
 
  private:
   using KeyName = std::pair<RegistryRoot, std::string>;
@@ -49,6 +60,7 @@ class MemoryRegistry final : public RegistrySource {
   std::map<KeyName, std::map<std::string, RegistryData>> keys_;
   std::map<RegistryKey, KeyName> openKeys_;
   std::set<std::string> failing_;
+  std::set<std::string> failingKeys_;
   std::map<std::string, uint32_t> retyped_;
   std::vector<std::string> log_;
   RegistryKey nextKey_ = 1;

@@ -205,6 +205,37 @@ class PosixFolder final : public Folder {
     return fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
   }
 
+  Result<std::unique_ptr<Folder>> OpenExistingBelow(const std::string& name) override {
+    const std::string path = path_ + name;
+    int fd = openat(fd_, name.c_str(), FolderFlags | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) return std::unique_ptr<Folder>();
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && IsLinkIn(name)) return std::unexpected(LinkError(path));
+    if (fd < 0) return std::unexpected(IoError(path, "cannot open the folder", FileAction::Read));
+    return std::make_unique<PosixFolder>(fd, path + '/');
+  }
+
+  Result<std::unique_ptr<InputFile>> OpenReadIn(const std::string& name) override {
+    const std::string path = path_ + name;
+    int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) return std::unexpected(LinkError(path));
+    if (fd < 0) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return Fail(ErrorKind::Io, path + ": not a regular file");
+    }
+    return std::make_unique<PosixInputFile>(fd, path, static_cast<int64_t>(st.st_size));
+  }
+
+  // unlinkat with AT_REMOVEDIR removes only an empty folder and never follows a link.
+  Status RemoveFolderIn(const std::string& name) override {
+    const std::string path = path_ + name;
+    if (IsLinkIn(name)) return std::unexpected(LinkError(path));
+    if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0)
+      return std::unexpected(IoError(path, "cannot remove the folder", FileAction::Write));
+    return {};
+  }
+
  private:
   int fd_;
   std::string path_;

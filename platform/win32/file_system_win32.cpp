@@ -289,7 +289,41 @@ class Win32Folder final : public Folder {
 
   bool IsLinkIn(const std::string& name) override { return HasAttributes(path_ + name, FILE_ATTRIBUTE_REPARSE_POINT); }
 
+  Result<std::unique_ptr<Folder>> OpenExistingBelow(const std::string& name) override {
+    const std::string path = path_ + name;
+    if (AttributesAt(path) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError())) return std::unique_ptr<Folder>();
+    Result<HANDLE> handle = OpenPlainFolder(path);
+    if (!handle) return std::unexpected(handle.error());
+    return std::make_unique<Win32Folder>(*handle, path + '\\');
+  }
+
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link as itself; what it is shows through the handle.
+  Result<std::unique_ptr<InputFile>> OpenReadIn(const std::string& name) override {
+    const std::string path = path_ + name;
+    HANDLE handle = CreateFileAt(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      CloseHandle(handle);
+      return std::unexpected(NotAPlainFolder(path, true));
+    }
+    const int64_t size = static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    return std::make_unique<Win32InputFile>(handle, path, size);
+  }
+
+  // RemoveDirectory removes only an empty folder; a reparse point is refused before it.
+  Status RemoveFolderIn(const std::string& name) override {
+    const std::string path = path_ + name;
+    if (IsLinkIn(name)) return std::unexpected(NotAPlainFolder(path, true));
+    const BOOL removed = Utf8Paths() ? RemoveDirectoryW(WidenUtf8(path).c_str()) : RemoveDirectoryA(path.c_str());
+    if (!removed) return std::unexpected(IoError(path, "cannot remove the folder", FileAction::Write));
+    return {};
+  }
+
  private:
+  static bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
   HANDLE handle_;
   std::string path_;
 };

@@ -1,5 +1,6 @@
 // The real registry behind RegistrySource: the ANSI functions, so texts come in the ANSI code
-// page. Keys are opened with KEY_READ only; nothing here creates or writes a key.
+// page. The lookups open keys with KEY_READ only; the uninstaller's entry is written through
+// CreateKey and SetValue, and removed through DeleteKey.
 #include <windows.h>
 
 #include "platform/registry.h"
@@ -48,6 +49,32 @@ class Win32RegistrySource final : public RegistrySource {
   }
 
   void CloseKey(RegistryKey key) override { RegCloseKey(Handle(key)); }
+
+  Result<RegistryKey> CreateKey(RegistryRoot root, const std::string& path) override {
+    HKEY key = nullptr;
+    const LONG code = RegCreateKeyExA(RootHandle(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                      KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key, nullptr);
+    if (code != ERROR_SUCCESS) return WriteError(path, "cannot create the registry key", code);
+    return reinterpret_cast<RegistryKey>(key);
+  }
+
+  Status SetValue(RegistryKey key, const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override {
+    const LONG code = RegSetValueExA(Handle(key), name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+    if (code != ERROR_SUCCESS) return WriteError(name, "cannot write the registry value", code);
+    return {};
+  }
+
+  // RegDeleteKeyA removes a key only when it has no sub-keys.
+  Status DeleteKey(RegistryRoot root, const std::string& path) override {
+    const LONG code = RegDeleteKeyA(RootHandle(root), path.c_str());
+    if (code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND) return {};
+    return WriteError(path, "cannot remove the registry key", code);
+  }
+
+ private:
+  static std::unexpected<Error> WriteError(const std::string& name, const char* what, LONG code) {
+    return Fail(ErrorKind::Io, name + ": " + what + " (Windows error " + std::to_string(code) + ")");
+  }
 };
 
 // At namespace scope, not a function-local static: that one's thread-safe initialisation guard

@@ -1,0 +1,196 @@
+// The removal: each file compared with what was installed before it goes, each folder opened
+// below the one before it, never through a link.
+#include "install/uninstall_plan.h"
+
+#include <memory>
+
+#include "format/bounded_reader.h"
+#include "format/crc32.h"
+#include "format/entry_name.h"
+#include "install/uninstaller_setup.h"
+#include "platform/atomic_file.h"
+#include "platform/path.h"
+
+namespace szybki {
+namespace {
+
+// Whether the open file holds exactly `size` bytes with that CRC-32 (when known).
+Result<bool> SameContents(InputFile& file, uint32_t size, bool crcKnown, uint32_t crc) {
+  if (file.Size() != static_cast<int64_t>(size)) return false;
+  if (!crcKnown) return true;
+  BoundedReader reader(file, static_cast<int32_t>(size));
+  if (!reader.Ready()) return std::unexpected(BoundedReaderOutOfMemory());
+  Crc32 running;
+  for (;;) {
+    Result<std::span<const uint8_t>> piece = reader.NextPiece();
+    if (!piece) return std::unexpected(piece.error());
+    if (piece->empty()) break;
+    running.Update(*piece);
+  }
+  return running.Value() == crc;
+}
+
+struct Removal {
+  FileSystem& fs;
+  UninstallOutcome outcome;
+  void Failed(const Error& error) { outcome.errors.push_back(error); }
+  void Kept(const std::string& path) {
+    for (const std::string& kept : outcome.kept) {
+      if (kept == path) return;
+    }
+    outcome.kept.push_back(path);
+  }
+};
+
+// The file `name` in `folder` when it is what was installed; kept (and named) when the user changed
+// it; nothing when it is gone. A link at its name is not what was installed: kept.
+void RemoveFileIfUnchanged(Removal& r, Folder& folder, const std::string& name, uint32_t size, bool crcKnown,
+                           uint32_t crc) {
+  const std::string path = folder.Path() + name;
+  if (folder.IsLinkIn(name)) return r.Kept(path);
+  Result<std::unique_ptr<InputFile>> file = folder.OpenReadIn(name);
+  if (!file) {
+    if (file.error().kind == ErrorKind::Unsafe) return r.Kept(path);
+    if (file.error().reason == ErrorReason::NoSuchFile || file.error().reason == ErrorReason::NoSuchFolder) return;
+    return r.Failed(file.error());
+  }
+  Result<bool> same = SameContents(**file, size, crcKnown, crc);
+  file->reset();  // closed before it is removed
+  if (!same) return r.Failed(same.error());
+  if (!*same) return r.Kept(path);
+  if (Status removed = folder.RemoveIn(name); !removed) r.Failed(removed.error());
+}
+
+// The folders of a relative path from `top` down, each opened as itself below the one before;
+// null when one is missing. A link on the way is never followed: its path is named as kept.
+Result<std::unique_ptr<Folder>> OpenBelow(Removal& r, Folder& top, const std::vector<std::string>& parts,
+                                          size_t count) {
+  std::unique_ptr<Folder> current;
+  Folder* at = &top;
+  for (size_t i = 0; i < count; ++i) {
+    Result<std::unique_ptr<Folder>> next = at->OpenExistingBelow(parts[i]);
+    if (!next) {
+      if (next.error().kind == ErrorKind::Unsafe) r.Kept(at->Path() + parts[i]);
+      return std::unique_ptr<Folder>();
+    }
+    if (!*next) return std::unique_ptr<Folder>();
+    current = std::move(*next);
+    at = current.get();
+  }
+  return current;
+}
+
+void RemoveFiles(Removal& r, const UninstallList& list, Folder& top) {
+  for (const InstalledFile& file : list.files) {
+    const std::vector<std::string> parts = SplitEntryName(file.name);
+    if (parts.empty()) continue;
+    if (parts.size() == 1) {
+      RemoveFileIfUnchanged(r, top, parts[0], file.size, file.crcKnown, file.crc);
+      continue;
+    }
+    Result<std::unique_ptr<Folder>> folder = OpenBelow(r, top, parts, parts.size() - 1);
+    if (folder && *folder) RemoveFileIfUnchanged(r, **folder, parts.back(), file.size, file.crcKnown, file.crc);
+  }
+}
+
+void RemoveLinks(Removal& r, const UninstallList& list) {
+  for (const InstalledLink& link : list.links) {
+    Result<FolderAndName> at = OpenFolderOf(r.fs, link.path);
+    if (!at) continue;  // its folder is gone, and the link with it
+    RemoveFileIfUnchanged(r, *at->folder, at->name, link.size, true, link.crc);
+  }
+}
+
+// The entry goes only while it names this uninstaller: an entry a later install of the same title
+// wrote belongs to that one.
+void RemoveRegistryEntry(Removal& r, const UninstallList& list, RegistrySource& registry) {
+  const RegistryRoot root =
+      list.root == UninstallRoot::LocalMachine ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser;
+  {
+    TRegistry reader(registry);
+    reader.SetRootKey(root);
+    if (!reader.OpenKeyReadOnly(list.registryKey)) return;
+    Result<std::string> command = reader.ReadString("UninstallString");
+    if (!command || *command != UninstallCommandFor(list.folder)) return;
+  }
+  if (Status removed = registry.DeleteKey(root, list.registryKey); !removed) r.Failed(removed.error());
+}
+
+// A folder that still holds anything stays: the user's files, or the uninstaller until its end.
+void RemoveFolderIfEmpty(Folder& parent, const std::string& name) { (void)parent.RemoveFolderIn(name); }
+
+std::string WithoutTrailingSeparator(std::string path) {
+  while (path.size() > 1 && IsPathSeparator(path.back())) path.pop_back();
+  return path;
+}
+
+// The install folder and the folders above it that the install made, nearest first; each is
+// opened from its parent's path (the user chose that path), and removed only as itself, empty.
+void RemoveFolderAndAbove(FileSystem& fs, const std::string& folder, int levels) {
+  std::string path = WithoutTrailingSeparator(folder);
+  for (int level = 0; level <= levels; ++level) {
+    Result<FolderAndName> at = OpenFolderOf(fs, path);
+    if (!at) return;
+    if (!at->folder->RemoveFolderIn(at->name)) return;  // not empty: nothing above it is either
+    path = WithoutTrailingSeparator(FolderOf(path));
+  }
+}
+
+// The folders below the install folder; then, once `top` is closed (Windows removes no folder
+// held open), the install folder itself and those above it that the install made.
+void RemoveFolders(Removal& r, const UninstallList& list, std::unique_ptr<Folder> top) {
+  bool folderItself = false;
+  for (const std::string& relative : list.folders) {
+    if (relative.empty()) {
+      folderItself = true;
+      continue;
+    }
+    const std::vector<std::string> parts = SplitEntryName(relative);
+    if (parts.empty()) continue;
+    if (parts.size() == 1) {
+      RemoveFolderIfEmpty(*top, parts[0]);
+      continue;
+    }
+    Result<std::unique_ptr<Folder>> parent = OpenBelow(r, *top, parts, parts.size() - 1);
+    if (parent && *parent) RemoveFolderIfEmpty(**parent, parts.back());
+  }
+  top.reset();
+  if (folderItself) RemoveFolderAndAbove(r.fs, list.folder, list.createdAbove);
+}
+
+// The install folder as the install left it: a link put in its place since is not followed.
+Result<std::unique_ptr<Folder>> OpenInstallFolder(Removal& r, const UninstallList& list) {
+  const std::string path = WithoutTrailingSeparator(list.folder);
+  if (r.fs.IsLink(path)) {
+    r.Kept(path);
+    return std::unique_ptr<Folder>();
+  }
+  if (!r.fs.FolderExists(path)) return std::unique_ptr<Folder>();
+  return r.fs.OpenFolder(list.folder);
+}
+
+}  // namespace
+
+UninstallOutcome RemoveInstalled(const UninstallList& list, FileSystem& fs, RegistrySource& registry) {
+  Removal r{fs, {}};
+  Result<std::unique_ptr<Folder>> top = OpenInstallFolder(r, list);
+  if (!top) r.Failed(top.error());
+  if (top && *top) RemoveFiles(r, list, **top);
+  RemoveLinks(r, list);
+  RemoveRegistryEntry(r, list, registry);
+  if (top && *top) RemoveFolders(r, list, std::move(*top));
+  return std::move(r.outcome);
+}
+
+UninstallOutcome RemoveUninstallerAndFolders(const UninstallList& list, FileSystem& fs) {
+  Removal r{fs, {}};
+  Result<std::unique_ptr<Folder>> top = OpenInstallFolder(r, list);
+  if (!top || !*top) return std::move(r.outcome);
+  if (!(*top)->IsLinkIn(UninstallerName)) {
+    if (Status removed = (*top)->RemoveIn(UninstallerName); !removed) r.Failed(removed.error());
+  }
+  RemoveFolders(r, list, std::move(*top));
+  return std::move(r.outcome);
+}
+
+}  // namespace szybki

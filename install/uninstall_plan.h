@@ -1,0 +1,32 @@
+// What Odinstaluj.exe removes, as portable code: exactly what the install wrote and is still as
+// it was written. A file of the payload goes only while its size (and, where known, its CRC-32)
+// is what was installed; a link likewise; a folder only when the install made it and it is empty;
+// the registry entry only while it still names this uninstaller. Nothing is reached through a link
+// or reparse point: every folder below the install folder is opened as itself, from its parent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "format/uninstall_list.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+
+namespace szybki {
+
+struct UninstallOutcome {
+  std::vector<std::string> kept;  // files and links of the install the user changed since: full paths
+  std::vector<Error> errors;      // what should have gone and could not be removed
+};
+
+// Removes the payload's files, the links, the registry entry and the folders the install made,
+// in that order. The uninstaller itself (UninstallerName in the install folder) is left for
+// RemoveUninstallerAndFolders, as is every folder that still holds it.
+UninstallOutcome RemoveInstalled(const UninstallList& list, FileSystem& fs, RegistrySource& registry);
+
+// The second step, once the uninstaller's process has ended: its file, then again the folders the
+// install made that are empty now. What cannot be removed is returned.
+UninstallOutcome RemoveUninstallerAndFolders(const UninstallList& list, FileSystem& fs);
+
+}  // namespace szybki

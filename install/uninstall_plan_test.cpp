@@ -1,0 +1,277 @@
+// The uninstaller against the in-memory file system: an install followed by its removal leaves the
+// disk as it was; then a table of what the user may have done meanwhile, and what must stay.
+#include "install/uninstall_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "extract/payload_reader.h"
+#include "format/payload_format.h"
+#include "install/uninstaller_setup.h"
+#include "platform/memory_input_file.h"
+#include "testing/archive_fixture.h"
+#include "testing/memory_file_system.h"
+#include "testing/memory_registry.h"
+
+namespace szybki {
+namespace {
+
+constexpr auto& P = testing::RootedPath;
+using testing::MemoryFileSystem;
+using testing::MemoryRegistry;
+
+const std::string Key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// P() with a trailing separator: a folder path as the install takes it.
+std::string FolderPath(const std::string& relative) { return P(relative) + NativeSeparator; }
+
+struct Disk {
+  std::set<std::string> files;
+  std::set<std::string> folders;
+  bool operator==(const Disk&) const = default;
+};
+Disk DiskOf(const MemoryFileSystem& fs) { return {fs.Files(), fs.Folders()}; }
+
+// Installs the fixture into `folder` as the stub does (the recorder watching the extraction), writes
+// one link and sets the uninstaller up; returns the list the uninstaller carries.
+UninstallList InstallWithUninstaller(MemoryFileSystem& fs, MemoryRegistry& registry, const std::string& folder) {
+  const std::vector<testing::FixtureEntry> entries = {
+      {"KESTRIX.EXE", "program"}, {"dane\\b.txt", "bbbb"}, {"dane\\sub\\c.txt", "c"}, {"pusty.txt", ""}};
+  const std::string installer = P("setup.exe");
+  fs.AddFile(installer, testing::MakeTaggedInstaller(entries, PayloadOffset));
+  NoMessagePump pump;
+  SilentStatusLabel label;
+  UninstallRecorder recorder(fs);
+  ExtractEnvironment env{fs, installer, pump};
+  env.checked = &recorder;
+  Result<bool> extracted = ExtractPayload(env, PayloadOffset, folder, "", label);
+  EXPECT_TRUE(extracted.has_value() && *extracted);
+  const std::string link = P("menu/Vantorel.pif");
+  fs.AddFile(link, Bytes("link bytes"));
+  std::optional<InstalledLink> recorded = RecordLink(fs, link);
+  EXPECT_TRUE(recorded.has_value());
+  InstallerSettings settings;
+  settings.version = "1.2";
+  const UninstallerSetup setup{fs, registry, installer, UninstallRoot::CurrentUser};
+  Status set = SetUpUninstaller(setup, recorder, settings, {*recorded});
+  EXPECT_TRUE(set.has_value()) << set.error().message;
+  (void)fs.Remove(installer);
+  // The list as Odinstaluj.exe carries it at the payload offset.
+  const std::vector<uint8_t>* uninstaller = fs.File(folder + UninstallerName);
+  EXPECT_NE(uninstaller, nullptr);
+  if (!uninstaller) return {};
+  MemoryInputFile file(*uninstaller);
+  Result<std::optional<UninstallList>> list = ReadUninstallList(file, PayloadOffset);
+  EXPECT_TRUE(list.has_value() && list->has_value());
+  return list && *list ? **list : UninstallList();
+}
+
+TEST(Uninstaller, InstallThenRemovalLeavesTheDiskAsItWas) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  fs.AddFolder(P("Program Files"));
+  fs.AddFolder(P("menu"));
+  const Disk before = DiskOf(fs);
+  const UninstallList list = InstallWithUninstaller(fs, registry, FolderPath("Program Files/Gry/KESTRIX"));
+  EXPECT_EQ(list.createdAbove, 1);  // "Gry" was made by the install too
+  EXPECT_EQ(list.folders, (std::vector<std::string>{"dane\\sub", "dane", ""}));
+  ASSERT_EQ(list.files.size(), 4u);
+  EXPECT_TRUE(list.files[0].crcKnown);
+  ASSERT_TRUE(registry.HasKey(RegistryRoot::CurrentUser, Key));
+
+  UninstallOutcome first = RemoveInstalled(list, fs, registry);
+  EXPECT_TRUE(first.kept.empty());
+  EXPECT_TRUE(first.errors.empty());
+  EXPECT_FALSE(registry.HasKey(RegistryRoot::CurrentUser, Key));
+  EXPECT_EQ(fs.Files(), (std::set<std::string>{P("Program Files/Gry/KESTRIX/Odinstaluj.exe")}));
+  UninstallOutcome second = RemoveUninstallerAndFolders(list, fs);
+  EXPECT_TRUE(second.errors.empty());
+  EXPECT_EQ(DiskOf(fs), before);
+}
+
+TEST(Uninstaller, RegistersTheProgramForWindowsList) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  fs.AddFolder(P("menu"));
+  const std::string folder = FolderPath("KESTRIX");
+  InstallWithUninstaller(fs, registry, folder);
+  auto text = [&](const std::string& name) -> std::string {
+    std::optional<RegistryData> value = registry.Value(RegistryRoot::CurrentUser, Key, name);
+    if (!value || value->type != RegSz || value->bytes.empty()) return "<none>";
+    return std::string(value->bytes.begin(), value->bytes.end() - 1);
+  };
+  auto dword = [&](const std::string& name) -> int64_t {
+    std::optional<RegistryData> value = registry.Value(RegistryRoot::CurrentUser, Key, name);
+    if (!value || value->type != RegDword || value->bytes.size() != 4) return -1;
+    return value->bytes[0] | value->bytes[1] << 8 | value->bytes[2] << 16 | value->bytes[3] << 24;
+  };
+  EXPECT_EQ(text("DisplayName"), "Vantorel");
+  EXPECT_EQ(text("DisplayVersion"), "1.2");
+  EXPECT_EQ(text("Publisher"), "<none>");  // not given: not written
+  EXPECT_EQ(text("InstallLocation"), P("KESTRIX"));
+  EXPECT_EQ(text("DisplayIcon"), folder + "KESTRIX.EXE");
+  EXPECT_EQ(text("UninstallString"), "\"" + folder + "Odinstaluj.exe\"");
+  EXPECT_EQ(text("QuietUninstallString"), "\"" + folder + "Odinstaluj.exe\" /S");
+  EXPECT_EQ(dword("EstimatedSize"), 1);  // 12 bytes, rounded up to a kilobyte
+  EXPECT_EQ(dword("NoModify"), 1);
+  EXPECT_EQ(dword("NoRepair"), 1);
+}
+
+// What the user did between the install and the removal, and what must be left.
+struct Change {
+  const char* title;
+  void (*change)(MemoryFileSystem&, MemoryRegistry&);
+  std::set<std::string> filesLeft;    // relative to the install folder "inst", besides none
+  std::set<std::string> foldersLeft;  // the same
+  std::vector<std::string> kept;      // named to the user
+  bool keyLeft = false;
+  bool linkLeft = false;  // the Start Menu link stays
+};
+
+TEST(Uninstaller, KeepsWhatTheUserChangedOrAdded) {
+  const Change changes[] = {
+      {"a changed file (same size) is kept and named, its folders stay",
+       [](MemoryFileSystem& fs, MemoryRegistry&) { fs.AddFile(P("inst/dane/b.txt"), Bytes("BBBB")); },
+       {"dane/b.txt"},
+       {"dane"},
+       {"inst/dane/b.txt"}},
+      {"a file of another size is kept",
+       [](MemoryFileSystem& fs, MemoryRegistry&) { fs.AddFile(P("inst/KESTRIX.EXE"), Bytes("program v2")); },
+       {"KESTRIX.EXE"},
+       {},
+       {"inst/KESTRIX.EXE"}},
+      {"a file of the user's own stays, and the folders that hold it",
+       [](MemoryFileSystem& fs, MemoryRegistry&) { fs.AddFile(P("inst/dane/sub/moje.txt"), Bytes("x")); },
+       {"dane/sub/moje.txt"},
+       {"dane", "dane/sub"},
+       {}},
+      {"an empty folder of the user's own stays",
+       [](MemoryFileSystem& fs, MemoryRegistry&) { fs.AddFolder(P("inst/dane/zapisy")); },
+       {},
+       {"dane", "dane/zapisy"},
+       {}},
+      {"a changed link is kept and named",
+       [](MemoryFileSystem& fs, MemoryRegistry&) { fs.AddFile(P("menu/Vantorel.pif"), Bytes("other link")); },
+       {},
+       {},
+       {"menu/Vantorel.pif"},
+       false,
+       true},
+      {"a link in place of a folder is not followed: named, and what lies behind it untouched",
+       [](MemoryFileSystem& fs, MemoryRegistry&) {
+         (void)fs.Remove(P("inst/dane/sub/c.txt"));
+         (void)fs.Remove(P("inst/dane/b.txt"));
+         (void)(*fs.OpenFolder(P("inst/dane")))->RemoveFolderIn("sub");
+         fs.AddLink(P("inst/dane/sub"));
+       },
+       {},
+       {"dane"},
+       {"inst/dane/sub"}},
+      {"a link in place of a file is kept",
+       [](MemoryFileSystem& fs, MemoryRegistry&) {
+         (void)fs.Remove(P("inst/pusty.txt"));
+         fs.AddLink(P("inst/pusty.txt"));
+       },
+       {},
+       {},
+       {"inst/pusty.txt"}},
+      {"files already removed are no error",
+       [](MemoryFileSystem& fs, MemoryRegistry&) { (void)fs.Remove(P("inst/KESTRIX.EXE")); },
+       {},
+       {},
+       {}},
+      {"an entry another install took over stays",
+       [](MemoryFileSystem&, MemoryRegistry& registry) {
+         registry.SetString(RegistryRoot::CurrentUser, Key, "UninstallString", "\"D:\\Inny\\Odinstaluj.exe\"");
+       },
+       {},
+       {},
+       {},
+       true},
+  };
+  for (const Change& c : changes) {
+    MemoryFileSystem fs;
+    MemoryRegistry registry;
+    fs.AddFolder(P("menu"));
+    const UninstallList list = InstallWithUninstaller(fs, registry, FolderPath("inst"));
+    c.change(fs, registry);
+    const std::set<std::string> linksBefore = fs.Links();
+    UninstallOutcome outcome = RemoveInstalled(list, fs, registry);
+    UninstallOutcome second = RemoveUninstallerAndFolders(list, fs);
+    EXPECT_TRUE(outcome.errors.empty() && second.errors.empty()) << c.title;
+    std::set<std::string> files, folders;
+    for (const std::string& f : c.filesLeft) files.insert(P("inst/" + f));
+    if (c.linkLeft) files.insert(P("menu/Vantorel.pif"));
+    for (const std::string& f : c.foldersLeft) folders.insert(P("inst/" + f));
+    if (!c.filesLeft.empty() || !folders.empty() || !fs.Links().empty()) folders.insert(P("inst"));
+    folders.insert(P("menu"));
+    EXPECT_EQ(fs.Files(), files) << c.title;
+    EXPECT_EQ(fs.Folders(), folders) << c.title;
+    EXPECT_EQ(fs.Links(), linksBefore) << c.title << ": a link is never removed nor followed";
+    std::vector<std::string> kept;
+    for (const std::string& k : c.kept) kept.push_back(P(k));
+    EXPECT_EQ(outcome.kept, kept) << c.title;
+    EXPECT_EQ(registry.HasKey(RegistryRoot::CurrentUser, Key), c.keyLeft) << c.title;
+  }
+}
+
+TEST(Uninstaller, NeverRemovesAFolderTheInstallDidNotMake) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  fs.AddFolder(P("menu"));
+  fs.AddFolder(P("Pulpit/dane"));  // the user's folders, empty, before the install
+  const Disk before = DiskOf(fs);
+  const UninstallList list = InstallWithUninstaller(fs, registry, FolderPath("Pulpit"));
+  EXPECT_EQ(list.folders, (std::vector<std::string>{"dane\\sub"}));
+  RemoveInstalled(list, fs, registry);
+  RemoveUninstallerAndFolders(list, fs);
+  EXPECT_EQ(DiskOf(fs), before);
+}
+
+TEST(Uninstaller, AnInstallFolderReplacedByALinkIsNotEntered) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  fs.AddFolder(P("menu"));
+  const UninstallList list = InstallWithUninstaller(fs, registry, FolderPath("inst"));
+  fs.AddLink(P("inst"));
+  const std::set<std::string> files = fs.Files();
+  UninstallOutcome outcome = RemoveInstalled(list, fs, registry);
+  RemoveUninstallerAndFolders(list, fs);
+  EXPECT_EQ(outcome.kept, (std::vector<std::string>{P("inst")}));
+  std::set<std::string> left = files;
+  left.erase(P("menu/Vantorel.pif"));  // the link is outside the folder and still ours
+  EXPECT_EQ(fs.Files(), left);
+}
+
+TEST(Uninstaller, WithoutACrcTheSizeDecides) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  fs.AddFolder(P("menu"));
+  UninstallList list = InstallWithUninstaller(fs, registry, FolderPath("inst"));
+  for (InstalledFile& file : list.files) file.crcKnown = false;  // an archive without integrity tags
+  fs.AddFile(P("inst/dane/b.txt"), Bytes("BBBB"));
+  fs.AddFile(P("inst/KESTRIX.EXE"), Bytes("changed!!"));
+  UninstallOutcome outcome = RemoveInstalled(list, fs, registry);
+  EXPECT_EQ(outcome.kept, (std::vector<std::string>{P("inst/KESTRIX.EXE")}));
+  EXPECT_FALSE(fs.HasFile(P("inst/dane/b.txt")));
+}
+
+TEST(Uninstaller, AFileThatCannotBeRemovedIsAnError) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  fs.AddFolder(P("menu"));
+  const UninstallList list = InstallWithUninstaller(fs, registry, FolderPath("inst"));
+  fs.SetInUse(P("inst/KESTRIX.EXE"));
+  UninstallOutcome outcome = RemoveInstalled(list, fs, registry);
+  ASSERT_EQ(outcome.errors.size(), 1u);
+  EXPECT_NE(outcome.errors[0].message.find("KESTRIX.EXE"), std::string::npos);
+  EXPECT_TRUE(fs.HasFile(P("inst/KESTRIX.EXE")));
+}
+
+}  // namespace
+}  // namespace szybki

@@ -1,0 +1,78 @@
+// The install's side of the uninstaller: what it notes while the payload is unpacked, the list it
+// writes for Odinstaluj.exe, the uninstaller file itself (the installer's own stub with that list
+// where the payload was) and the program's entry in Windows' list of installed programs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "extract/payload_reader.h"
+#include "format/installer_settings.h"
+#include "format/uninstall_list.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+
+namespace szybki {
+
+inline constexpr const char* UninstallerName = "Odinstaluj.exe";
+inline constexpr const char* UninstallKeyParent = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// The uninstaller's switch for a removal without questions and without any window.
+inline constexpr const char* SilentSwitch = "/S";
+
+// Notes, once the archive is checked and before anything is written, every entry (its name, size
+// and CRC-32 where its tag gives one) and which folders are not there yet: the install folder,
+// the folders above it that ForceDirectoryPath will make, the entries' folders below it. Only
+// those the install makes are ever removed.
+class UninstallRecorder final : public ArchiveCheckedObserver {
+ public:
+  explicit UninstallRecorder(FileSystem& fs) : fs_(fs) {}
+  void ArchiveChecked(const ArchiveIndex& index, const std::string& target) override;
+  bool Recorded() const { return recorded_; }
+  // The list of this install, with the links it wrote.
+  UninstallList ListFor(const std::string& title, UninstallRoot root, std::vector<InstalledLink> links) const;
+  // The payload's bytes in all, for EstimatedSize.
+  uint64_t InstalledBytes() const;
+
+ private:
+  FileSystem& fs_;
+  bool recorded_ = false;
+  std::string folder_;
+  uint8_t createdAbove_ = 0;
+  std::vector<InstalledFile> files_;
+  std::vector<std::string> folders_;
+};
+
+// The link file at `path` as it is now, to be recognised at removal; nothing when none is there
+// (the shell does not report a link it failed to save).
+std::optional<InstalledLink> RecordLink(FileSystem& fs, const std::string& path);
+
+// The entry's key below its root: UninstallKeyParent and the title.
+std::string UninstallKeyFor(const std::string& title);
+
+// "\"FOLDER\Odinstaluj.exe\"": how Windows' list starts the uninstaller; the quiet form adds " /S".
+std::string UninstallCommandFor(const std::string& folder);
+
+// Writes FOLDER\Odinstaluj.exe: the first PayloadOffset bytes of the installer at
+// `installerPath`, then the list. Under a temporary name, renamed into place once complete.
+Status WriteUninstaller(FileSystem& fs, const std::string& installerPath, const std::vector<uint8_t>& list,
+                        const std::string& folder);
+
+// The program's entry in Windows' list of installed programs, under list.root\list.registryKey.
+Status RegisterUninstaller(RegistrySource& registry, const UninstallList& list, const InstallerSettings& settings,
+                           uint64_t installedBytes);
+
+// Everything above after a successful install: the list, the file, the entry, in that order (no
+// entry ever names an uninstaller that is not there).
+struct UninstallerSetup {
+  FileSystem& fs;
+  RegistrySource& registry;
+  std::string installerPath;
+  UninstallRoot root;
+};
+Status SetUpUninstaller(const UninstallerSetup& setup, const UninstallRecorder& recorder,
+                        const InstallerSettings& settings, std::vector<InstalledLink> links);
+
+}  // namespace szybki
