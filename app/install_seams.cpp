@@ -4,6 +4,7 @@
 #include "app/label_status.h"
 #include "app/message_boxes.h"
 #include "app/program_end.h"
+#include "app/program_settings.h"
 #include "app/texts.h"
 #include "extract/payload_reader.h"
 #include "format/payload_format.h"
@@ -12,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/shell_link.h"
 #include "shell/fatal_error.h"
+#include "shell/shell_folders.h"
 
 namespace szybki::app {
 namespace {
@@ -29,7 +31,30 @@ std::string OwnExecutablePath() {
   return std::string(path, n);
 }
 
+// Whether this process runs with an administrator's rights: then the program is registered for
+// every user of the machine (HKLM), else for this user (HKCU).
+bool RunsElevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
+  CloseHandle(token);
+  return known && elevation.TokenIsElevated != 0;
+}
+
+// The link file CreateShortcut wrote for `where`, as it chose its folder; nothing when none is there.
+std::optional<InstalledLink> WrittenLink(LinkFolder where, const InstallerSettings& settings) {
+  std::string folder = GetShellFolder(where == LinkFolder::Desktop ? sfDesktop : sfPrograms);
+  if (folder.empty() && where == LinkFolder::ProgramsMenu) folder = GetShellFolder(sfStartMenu);
+  if (folder.empty()) return std::nullopt;
+  const char* extension = settings.links == LinkExtension::Lnk ? ".lnk" : ".pif";
+  return RecordLink(NativeFileSystem(), folder + settings.title + extension);
+}
+
 }  // namespace
+
+TForm1::InstallSeamsOfForm::InstallSeamsOfForm(TForm1& form) : form_(form), recorder_(NativeFileSystem()) {}
 
 const InstallTexts& TForm1::InstallSeamsOfForm::Texts() { return InstallTextsOfStub; }
 
@@ -43,7 +68,8 @@ bool TForm1::InstallSeamsOfForm::IsOpticalDrive(const std::string& root) {
 Result<bool> TForm1::InstallSeamsOfForm::Extract(const std::string& folder) {
   DialogMessagePump pump(form_.Handle());
   LabelStatus status(form_.Label2, LabelTextsOfStub);
-  const ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
+  ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
+  if (ProgramSettings().uninstaller) environment.checked = &recorder_;
   form_.installing_ = true;
   Result<bool> extracted = ExtractPayload(environment, PayloadOffset, folder, "", status);
   form_.installing_ = false;
@@ -55,6 +81,19 @@ Status TForm1::InstallSeamsOfForm::CreateLink(LinkFolder where, const std::strin
   const ShortcutSeams seams{NativeShellLinkFactory(), NativeRegistrySource(), NativeFileSystem(), fatalBox,
                             texts::NoShellFolder};
   return CreateShortcut(where, targetPath, "", linkName, seams);
+}
+
+Status TForm1::InstallSeamsOfForm::SetUpUninstaller(const InstallRequest& request) {
+  const InstallerSettings& settings = ProgramSettings();
+  std::vector<InstalledLink> links;
+  for (LinkFolder where : {LinkFolder::ProgramsMenu, LinkFolder::Desktop}) {
+    const bool asked = where == LinkFolder::Desktop ? request.desktopLink : request.programsMenuLink;
+    if (!asked) continue;
+    if (std::optional<InstalledLink> link = WrittenLink(where, settings)) links.push_back(std::move(*link));
+  }
+  const UninstallerSetup setup{NativeFileSystem(), NativeRegistrySource(), OwnExecutablePath(),
+                               RunsElevated() ? UninstallRoot::LocalMachine : UninstallRoot::CurrentUser};
+  return szybki::SetUpUninstaller(setup, recorder_, settings, std::move(links));
 }
 
 void TForm1::InstallSeamsOfForm::Show(InstallBox box, const std::string& text) {

@@ -6,12 +6,13 @@
 
 #include "app/unit1.h"
 #include "install/install_sequence.h"
+#include "install/uninstaller_setup.h"
 
 namespace szybki::app {
 
 class TForm1::InstallSeamsOfForm final : public InstallSeams {
  public:
-  explicit InstallSeamsOfForm(TForm1& form) : form_(form) {}
+  explicit InstallSeamsOfForm(TForm1& form);
   // The sequence's texts, from app/texts.h.
   static const InstallTexts& Texts();
 
@@ -19,6 +20,7 @@ class TForm1::InstallSeamsOfForm final : public InstallSeams {
   Result<bool> Extract(const std::string& folder) override;
   bool CloseRequested() override { return form_.closeRequested_; }
   Status CreateLink(LinkFolder where, const std::string& targetPath, const std::string& linkName) override;
+  Status SetUpUninstaller(const InstallRequest& request) override;
   void Show(InstallBox box, const std::string& text) override;
   void ShowError(const Error& error) override;
   void Close() override { form_.Close(); }
@@ -27,6 +29,7 @@ class TForm1::InstallSeamsOfForm final : public InstallSeams {
 
  private:
   TForm1& form_;
+  UninstallRecorder recorder_;  // watches Extract when the packager asked for the uninstaller
 };
 
 }  // namespace szybki::app

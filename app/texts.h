@@ -56,4 +56,17 @@ inline constexpr const char* Unpacking = "Rozpakowywanie pliku nr: ";
 inline constexpr const char* Unpacked = "Rozpakowywanie ukończone.";
 inline constexpr const char* Refused = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
 
+// Odinstaluj.exe: the question, each followed or preceded by the program's title, and its endings.
+inline constexpr const char* UninstallCaption = "Odinstalowywanie";
+inline constexpr const char* UninstallAskBefore = "Czy na pewno chcesz usunąć program ";
+inline constexpr const char* UninstallAskAfter = " i wszystkie jego składniki?";
+inline constexpr const char* UninstalledCaption = "Odinstalowałem!";
+inline constexpr const char* UninstalledBefore = "Program ";
+inline constexpr const char* UninstalledAfter = " został usunięty z komputera.";
+inline constexpr const char* UninstallKept = "Te pliki zmieniono po instalacji, więc zostały na dysku:";
+inline constexpr const char* UninstallNotAll = "Nie udało się usunąć wszystkiego:";
+inline constexpr const char* UninstallListDamaged =
+    "Nie można odinstalować programu: lista jego plików jest uszkodzona.";
+inline constexpr const char* UninstallUsage = "Użycie: Odinstaluj.exe [/S]\n\n/S  usuwa program bez pytań i bez okien.";
+
 }  // namespace szybki::app::texts

@@ -4,6 +4,7 @@
 #include "app/browse_for_folder.h"
 #include "app/install_seams.h"
 #include "app/program_end.h"
+#include "app/program_settings.h"
 #include "app/texts.h"
 #include "install/install_sequence.h"
 #include "platform/win32/wide_text.h"
@@ -30,7 +31,8 @@ void TForm1::SpeedButton1Click(TObject*) {
 // Edit1, not where this installation goes or where its links point.
 void TForm1::Button1Click(TObject*) {
   if (installing_) return;
-  const InstallRequest request{FolderOfEdit1(), CheckBox1.Checked(), CheckBox2.Checked()};
+  const InstallRequest request{FolderOfEdit1(), CheckBox1.Checked(), CheckBox2.Checked(),
+                               ProgramSettings().uninstaller};
   InstallSeamsOfForm seams(*this);
   RunInstall(request, seams.Texts(), seams);
 }

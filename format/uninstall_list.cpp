@@ -2,7 +2,6 @@
 #include "format/uninstall_list.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "format/crc32.h"
@@ -79,9 +78,8 @@ void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-std::unexpected<Error> Damaged(const char* why) {
-  return Fail(ErrorKind::Damaged, std::string("the uninstall list is damaged: ") + why);
-}
+// One message for every fault: the user can do nothing but reinstall either way.
+[[gnu::noinline]] std::unexpected<Error> Damaged() { return Fail(ErrorKind::Damaged, "the uninstall list is damaged"); }
 
 bool DecodeBody(ListReader& in, UninstallList& list) {
   const uint32_t root = in.U8();
@@ -150,37 +148,33 @@ Result<std::vector<uint8_t>> EncodeUninstallList(const UninstallList& list) {
 Result<UninstallList> DecodeUninstallList(std::span<const uint8_t> bytes) {
   if (bytes.size() < UninstallListHeaderSize + 4 ||
       !std::equal(UninstallListMagic.begin(), UninstallListMagic.end(), bytes.begin())) {
-    return Damaged("no list header");
+    return Damaged();
   }
   const uint32_t body = GetLe32(bytes.data() + UninstallListMagic.size());
-  if (body > MaxListBody || bytes.size() - UninstallListHeaderSize - 4 < body) return Damaged("cut short");
+  if (body > MaxListBody || bytes.size() - UninstallListHeaderSize - 4 < body) return Damaged();
   const size_t end = UninstallListHeaderSize + body;
-  if (Crc32Of(bytes.first(end)) != GetLe32(bytes.data() + end)) return Damaged("its CRC-32 does not match");
+  if (Crc32Of(bytes.first(end)) != GetLe32(bytes.data() + end)) return Damaged();
   ListReader in(bytes.subspan(UninstallListHeaderSize, body));
   UninstallList list;
-  if (!DecodeBody(in, list)) return Damaged("a field is out of bounds");
+  if (!DecodeBody(in, list)) return Damaged();
   return list;
 }
 
+// The magic first, so an installer's payload is never read; then at most the bounded list.
 Result<std::optional<UninstallList>> ReadUninstallList(InputFile& file, int64_t offset) {
-  uint8_t header[UninstallListHeaderSize];
+  uint8_t magic[UninstallListMagic.size()];
   if (Status seek = file.Seek(offset); !seek) return std::unexpected(seek.error());
-  Result<int32_t> got = file.Read(header, UninstallListHeaderSize);
+  Result<int32_t> got = file.Read(magic, sizeof magic);
   if (!got) return std::unexpected(got.error());
-  if (*got < static_cast<int32_t>(UninstallListMagic.size()) ||
-      std::memcmp(header, UninstallListMagic.data(), UninstallListMagic.size()) != 0) {
+  if (*got != static_cast<int32_t>(sizeof magic) ||
+      !std::equal(UninstallListMagic.begin(), UninstallListMagic.end(), magic)) {
     return std::optional<UninstallList>();
   }
-  if (*got < UninstallListHeaderSize) return Damaged("cut short");
-  const uint32_t body = GetLe32(header + UninstallListMagic.size());
-  if (body > MaxListBody || file.Size() - offset < static_cast<int64_t>(UninstallListHeaderSize) + body + 4) {
-    return Damaged("cut short");
-  }
-  std::vector<uint8_t> bytes(header, header + UninstallListHeaderSize);
-  bytes.resize(UninstallListHeaderSize + body + 4);
-  got = file.Read(bytes.data() + UninstallListHeaderSize, static_cast<int32_t>(body + 4));
+  const int64_t size = std::min<int64_t>(file.Size() - offset, UninstallListHeaderSize + int64_t{MaxListBody} + 4);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  std::copy(magic, magic + sizeof magic, bytes.begin());
+  got = file.Read(bytes.data() + sizeof magic, static_cast<int32_t>(size - static_cast<int64_t>(sizeof magic)));
   if (!got) return std::unexpected(got.error());
-  if (*got != static_cast<int32_t>(body + 4)) return Damaged("cut short");
   Result<UninstallList> list = DecodeUninstallList(bytes);
   if (!list) return std::unexpected(list.error());
   return std::optional<UninstallList>(std::move(*list));

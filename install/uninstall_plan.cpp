@@ -18,22 +18,15 @@ namespace {
 Result<bool> SameContents(InputFile& file, uint32_t size, bool crcKnown, uint32_t crc) {
   if (file.Size() != static_cast<int64_t>(size)) return false;
   if (!crcKnown) return true;
-  BoundedReader reader(file, static_cast<int32_t>(size));
-  if (!reader.Ready()) return std::unexpected(BoundedReaderOutOfMemory());
-  Crc32 running;
-  for (;;) {
-    Result<std::span<const uint8_t>> piece = reader.NextPiece();
-    if (!piece) return std::unexpected(piece.error());
-    if (piece->empty()) break;
-    running.Update(*piece);
-  }
-  return running.Value() == crc;
+  Result<uint32_t> actual = CrcOfFile(file, static_cast<int32_t>(size));
+  if (!actual) return std::unexpected(actual.error());
+  return *actual == crc;
 }
 
 struct Removal {
   FileSystem& fs;
   UninstallOutcome outcome;
-  void Failed(const Error& error) { outcome.errors.push_back(error); }
+  void Failed(const Error& error) { outcome.errors.push_back(error.message); }
   void Kept(const std::string& path) {
     for (const std::string& kept : outcome.kept) {
       if (kept == path) return;

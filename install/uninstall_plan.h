@@ -16,8 +16,8 @@
 namespace szybki {
 
 struct UninstallOutcome {
-  std::vector<std::string> kept;  // files and links of the install the user changed since: full paths
-  std::vector<Error> errors;      // what should have gone and could not be removed
+  std::vector<std::string> kept;    // files and links of the install the user changed since: full paths
+  std::vector<std::string> errors;  // what should have gone and could not be removed: the messages
 };
 
 // Removes the payload's files, the links, the registry entry and the folders the install made,

@@ -269,7 +269,7 @@ TEST(Uninstaller, AFileThatCannotBeRemovedIsAnError) {
   fs.SetInUse(P("inst/KESTRIX.EXE"));
   UninstallOutcome outcome = RemoveInstalled(list, fs, registry);
   ASSERT_EQ(outcome.errors.size(), 1u);
-  EXPECT_NE(outcome.errors[0].message.find("KESTRIX.EXE"), std::string::npos);
+  EXPECT_NE(outcome.errors[0].find("KESTRIX.EXE"), std::string::npos);
   EXPECT_TRUE(fs.HasFile(P("inst/KESTRIX.EXE")));
 }
 

@@ -3,11 +3,9 @@
 #include "install/uninstaller_setup.h"
 
 #include <algorithm>
-#include <set>
 
 #include "format/bounded_reader.h"
 #include "format/crc32.h"
-#include "format/entry_name.h"
 #include "format/payload_format.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
@@ -36,98 +34,104 @@ uint8_t MissingAbove(FileSystem& fs, const std::string& target) {
   return missing;
 }
 
-std::string JoinWindows(const std::vector<std::string>& parts, size_t count) {
-  std::string joined;
-  for (size_t i = 0; i < count; ++i) joined += (i ? "\\" : "") + parts[i];
-  return joined;
-}
-
 size_t Depth(const std::string& relative) {
   return relative.empty() ? 0 : 1 + static_cast<size_t>(std::count(relative.begin(), relative.end(), '\\'));
 }
 
 }  // namespace
 
-void UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::string& target) {
-  recorded_ = true;
-  folder_ = target;
-  const bool targetMissing = !fs_.FolderExists(target);
-  createdAbove_ = targetMissing ? MissingAbove(fs_, target) : 0;
-  std::set<std::string> folders;
-  for (const ArchiveEntry& entry : index.entries) {
-    const std::vector<std::string> parts = SplitEntryName(entry.name);
-    files_.push_back({JoinWindows(parts, parts.size()), static_cast<uint32_t>(std::max(entry.unpackedSize, 0)),
-                      entry.tagged, entry.tagged ? entry.unpackedCrc : 0});
-    for (size_t n = 1; n < parts.size(); ++n) folders.insert(JoinWindows(parts, n));
+// The folders come out deepest first, each once: the removal takes them in that order, every
+// folder after those inside it. (By hand rather than with std::set and std::stable_sort: the
+// installer stub counts its bytes, and there are few folders.)
+void InsertFolder(std::vector<std::string>& folders, std::string folder) {
+  size_t at = 0;
+  while (at < folders.size() && Depth(folders[at]) >= Depth(folder)) {
+    if (folders[at] == folder) return;
+    ++at;
   }
-  for (const std::string& folder : folders) {
-    std::string native = folder;
-    std::replace(native.begin(), native.end(), '\\', NativeSeparator);
-    if (targetMissing || !fs_.FolderExists(target + native)) folders_.push_back(folder);
-  }
-  std::stable_sort(folders_.begin(), folders_.end(),
-                   [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
-  if (targetMissing) folders_.push_back("");
+  folders.insert(folders.begin() + static_cast<ptrdiff_t>(at), std::move(folder));
 }
 
-UninstallList UninstallRecorder::ListFor(const std::string& title, UninstallRoot root,
-                                         std::vector<InstalledLink> links) const {
-  UninstallList list;
-  list.root = root;
-  list.registryKey = UninstallKeyFor(title);
-  list.title = title;
-  list.folder = folder_;
-  list.createdAbove = createdAbove_;
-  list.files = files_;
-  list.folders = folders_;
-  list.links = std::move(links);
-  return list;
+void UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::string& target) {
+  recorded_ = true;
+  list_.folder = target;
+  const bool targetMissing = !fs_.FolderExists(target);
+  list_.createdAbove = targetMissing ? MissingAbove(fs_, target) : 0;
+  // The name rule (format/entry_name.h) leaves no empty, "." or ".." component in a name: every
+  // "\" (or "/") in it ends one of its folders.
+  for (const ArchiveEntry& entry : index.entries) {
+    std::string name = entry.name;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    for (size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\', cut + 1)) {
+      std::string native = target + name.substr(0, cut);
+      std::replace(native.begin() + static_cast<ptrdiff_t>(target.size()), native.end(), '\\', NativeSeparator);
+      if (targetMissing || !fs_.FolderExists(native)) InsertFolder(list_.folders, name.substr(0, cut));
+    }
+    list_.files.push_back({std::move(name), static_cast<uint32_t>(std::max(entry.unpackedSize, 0)), entry.tagged,
+                           entry.tagged ? entry.unpackedCrc : 0});
+  }
+  if (targetMissing) list_.folders.push_back("");
 }
 
 uint64_t UninstallRecorder::InstalledBytes() const {
   uint64_t bytes = 0;
-  for (const InstalledFile& file : files_) bytes += file.size;
+  for (const InstalledFile& file : list_.files) bytes += file.size;
   return bytes;
+}
+
+Result<uint32_t> CrcOfFile(InputFile& file, int32_t size) {
+  BoundedReader reader(file, size);
+  if (!reader.Ready()) return std::unexpected(BoundedReaderOutOfMemory());
+  Crc32 crc;
+  for (;;) {
+    Result<std::span<const uint8_t>> piece = reader.NextPiece();
+    if (!piece) return std::unexpected(piece.error());
+    if (piece->empty()) return crc.Value();
+    crc.Update(*piece);
+  }
 }
 
 std::optional<InstalledLink> RecordLink(FileSystem& fs, const std::string& path) {
   Result<std::unique_ptr<InputFile>> file = fs.OpenRead(path);
   if (!file || (*file)->Size() > INT32_MAX) return std::nullopt;
-  BoundedReader reader(**file, static_cast<int32_t>((*file)->Size()));
-  if (!reader.Ready()) return std::nullopt;
-  Crc32 crc;
-  for (;;) {
-    Result<std::span<const uint8_t>> piece = reader.NextPiece();
-    if (!piece) return std::nullopt;
-    if (piece->empty()) break;
-    crc.Update(*piece);
-  }
-  return InstalledLink{path, static_cast<uint32_t>((*file)->Size()), crc.Value()};
+  const int32_t size = static_cast<int32_t>((*file)->Size());
+  Result<uint32_t> crc = CrcOfFile(**file, size);
+  if (!crc) return std::nullopt;
+  return InstalledLink{path, static_cast<uint32_t>(size), *crc};
 }
 
 std::string UninstallKeyFor(const std::string& title) { return UninstallKeyParent + title; }
 
 std::string UninstallCommandFor(const std::string& folder) { return "\"" + folder + UninstallerName + "\""; }
 
+// The stub is read whole (it is small) and written with the list in one piece.
 Status WriteUninstaller(FileSystem& fs, const std::string& installerPath, const std::vector<uint8_t>& list,
                         const std::string& folder) {
   Result<std::unique_ptr<InputFile>> installer = fs.OpenRead(installerPath);
   if (!installer) return std::unexpected(installer.error());
-  if ((*installer)->Size() < PayloadOffset) return Fail(ErrorKind::Damaged, installerPath + ": is no installer");
-  auto write = [&](OutputStream& out) -> Status {
-    BoundedReader stub(**installer, PayloadOffset);
-    if (!stub.Ready()) return std::unexpected(BoundedReaderOutOfMemory());
-    for (;;) {
-      Result<std::span<const uint8_t>> piece = stub.NextPiece();
-      if (!piece) return std::unexpected(piece.error());
-      if (piece->empty()) break;
-      if (Status put = out.Write(piece->data(), static_cast<int32_t>(piece->size())); !put) return put;
-    }
-    return out.Write(list.data(), static_cast<int32_t>(list.size()));
-  };
-  if (Status seek = (*installer)->Seek(0); !seek) return seek;
-  return WriteFileAtomically(fs, folder + UninstallerName, write);
+  std::vector<uint8_t> bytes(static_cast<size_t>(PayloadOffset));
+  Result<int32_t> got = (*installer)->Read(bytes.data(), PayloadOffset);
+  if (!got) return std::unexpected(got.error());
+  if (*got != PayloadOffset) return Fail(ErrorKind::Damaged, installerPath + ": is no installer");
+  bytes.insert(bytes.end(), list.begin(), list.end());
+  return WriteFileAtomically(fs, folder + UninstallerName, [&](OutputStream& out) {
+    return out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+  });
 }
+
+// Each value in turn; the first failure stops the rest. Empty texts (no version, no publisher)
+// are not written.
+struct EntryWriter {
+  RegistrySource& registry;
+  RegistryKey key;
+  Status done;
+  void Text(const char* name, const std::string& value) {
+    if (done && !value.empty()) done = SetStringValue(registry, key, name, value);
+  }
+  void Dword(const char* name, uint32_t value) {
+    if (done) done = SetDwordValue(registry, key, name, value);
+  }
+};
 
 Status RegisterUninstaller(RegistrySource& registry, const UninstallList& list, const InstallerSettings& settings,
                            uint64_t installedBytes) {
@@ -135,36 +139,32 @@ Status RegisterUninstaller(RegistrySource& registry, const UninstallList& list, 
       list.root == UninstallRoot::LocalMachine ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser;
   Result<RegistryKey> key = registry.CreateKey(root, list.registryKey);
   if (!key) return std::unexpected(key.error());
-  const std::string command = UninstallCommandFor(list.folder);
-  const uint64_t kilobytes = std::min<uint64_t>((installedBytes + 1023) / 1024, UINT32_MAX);
-  struct Text {
-    const char* name;
-    std::string value;
-  };
-  const Text texts[] = {
-      {"DisplayName", settings.title},
-      {"DisplayVersion", settings.version},
-      {"Publisher", settings.publisher},
-      {"InstallLocation", WithoutTrailingSeparator(list.folder)},
-      {"DisplayIcon", list.folder + settings.exe},
-      {"UninstallString", command},
-      {"QuietUninstallString", command + " " + SilentSwitch},
-  };
-  Status done;
-  for (const Text& text : texts) {
-    if (done && !text.value.empty()) done = SetStringValue(registry, *key, text.name, text.value);
-  }
-  if (done) done = SetDwordValue(registry, *key, "EstimatedSize", static_cast<uint32_t>(kilobytes));
-  if (done) done = SetDwordValue(registry, *key, "NoModify", 1);
-  if (done) done = SetDwordValue(registry, *key, "NoRepair", 1);
+  std::string command = UninstallCommandFor(list.folder);
+  EntryWriter entry{registry, *key, {}};
+  entry.Text("DisplayName", settings.title);
+  entry.Text("DisplayVersion", settings.version);
+  entry.Text("Publisher", settings.publisher);
+  entry.Text("InstallLocation", WithoutTrailingSeparator(list.folder));
+  entry.Text("DisplayIcon", list.folder + settings.exe);
+  entry.Text("UninstallString", command);
+  command += ' ';
+  command += SilentSwitch;
+  entry.Text("QuietUninstallString", command);
+  entry.Dword("EstimatedSize", static_cast<uint32_t>(std::min<uint64_t>((installedBytes + 1023) / 1024, UINT32_MAX)));
+  entry.Dword("NoModify", 1);
+  entry.Dword("NoRepair", 1);
   registry.CloseKey(*key);
-  return done;
+  return entry.done;
 }
 
-Status SetUpUninstaller(const UninstallerSetup& setup, const UninstallRecorder& recorder,
-                        const InstallerSettings& settings, std::vector<InstalledLink> links) {
+Status SetUpUninstaller(const UninstallerSetup& setup, UninstallRecorder& recorder, const InstallerSettings& settings,
+                        std::vector<InstalledLink> links) {
   if (!recorder.Recorded()) return Fail(ErrorKind::Usage, "the install noted nothing for its uninstaller");
-  const UninstallList list = recorder.ListFor(settings.title, setup.root, std::move(links));
+  UninstallList& list = recorder.List();
+  list.root = setup.root;
+  list.registryKey = UninstallKeyFor(settings.title);
+  list.title = settings.title;
+  list.links = std::move(links);
   Result<std::vector<uint8_t>> bytes = EncodeUninstallList(list);
   if (!bytes) return std::unexpected(bytes.error());
   if (Status written = WriteUninstaller(setup.fs, setup.installerPath, *bytes, list.folder); !written) return written;

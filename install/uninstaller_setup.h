@@ -31,23 +31,24 @@ class UninstallRecorder final : public ArchiveCheckedObserver {
   explicit UninstallRecorder(FileSystem& fs) : fs_(fs) {}
   void ArchiveChecked(const ArchiveIndex& index, const std::string& target) override;
   bool Recorded() const { return recorded_; }
-  // The list of this install, with the links it wrote.
-  UninstallList ListFor(const std::string& title, UninstallRoot root, std::vector<InstalledLink> links) const;
+  // What it noted: the folder, the files and the folders the install makes; the rest of the
+  // list (root, key, title, links) is the caller's to fill in.
+  UninstallList& List() { return list_; }
   // The payload's bytes in all, for EstimatedSize.
   uint64_t InstalledBytes() const;
 
  private:
   FileSystem& fs_;
   bool recorded_ = false;
-  std::string folder_;
-  uint8_t createdAbove_ = 0;
-  std::vector<InstalledFile> files_;
-  std::vector<std::string> folders_;
+  UninstallList list_;
 };
 
 // The link file at `path` as it is now, to be recognised at removal; nothing when none is there
 // (the shell does not report a link it failed to save).
 std::optional<InstalledLink> RecordLink(FileSystem& fs, const std::string& path);
+
+// The CRC-32 of the next `size` bytes of the file, read through a bounded buffer.
+Result<uint32_t> CrcOfFile(InputFile& file, int32_t size);
 
 // The entry's key below its root: UninstallKeyParent and the title.
 std::string UninstallKeyFor(const std::string& title);
@@ -72,7 +73,7 @@ struct UninstallerSetup {
   std::string installerPath;
   UninstallRoot root;
 };
-Status SetUpUninstaller(const UninstallerSetup& setup, const UninstallRecorder& recorder,
-                        const InstallerSettings& settings, std::vector<InstalledLink> links);
+Status SetUpUninstaller(const UninstallerSetup& setup, UninstallRecorder& recorder, const InstallerSettings& settings,
+                        std::vector<InstalledLink> links);
 
 }  // namespace szybki

@@ -46,5 +46,46 @@ TEST(PosixFileSystemTest, RenameRefusesToReplaceAReadOnlyFileNamingIt) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
 }
 
+// What the uninstaller reaches files through: a link below a held folder is refused, never
+// followed nor removed; a folder is removed only while empty.
+TEST(PosixFileSystemTest, FolderReadsAndRemovalsNeverFollowALink) {
+  testing::ScratchFolder scratch;
+  const stdfs::path& root = scratch.path();
+  stdfs::create_directories(root / "inst" / "full");
+  stdfs::create_directories(root / "inst" / "empty");
+  stdfs::create_directories(root / "outside");
+  std::ofstream(root / "outside" / "victim") << "keep";
+  std::ofstream(root / "inst" / "full" / "a") << "abc";
+  stdfs::create_directory_symlink(root / "outside", root / "inst" / "dirlink");
+  stdfs::create_symlink(root / "outside" / "victim", root / "inst" / "filelink");
+
+  Result<std::unique_ptr<Folder>> inst = NativeFileSystem().OpenFolder((root / "inst").string());
+  ASSERT_TRUE(inst.has_value());
+  Folder& folder = **inst;
+  Result<std::unique_ptr<Folder>> link = folder.OpenExistingBelow("dirlink");
+  ASSERT_FALSE(link.has_value());
+  EXPECT_EQ(link.error().kind, ErrorKind::Unsafe);
+  Result<std::unique_ptr<Folder>> missing = folder.OpenExistingBelow("none");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(*missing, nullptr);
+  EXPECT_FALSE(stdfs::exists(root / "inst" / "none"));  // never created
+  Result<std::unique_ptr<InputFile>> read = folder.OpenReadIn("filelink");
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().kind, ErrorKind::Unsafe);
+  Result<std::unique_ptr<Folder>> full = folder.OpenExistingBelow("full");
+  ASSERT_TRUE(full.has_value() && *full);
+  Result<std::unique_ptr<InputFile>> a = (*full)->OpenReadIn("a");
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ((*a)->Size(), 3);
+
+  EXPECT_FALSE(folder.RemoveFolderIn("dirlink").has_value());
+  EXPECT_FALSE(folder.RemoveFolderIn("full").has_value());
+  EXPECT_TRUE(folder.RemoveFolderIn("empty").has_value());
+  EXPECT_TRUE(stdfs::is_symlink(root / "inst" / "dirlink"));
+  EXPECT_TRUE(stdfs::exists(root / "inst" / "full" / "a"));
+  EXPECT_FALSE(stdfs::exists(root / "inst" / "empty"));
+  EXPECT_TRUE(stdfs::exists(root / "outside" / "victim"));
+}
+
 }  // namespace
 }  // namespace szybki

@@ -1,0 +1,21 @@
+// Odinstaluj.exe: the stub run from a file that carries an uninstall list at the payload offset
+// (format/uninstall_list.h). It asks (unless /S), removes what the install wrote
+// (install/uninstall_plan.h), hands the removal of its own file to a copy of itself in the
+// temporary folder, says what it did (unless /S) and ends.
+//
+// Exit codes: 0 removed; 1 the user answered No; 2 refused: the list is damaged or the command
+// line malformed; 3 something the install wrote could not be removed (named in the box).
+//
+// The copy in the temporary folder (the second run) is opened for deletion on close and started
+// with that handle and the first run's process handle inherited; it waits for the first run to
+// end, removes Odinstaluj.exe and the folders that are then empty, and ends, whereupon Windows
+// deletes the copy: nothing is left in the temporary folder.
+#pragma once
+
+namespace szybki::app {
+
+// Returns when this file is an installer (no list at the payload offset); otherwise runs as the
+// uninstaller and ends the process.
+void RunAsUninstallerIfListed();
+
+}  // namespace szybki::app

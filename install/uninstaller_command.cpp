@@ -1,0 +1,68 @@
+#include "install/uninstaller_command.h"
+
+namespace szybki {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Hexadecimal digits, at most 16, nothing else; 0 for anything malformed.
+uint64_t HexNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 16) return 0;
+  uint64_t value = 0;
+  for (char c : digits) {
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return 0;
+    value = value << 4 | static_cast<uint64_t>(digit);
+  }
+  return value;
+}
+
+}  // namespace
+
+UninstallerCommand ParseUninstallerCommand(std::string_view arguments) {
+  UninstallerCommand command;
+  size_t at = 0;
+  while (at < arguments.size()) {
+    while (at < arguments.size() && (arguments[at] == ' ' || arguments[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < arguments.size() && arguments[end] != ' ' && arguments[end] != '\t') ++end;
+    const std::string_view word = arguments.substr(at, end - at);
+    at = end;
+    if (word.empty()) continue;
+    if (SameIgnoringCase(word, "/S")) {
+      command.silent = true;
+    } else if (word.size() > SecondRunSwitch.size() &&
+               SameIgnoringCase(word.substr(0, SecondRunSwitch.size()), SecondRunSwitch)) {
+      command.firstRun = HexNumber(word.substr(SecondRunSwitch.size()));
+      if (command.firstRun == 0) command.valid = false;
+    } else {
+      command.valid = false;
+    }
+  }
+  return command;
+}
+
+std::string_view ArgumentsOf(std::string_view commandLine) {
+  size_t at = 0;
+  if (!commandLine.empty() && commandLine[0] == '"') {
+    const size_t close = commandLine.find('"', 1);
+    at = close == std::string_view::npos ? commandLine.size() : close + 1;
+  } else {
+    while (at < commandLine.size() && commandLine[at] != ' ' && commandLine[at] != '\t') ++at;
+  }
+  return commandLine.substr(at);
+}
+
+}  // namespace szybki
