@@ -331,7 +331,11 @@ class Win32Folder final : public Folder {
 class Win32FileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
-    HANDLE handle = CreateFileAt(path, AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ, OPEN_EXISTING);
+    // FILE_SHARE_DELETE: the uninstaller's copy in the temporary folder reads itself while the
+    // handle that deletes it at its end is open; a file renamed or deleted meanwhile still reads
+    // as it was until the handle closes.
+    HANDLE handle =
+        CreateFileAt(path, AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle, &size)) {

@@ -1,0 +1,293 @@
+// Install, then uninstall, for real under Wine: an installer made with the uninstaller writes
+// Odinstaluj.exe and the program's entry in Windows' list of installed programs; Odinstaluj.exe,
+// asked or with /S, leaves the machine as it was before the install (files, folders, links, the
+// entry, the temporary folder) apart from the user's own files, which stay, and a file the user
+// changed, which stays and is named.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "app/control_ids.h"
+#include "format/installer_settings.h"
+#include "pack/entry_sources.h"
+#include "pack/installer_builder.h"
+#include "platform/file_system.h"
+#include "tests/e2e/installer_builder.h"
+#include "tests/e2e/installer_session.h"
+#include "tests/e2e/shell_state.h"
+
+namespace szybki::e2e {
+namespace {
+
+constexpr const char* WorkRoot = "C:\\Szybki E2E\\";
+const std::string Key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
+
+std::wstring Utf8(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return wide;
+}
+
+std::wstring Ansi(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return wide;
+}
+
+// Every file and folder below `folder`, as paths; folders end with "\". Wine's menu builder
+// answers a link on the Desktop with a ".desktop" file of its own beside it: not ours, not listed.
+void ListInto(const std::string& folder, std::set<std::string>& out) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == ".." || name.ends_with(".desktop")) continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      out.insert(folder + name + "\\");
+      ListInto(folder + name + "\\", out);
+    } else {
+      out.insert(folder + name);
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+std::string WithBackslash(std::string folder) {
+  return folder.empty() || folder.back() == '\\' ? folder : folder + "\\";
+}
+
+std::string TemporaryFolder() {
+  char path[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, path);
+  return path;
+}
+
+// The uninstaller's copies in the temporary folder.
+std::set<std::string> UninstallerCopies() {
+  std::set<std::string> copies;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((TemporaryFolder() + "Odinstaluj.*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return copies;
+  do copies.insert(found.cFileName);
+  while (FindNextFileA(search, &found));
+  FindClose(search);
+  return copies;
+}
+
+std::optional<HKEY> EntryRoot() {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, Key.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      RegCloseKey(key);
+      return root;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string EntryText(HKEY root, const char* name) {
+  char data[1024] = {};
+  DWORD size = sizeof data - 1, type = 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, Key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+  const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  if (read != ERROR_SUCCESS) return "<none>";
+  if (type == REG_DWORD) return "dword " + std::to_string(*reinterpret_cast<DWORD*>(data));
+  return type == REG_SZ ? std::string(data) : "<other type>";
+}
+
+std::optional<DWORD> RunAndWait(const std::string& exe, const std::string& arguments) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::string command = "\"" + exe + "\" " + arguments;
+  if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return std::nullopt;
+  CloseHandle(process.hThread);
+  std::optional<DWORD> code;
+  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+    DWORD exit = 0;
+    GetExitCodeProcess(process.hProcess, &exit);
+    code = exit;
+  }
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+// Until the second run has removed Odinstaluj.exe and itself, at most 20 s.
+::testing::AssertionResult WaitForTheEnd(const std::string& uninstaller) {
+  for (int i = 0; i < 400; ++i) {
+    if (!FileExists(uninstaller) && UninstallerCopies().empty()) return ::testing::AssertionSuccess();
+    Sleep(50);
+  }
+  std::string copies;
+  for (const std::string& copy : UninstallerCopies()) copies += " " + copy;
+  return ::testing::AssertionFailure() << (FileExists(uninstaller) ? uninstaller + " is still there; " : "")
+                                       << "copies in the temporary folder:" << copies;
+}
+
+void BuildBrandedInstaller(const std::string& path) {
+  Result<EntryPlan> plan = PlanFolder(std::filesystem::path(WinePath(SZYBKI_E2E_PAYLOAD)), 1250, EncodeLevel::Default);
+  ASSERT_TRUE(plan.has_value()) << plan.error().message;
+  const std::vector<uint8_t> stub = ReadWholeFile(WinePath(SZYBKI_E2E_STUB));
+  InstallerSettings settings;
+  settings.uninstaller = true;
+  settings.version = "2.5";
+  settings.publisher = "Szybki Wydawca";
+  Status built = szybki::BuildInstaller(
+      NativeFileSystem(), path, stub, *plan, [](const BuildCounters&) {}, settings);
+  ASSERT_TRUE(built.has_value()) << built.error().message;
+}
+
+struct Areas {
+  std::string work, programs, desktop;
+  std::set<std::string> Now() const {
+    std::set<std::string> all;
+    for (const std::string& folder : {work, programs, desktop}) ListInto(folder, all);
+    return all;
+  }
+};
+
+class Uninstall : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Uninstall, LeavesTheMachineAsBeforeTheInstallButTheUsersFiles) {
+  const bool silent = GetParam();
+  CreateDirectoryA(WorkRoot, nullptr);
+  const std::string work = std::string(WorkRoot) + (silent ? "UninstallSilent\\" : "UninstallAsked\\");
+  RemoveTree(work);
+  CreateDirectoryA(work.c_str(), nullptr);
+  const std::string installer = work + "setup.exe";
+  BuildBrandedInstaller(installer);
+  const std::string programs = ShellFolder("Programs");
+  const Areas areas{work, WithBackslash(programs.empty() ? ShellFolder("Start Menu") : programs),
+                    WithBackslash(ShellFolder("Desktop"))};
+  DeleteFileA((areas.programs + "Vantorel.pif").c_str());  // an earlier scenario's
+  DeleteFileA((areas.desktop + "Vantorel.pif").c_str());
+  ASSERT_FALSE(EntryRoot().has_value());
+  ASSERT_TRUE(UninstallerCopies().empty());
+  const std::set<std::string> before = areas.Now();
+
+  // The install, into a folder two levels of which it makes.
+  const std::string target = work + "Gry\\KESTRIX\\";
+  {
+    InstallerSession session(installer);
+    ASSERT_TRUE(session.WaitForDialog());
+    session.SetText(app::Edit1Id, Ansi(target));
+    session.Press(app::Button1Id);
+    std::optional<MessageBoxSeen> box = session.WaitForBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->caption, Utf8("Zainstalowałem!")) << std::string(box->text.begin(), box->text.end());
+    session.Answer(*box, IDOK);
+    EXPECT_EQ(session.WaitForExit(), DWORD{0});
+  }
+  const std::string uninstaller = target + "Odinstaluj.exe";
+  ASSERT_TRUE(FileExists(uninstaller));
+  ASSERT_TRUE(FileExists(areas.programs + "Vantorel.pif"));
+  const std::optional<HKEY> root = EntryRoot();
+  ASSERT_TRUE(root.has_value());
+  EXPECT_EQ(EntryText(*root, "DisplayName"), "Vantorel");
+  EXPECT_EQ(EntryText(*root, "DisplayVersion"), "2.5");
+  EXPECT_EQ(EntryText(*root, "Publisher"), "Szybki Wydawca");
+  EXPECT_EQ(EntryText(*root, "InstallLocation"), work + "Gry\\KESTRIX");
+  EXPECT_EQ(EntryText(*root, "DisplayIcon"), target + "KESTRIX.EXE");
+  EXPECT_EQ(EntryText(*root, "UninstallString"), "\"" + uninstaller + "\"");
+  EXPECT_EQ(EntryText(*root, "QuietUninstallString"), "\"" + uninstaller + "\" /S");
+  EXPECT_EQ(EntryText(*root, "NoModify"), "dword 1");
+  EXPECT_EQ(EntryText(*root, "NoRepair"), "dword 1");
+  EXPECT_NE(EntryText(*root, "EstimatedSize"), "<none>");
+
+  // The user's own file beside the program's, and one of the program's files changed (same size).
+  WriteWholeFile(target + "dane\\moje notatki.txt", {'x'});
+  std::vector<uint8_t> readme = ReadWholeFile(target + "CZYTAJ.TXT");
+  ASSERT_FALSE(readme.empty());
+  readme[0] ^= 0x20;
+  WriteWholeFile(target + "CZYTAJ.TXT", readme);
+
+  if (silent) {
+    EXPECT_EQ(RunAndWait(uninstaller, "/S"), DWORD{0});
+  } else {
+    InstallerSession session(uninstaller);
+    ASSERT_TRUE(session.Started());
+    std::optional<MessageBoxSeen> question = session.WaitForBox();
+    ASSERT_TRUE(question.has_value());
+    EXPECT_EQ(question->caption, Utf8("Odinstalowywanie"));
+    EXPECT_EQ(question->text, Utf8("Czy na pewno chcesz usunąć program Vantorel i wszystkie jego składniki?"));
+    session.Answer(*question, IDYES);
+    for (int i = 0; i < 200 && IsWindow(question->window); ++i) Sleep(50);
+    std::optional<MessageBoxSeen> done = session.WaitForBox();
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->caption, Utf8("Odinstalowałem!"));
+    EXPECT_EQ(done->text, Utf8("Program Vantorel został usunięty z komputera.\n\nTe pliki zmieniono po instalacji, "
+                               "więc zostały na dysku:\n") +
+                              Ansi(target + "CZYTAJ.TXT"));
+    session.Answer(*done, IDOK);
+    EXPECT_EQ(session.WaitForExit(), DWORD{0});
+  }
+  ASSERT_TRUE(WaitForTheEnd(uninstaller)) << "Odinstaluj.exe or its copy in the temporary folder is still there";
+
+  std::set<std::string> expected = before;
+  for (const char* left : {"Gry\\", "Gry\\KESTRIX\\", "Gry\\KESTRIX\\dane\\", "Gry\\KESTRIX\\dane\\moje notatki.txt",
+                           "Gry\\KESTRIX\\CZYTAJ.TXT"}) {
+    expected.insert(work + left);
+  }
+  EXPECT_EQ(areas.Now(), expected);
+  EXPECT_FALSE(EntryRoot().has_value());
+  EXPECT_TRUE(UninstallerCopies().empty());
+  RemoveTree(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uninstaller, Uninstall, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Silent" : "Asked"; });
+
+// Answering No removes nothing and ends with 1; a command line it does not know ends with 2.
+TEST(Uninstall, NoAndAnUnknownSwitchRemoveNothing) {
+  CreateDirectoryA(WorkRoot, nullptr);
+  const std::string work = std::string(WorkRoot) + "UninstallNo\\";
+  RemoveTree(work);
+  CreateDirectoryA(work.c_str(), nullptr);
+  const std::string installer = work + "setup.exe";
+  BuildBrandedInstaller(installer);
+  const std::string target = work + "KESTRIX\\";
+  {
+    InstallerSession session(installer);
+    ASSERT_TRUE(session.WaitForDialog());
+    session.SetText(app::Edit1Id, Ansi(target));
+    session.SetChecked(app::CheckBox1Id, false);
+    session.SetChecked(app::CheckBox2Id, false);
+    session.Press(app::Button1Id);
+    std::optional<MessageBoxSeen> box = session.WaitForBox();
+    ASSERT_TRUE(box.has_value());
+    session.Answer(*box, IDOK);
+    EXPECT_EQ(session.WaitForExit(), DWORD{0});
+  }
+  std::set<std::string> installed;
+  ListInto(work, installed);
+  const std::string uninstaller = target + "Odinstaluj.exe";
+  {
+    InstallerSession session(uninstaller);
+    std::optional<MessageBoxSeen> question = session.WaitForBox();
+    ASSERT_TRUE(question.has_value());
+    session.Answer(*question, IDNO);
+    EXPECT_EQ(session.WaitForExit(), DWORD{1});
+  }
+  EXPECT_EQ(RunAndWait(uninstaller, "/S /Q"), DWORD{2});
+  std::set<std::string> after;
+  ListInto(work, after);
+  EXPECT_EQ(after, installed);
+  EXPECT_TRUE(EntryRoot().has_value());
+  EXPECT_EQ(RunAndWait(uninstaller, "/S"), DWORD{0});
+  EXPECT_TRUE(WaitForTheEnd(uninstaller));
+  EXPECT_FALSE(EntryRoot().has_value());
+  RemoveTree(work);
+}
+
+}  // namespace
+}  // namespace szybki::e2e
