@@ -67,5 +67,32 @@ TEST(RegistryWin32, OpeningAMissingKeyNeverCreatesIt) {
   EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, missing, 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
+// Writing, as the uninstaller's entry is written and removed: a key made with its parents,
+// values read back as they were set, and a key with a sub-key left alone.
+TEST(RegistryWin32, WritesAndRemovesAKeyButNeverOneWithSubKeys) {
+  const std::string parent = "Software\\SzybkiInstalatorWriteTest";
+  const std::string key = parent + "\\Vantorel";
+  RegistrySource& source = NativeRegistrySource();
+  Result<RegistryKey> made = source.CreateKey(RegistryRoot::CurrentUser, key);
+  ASSERT_TRUE(made.has_value()) << made.error().message;
+  EXPECT_TRUE(SetStringValue(source, *made, "DisplayName", "Vantorel").has_value());
+  EXPECT_TRUE(SetDwordValue(source, *made, "NoModify", 1).has_value());
+  source.CloseKey(*made);
+  {
+    TRegistry registry(source);
+    registry.SetRootKey(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.OpenKeyReadOnly(key));
+    EXPECT_EQ(registry.ReadString("DisplayName").value_or("?"), "Vantorel");
+    EXPECT_EQ(registry.GetDataType("NoModify"), RegDword);
+  }
+  EXPECT_FALSE(source.DeleteKey(RegistryRoot::CurrentUser, parent).has_value());  // it has a sub-key
+  EXPECT_TRUE(source.DeleteKey(RegistryRoot::CurrentUser, key).has_value());
+  EXPECT_TRUE(source.DeleteKey(RegistryRoot::CurrentUser, key).has_value());  // gone already: no error
+  EXPECT_TRUE(source.DeleteKey(RegistryRoot::CurrentUser, parent).has_value());
+  TRegistry registry(source);
+  registry.SetRootKey(RegistryRoot::CurrentUser);
+  EXPECT_FALSE(registry.OpenKeyReadOnly(parent));
+}
+
 }  // namespace
 }  // namespace szybki
