@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 
 #include "app/texts.h"
@@ -146,23 +145,25 @@ void RunAsUninstallerIfListed() {
   GetModuleFileNameA(nullptr, at.self, MAX_PATH);
   Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(at.self);
   if (!file) return;
-  Result<std::optional<UninstallList>> list = ReadUninstallList(**file, PayloadOffset);
+  UninstallList list;
+  const Result<bool> found = ReadUninstallList(**file, PayloadOffset, list);
   file->reset();
-  if (list && !*list) return;
+  if (found && !*found) return;
   const UninstallerCommand command = ParseUninstallerCommand(ArgumentsOf(GetCommandLineA()));
   // Out of the program's folders, so that none of them is held as the current folder.
   const DWORD n = GetTempPathA(MAX_PATH, at.temp);
   if (n == 0 || n > MAX_PATH) at.temp[0] = '\0';
   if (at.temp[0] != '\0') SetCurrentDirectoryA(at.temp);
-  if (!list || !command.valid) {
+  if (!found || !command.valid) {
     if (!command.silent) {
       BoxText box;
-      box.Ours(!list ? texts::UninstallListDamaged : texts::UninstallUsage).Show(texts::UninstallCaption, MB_ICONERROR);
+      box.Ours(!found ? texts::UninstallListDamaged : texts::UninstallUsage)
+          .Show(texts::UninstallCaption, MB_ICONERROR);
     }
     ExitProcess(Refused);
   }
-  if (command.firstRun != 0) RunSecond(**list, command.firstRun);
-  RunFirst(at, **list, command.silent);
+  if (command.firstRun != 0) RunSecond(list, command.firstRun);
+  RunFirst(at, list, command.silent);
 }
 
 }  // namespace szybki::app

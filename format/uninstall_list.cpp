@@ -2,7 +2,6 @@
 #include "format/uninstall_list.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "format/crc32.h"
 
@@ -145,7 +144,7 @@ Result<std::vector<uint8_t>> EncodeUninstallList(const UninstallList& list) {
   return std::move(out.bytes);
 }
 
-Result<UninstallList> DecodeUninstallList(std::span<const uint8_t> bytes) {
+Status DecodeUninstallList(std::span<const uint8_t> bytes, UninstallList& list) {
   if (bytes.size() < UninstallListHeaderSize + 4 ||
       !std::equal(UninstallListMagic.begin(), UninstallListMagic.end(), bytes.begin())) {
     return Damaged();
@@ -155,29 +154,27 @@ Result<UninstallList> DecodeUninstallList(std::span<const uint8_t> bytes) {
   const size_t end = UninstallListHeaderSize + body;
   if (Crc32Of(bytes.first(end)) != GetLe32(bytes.data() + end)) return Damaged();
   ListReader in(bytes.subspan(UninstallListHeaderSize, body));
-  UninstallList list;
   if (!DecodeBody(in, list)) return Damaged();
-  return list;
+  return {};
 }
 
 // The magic first, so an installer's payload is never read; then at most the bounded list.
-Result<std::optional<UninstallList>> ReadUninstallList(InputFile& file, int64_t offset) {
+Result<bool> ReadUninstallList(InputFile& file, int64_t offset, UninstallList& list) {
   uint8_t magic[UninstallListMagic.size()];
   if (Status seek = file.Seek(offset); !seek) return std::unexpected(seek.error());
   Result<int32_t> got = file.Read(magic, sizeof magic);
   if (!got) return std::unexpected(got.error());
   if (*got != static_cast<int32_t>(sizeof magic) ||
       !std::equal(UninstallListMagic.begin(), UninstallListMagic.end(), magic)) {
-    return std::optional<UninstallList>();
+    return false;
   }
   const int64_t size = std::min<int64_t>(file.Size() - offset, UninstallListHeaderSize + int64_t{MaxListBody} + 4);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   std::copy(magic, magic + sizeof magic, bytes.begin());
   got = file.Read(bytes.data() + sizeof magic, static_cast<int32_t>(size - static_cast<int64_t>(sizeof magic)));
   if (!got) return std::unexpected(got.error());
-  Result<UninstallList> list = DecodeUninstallList(bytes);
-  if (!list) return std::unexpected(list.error());
-  return std::optional<UninstallList>(std::move(*list));
+  if (Status decoded = DecodeUninstallList(bytes, list); !decoded) return std::unexpected(decoded.error());
+  return true;
 }
 
 }  // namespace szybki

@@ -39,7 +39,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -87,12 +86,13 @@ struct UninstallList {
 // the body would outgrow MaxListBody.
 Result<std::vector<uint8_t>> EncodeUninstallList(const UninstallList& list);
 
-// Decodes bytes that begin with the magic: a Damaged error for anything else that is wrong
-// (a size out of bounds, a bad CRC, a field cut short, bytes left in the body).
-Result<UninstallList> DecodeUninstallList(std::span<const uint8_t> bytes);
+// Decodes bytes that begin with the magic into `list` (which starts empty): a Damaged error for
+// anything else that is wrong (a size out of bounds, a bad CRC, a field cut short, bytes left in
+// the body). Into the caller's value rather than returned: the stub counts its bytes.
+Status DecodeUninstallList(std::span<const uint8_t> bytes, UninstallList& list);
 
-// Whether the file holds a list at `offset` (the magic is there): then the list, else nullopt.
-// Reads at most the header, the bounded body and the CRC.
-Result<std::optional<UninstallList>> ReadUninstallList(InputFile& file, int64_t offset);
+// Whether the file holds a list at `offset` (the magic is there): then true and the list in
+// `list`. Reads at most the header, the bounded body and the CRC.
+Result<bool> ReadUninstallList(InputFile& file, int64_t offset, UninstallList& list);
 
 }  // namespace szybki

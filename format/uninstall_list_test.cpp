@@ -38,12 +38,13 @@ void Reseal(std::vector<uint8_t>& bytes) {
 
 TEST(UninstallList, RoundTripsEveryField) {
   const UninstallList list = SampleList();
-  Result<UninstallList> back = DecodeUninstallList(Encoded(list));
-  ASSERT_TRUE(back.has_value()) << back.error().message;
-  EXPECT_EQ(*back, list);
-  Result<UninstallList> empty = DecodeUninstallList(Encoded(UninstallList()));
-  ASSERT_TRUE(empty.has_value());
-  EXPECT_EQ(*empty, UninstallList());
+  UninstallList back;
+  Status decoded = DecodeUninstallList(Encoded(list), back);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+  EXPECT_EQ(back, list);
+  UninstallList empty;
+  ASSERT_TRUE(DecodeUninstallList(Encoded(UninstallList()), empty).has_value());
+  EXPECT_EQ(empty, UninstallList());
 }
 
 TEST(UninstallList, RefusesDamage) {
@@ -75,9 +76,10 @@ TEST(UninstallList, RefusesDamage) {
       {"only the magic", std::vector<uint8_t>(UninstallListMagic.begin(), UninstallListMagic.end())},
   };
   for (const Case& c : cases) {
-    Result<UninstallList> list = DecodeUninstallList(c.bytes);
-    ASSERT_FALSE(list.has_value()) << c.title;
-    EXPECT_EQ(list.error().kind, ErrorKind::Damaged) << c.title;
+    UninstallList list;
+    Status decoded = DecodeUninstallList(c.bytes, list);
+    ASSERT_FALSE(decoded.has_value()) << c.title;
+    EXPECT_EQ(decoded.error().kind, ErrorKind::Damaged) << c.title;
   }
 }
 
@@ -86,7 +88,8 @@ TEST(UninstallList, RefusesBytesLeftInTheBody) {
   bytes.insert(bytes.end() - 4, 0);
   bytes[8] = static_cast<uint8_t>(bytes[8] + 1);  // the body size grown by the byte
   Reseal(bytes);
-  EXPECT_FALSE(DecodeUninstallList(bytes).has_value());
+  UninstallList list;
+  EXPECT_FALSE(DecodeUninstallList(bytes, list).has_value());
 }
 
 TEST(UninstallList, RefusesTextsTooLongToWrite) {
@@ -103,15 +106,18 @@ TEST(UninstallList, IsFoundOnlyWhereItsMagicIs) {
   file.insert(file.end(), list.begin(), list.end());
   file.insert(file.end(), {1, 2, 3});  // a signature appended later is ignored
   MemoryInputFile input(file);
-  Result<std::optional<UninstallList>> found = ReadUninstallList(input, 100);
-  ASSERT_TRUE(found.has_value() && found->has_value());
-  EXPECT_EQ(**found, SampleList());
-  Result<std::optional<UninstallList>> none = ReadUninstallList(input, 0);
-  ASSERT_TRUE(none.has_value());
-  EXPECT_FALSE(none->has_value());
+  UninstallList read;
+  Result<bool> found = ReadUninstallList(input, 100, read);
+  ASSERT_TRUE(found.has_value() && *found);
+  EXPECT_EQ(read, SampleList());
+  UninstallList none;
+  Result<bool> notThere = ReadUninstallList(input, 0, none);
+  ASSERT_TRUE(notThere.has_value());
+  EXPECT_FALSE(*notThere);
   const std::vector<uint8_t> cutBytes(file.begin(), file.end() - 10);
   MemoryInputFile cut(cutBytes);
-  EXPECT_FALSE(ReadUninstallList(cut, 100).has_value());
+  UninstallList partial;
+  EXPECT_FALSE(ReadUninstallList(cut, 100, partial).has_value());
 }
 
 }  // namespace

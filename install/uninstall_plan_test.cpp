@@ -66,9 +66,10 @@ UninstallList InstallWithUninstaller(MemoryFileSystem& fs, MemoryRegistry& regis
   EXPECT_NE(uninstaller, nullptr);
   if (!uninstaller) return {};
   MemoryInputFile file(*uninstaller);
-  Result<std::optional<UninstallList>> list = ReadUninstallList(file, PayloadOffset);
-  EXPECT_TRUE(list.has_value() && list->has_value());
-  return list && *list ? **list : UninstallList();
+  UninstallList list;
+  Result<bool> found = ReadUninstallList(file, PayloadOffset, list);
+  EXPECT_TRUE(found.has_value() && *found);
+  return list;
 }
 
 TEST(Uninstaller, InstallThenRemovalLeavesTheDiskAsItWas) {
