@@ -109,18 +109,12 @@ bool StartSecondRun(const Places& at) {
   return true;
 }
 
-// Without a second run, Windows is asked to remove the file and its folder at the next start.
-void RemoveAtNextStart(const Places& at, const UninstallList& list) {
-  MoveFileExA(at.self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  std::string folder = list.folder;
-  if (folder.size() > 3) folder.pop_back();
-  MoveFileExA(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-}
-
 [[noreturn]] void RunFirst(const Places& at, const UninstallList& list, bool silent) {
   if (!silent && !UserAgrees(list)) ExitProcess(Declined);
   const UninstallOutcome outcome = RemoveInstalled(list, NativeFileSystem(), NativeRegistrySource());
-  if (!StartSecondRun(at)) RemoveAtNextStart(at, list);
+  // Without a second run (no temporary folder, no room there) Odinstaluj.exe stays: asking Windows
+  // to remove it at the next start needs an administrator's rights, which this run may not have.
+  (void)StartSecondRun(at);
   if (!silent) ShowOutcome(list, outcome);
   ExitProcess(outcome.errors.empty() ? Removed : NotAllRemoved);
 }

@@ -39,9 +39,11 @@ Disk DiskOf(const MemoryFileSystem& fs) { return {fs.Files(), fs.Folders()}; }
 
 // Installs the fixture into `folder` as the stub does (the recorder watching the extraction), writes
 // one link and sets the uninstaller up; returns the list the uninstaller carries.
-UninstallList InstallWithUninstaller(MemoryFileSystem& fs, MemoryRegistry& registry, const std::string& folder) {
-  const std::vector<testing::FixtureEntry> entries = {
-      {"KESTRIX.EXE", "program"}, {"dane\\b.txt", "bbbb"}, {"dane\\sub\\c.txt", "c"}, {"pusty.txt", ""}};
+const std::vector<testing::FixtureEntry> Payload = {
+    {"KESTRIX.EXE", "program"}, {"dane\\b.txt", "bbbb"}, {"dane\\sub\\c.txt", "c"}, {"pusty.txt", ""}};
+
+UninstallList InstallWithUninstaller(MemoryFileSystem& fs, MemoryRegistry& registry, const std::string& folder,
+                                     const std::vector<testing::FixtureEntry>& entries = Payload) {
   const std::string installer = P("setup.exe");
   fs.AddFile(installer, testing::MakeTaggedInstaller(entries, PayloadOffset));
   NoMessagePump pump;
@@ -92,6 +94,24 @@ TEST(Uninstaller, InstallThenRemovalLeavesTheDiskAsItWas) {
   EXPECT_EQ(fs.Files(), (std::set<std::string>{P("Program Files/Gry/KESTRIX/Odinstaluj.exe")}));
   UninstallOutcome second = RemoveUninstallerAndFolders(list, fs);
   EXPECT_TRUE(second.errors.empty());
+  EXPECT_EQ(DiskOf(fs), before);
+}
+
+// An update over the earlier install: the one uninstaller removes what both wrote, the earlier
+// version's files the update no longer has and the folders the first install made.
+TEST(Uninstaller, AnUpdateInheritsWhatTheEarlierInstallMade) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  fs.AddFolder(P("menu"));
+  const Disk before = DiskOf(fs);
+  InstallWithUninstaller(fs, registry, FolderPath("Gry/KESTRIX"));
+  const UninstallList list = InstallWithUninstaller(fs, registry, FolderPath("Gry/KESTRIX"),
+                                                    {{"KESTRIX.EXE", "program v2"}, {"nowe\\d.txt", "d"}});
+  EXPECT_EQ(list.createdAbove, 1);
+  EXPECT_EQ(list.folders, (std::vector<std::string>{"dane\\sub", "nowe", "dane", ""}));
+  EXPECT_EQ(list.files.size(), 5u);
+  RemoveInstalled(list, fs, registry);
+  RemoveUninstallerAndFolders(list, fs);
   EXPECT_EQ(DiskOf(fs), before);
 }
 

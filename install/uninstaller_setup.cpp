@@ -71,6 +71,29 @@ void UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::str
                            entry.tagged ? entry.unpackedCrc : 0});
   }
   if (targetMissing) list_.folders.push_back("");
+  if (!targetMissing) InheritEarlier(target);
+}
+
+// The earlier install's list, when its uninstaller in the folder is one of ours for this folder.
+void UninstallRecorder::InheritEarlier(const std::string& target) {
+  Result<std::unique_ptr<InputFile>> uninstaller = fs_.OpenRead(target + UninstallerName);
+  if (!uninstaller) return;
+  UninstallList earlier;
+  const Result<bool> found = ReadUninstallList(**uninstaller, PayloadOffset, earlier);
+  if (!found || !*found || earlier.folder != target) return;
+  bool madeTarget = false;
+  for (std::string& folder : earlier.folders) {
+    if (folder.empty()) madeTarget = true;
+    if (!folder.empty()) InsertFolder(list_.folders, std::move(folder));
+  }
+  if (madeTarget) list_.folders.push_back("");
+  list_.createdAbove = earlier.createdAbove;
+  for (InstalledFile& file : earlier.files) {
+    bool again = false;
+    for (const InstalledFile& now : list_.files) again = again || now.name == file.name;
+    if (!again) list_.files.push_back(std::move(file));
+  }
+  earlierLinks_ = std::move(earlier.links);
 }
 
 uint64_t UninstallRecorder::InstalledBytes() const {
@@ -159,12 +182,17 @@ Status RegisterUninstaller(RegistrySource& registry, const UninstallList& list, 
 
 Status SetUpUninstaller(const UninstallerSetup& setup, UninstallRecorder& recorder, const InstallerSettings& settings,
                         std::vector<InstalledLink> links) {
-  if (!recorder.Recorded()) return Fail(ErrorKind::Usage, "the install noted nothing for its uninstaller");
+  if (!recorder.Recorded()) return Fail(ErrorKind::Usage, UninstallerName);
   UninstallList& list = recorder.List();
   list.root = setup.root;
   list.registryKey = UninstallKeyFor(settings.title);
   list.title = settings.title;
   list.links = std::move(links);
+  for (InstalledLink& link : recorder.EarlierLinks()) {
+    bool again = false;
+    for (const InstalledLink& now : list.links) again = again || now.path == link.path;
+    if (!again) list.links.push_back(std::move(link));
+  }
   Result<std::vector<uint8_t>> bytes = EncodeUninstallList(list);
   if (!bytes) return std::unexpected(bytes.error());
   if (Status written = WriteUninstaller(setup.fs, setup.installerPath, *bytes, list.folder); !written) return written;

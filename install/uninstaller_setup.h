@@ -25,7 +25,9 @@ inline constexpr const char* SilentSwitch = "/S";
 // Notes, once the archive is checked and before anything is written, every entry (its name, size
 // and CRC-32 where its tag gives one) and which folders are not there yet: the install folder,
 // the folders above it that ForceDirectoryPath will make, the entries' folders below it. Only
-// those the install makes are ever removed.
+// those the install makes are ever removed. An install over an earlier one that left its
+// uninstaller there (an update, a repair) inherits what that one made: its folders, its files
+// this payload no longer has, its links; the one uninstaller then removes both.
 class UninstallRecorder final : public ArchiveCheckedObserver {
  public:
   explicit UninstallRecorder(FileSystem& fs) : fs_(fs) {}
@@ -36,9 +38,12 @@ class UninstallRecorder final : public ArchiveCheckedObserver {
   UninstallList& List() { return list_; }
   // The payload's bytes in all, for EstimatedSize.
   uint64_t InstalledBytes() const;
+  std::vector<InstalledLink>& EarlierLinks() { return earlierLinks_; }
 
  private:
+  void InheritEarlier(const std::string& target);
   FileSystem& fs_;
+  std::vector<InstalledLink> earlierLinks_;
   bool recorded_ = false;
   UninstallList list_;
 };
