@@ -7,6 +7,7 @@
 #include "app/program_end.h"
 #include "app/program_settings.h"
 #include "app/texts.h"
+#include "app/uninstaller.h"
 #include "extract/payload_reader.h"
 #include "format/payload_format.h"
 #include "platform/file_system.h"
@@ -25,18 +26,6 @@ constexpr LabelTexts LabelTextsOfStub{texts::Unpacking, texts::Unpacked, texts::
 
 // At namespace scope: a function-local static would pull in the exception runtime's guards.
 FatalErrorBox fatalBox(texts::FatalCaption);
-
-// Whether this process runs with an administrator's rights: then the program is registered for
-// every user of the machine (HKLM), else for this user (HKCU).
-bool RunsElevated() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  TOKEN_ELEVATION elevation{};
-  DWORD size = 0;
-  const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
-  CloseHandle(token);
-  return known && elevation.TokenIsElevated != 0;
-}
 
 // The link file CreateShortcut wrote for `where`, as it chose its folder; nothing when none is there.
 std::optional<InstalledLink> WrittenLink(LinkFolder where, const InstallerSettings& settings) {

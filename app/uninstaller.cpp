@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
 
 #include "app/texts.h"
@@ -109,7 +111,29 @@ bool StartSecondRun(const Places& at) {
   return true;
 }
 
+// The same command line again, with an administrator's rights; nothing when it cannot be asked.
+void RunElevatedInstead(const Places& at) {
+  SHELLEXECUTEINFOA run{};
+  run.cbSize = sizeof run;
+  run.fMask = SEE_MASK_NOCLOSEPROCESS;
+  run.lpVerb = "runas";
+  run.lpFile = at.self;
+  const std::string arguments(ArgumentsOf(GetCommandLineA()));
+  run.lpParameters = arguments.c_str();
+  run.lpDirectory = at.temp;
+  run.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExA(&run)) {
+    if (GetLastError() == ERROR_CANCELLED) ExitProcess(Declined);
+    return;
+  }
+  DWORD code = NotAllRemoved;
+  WaitForSingleObject(run.hProcess, INFINITE);
+  GetExitCodeProcess(run.hProcess, &code);
+  ExitProcess(code);
+}
+
 [[noreturn]] void RunFirst(const Places& at, const UninstallList& list, bool silent) {
+  if (list.root == UninstallRoot::LocalMachine && !RunsElevated()) RunElevatedInstead(at);
   if (!silent && !UserAgrees(list)) ExitProcess(Declined);
   const UninstallOutcome outcome = RemoveInstalled(list, NativeFileSystem(), NativeRegistrySource());
   // Without a second run (no temporary folder, no room there) Odinstaluj.exe stays: asking Windows
@@ -133,6 +157,16 @@ bool StartSecondRun(const Places& at) {
 }
 
 }  // namespace
+
+bool RunsElevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
+  CloseHandle(token);
+  return known && elevation.TokenIsElevated != 0;
+}
 
 void RunAsUninstallerIfListed() {
   Places at{};

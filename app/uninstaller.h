@@ -3,6 +3,10 @@
 // (install/uninstall_plan.h), hands the removal of its own file to a copy of itself in the
 // temporary folder, says what it did (unless /S) and ends.
 //
+// The uninstaller of an install registered for every user (HKLM) that runs without an
+// administrator's rights starts itself again with them (Windows asks the user) and ends with that
+// run's exit code; refused, it ends with 1, as after No.
+//
 // Exit codes: 0 removed; 1 the user answered No; 2 refused: the list is damaged or the command
 // line malformed; 3 something the install wrote could not be removed (named in the box).
 //
@@ -13,6 +17,10 @@
 #pragma once
 
 namespace szybki::app {
+
+// Whether this process runs with an administrator's rights: the install then registers the
+// program for every user (HKLM), and the uninstaller of such an install asks for them again.
+bool RunsElevated();
 
 // Returns when this file is an installer (no list at the payload offset); otherwise runs as the
 // uninstaller and ends the process.
