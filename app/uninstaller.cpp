@@ -136,9 +136,10 @@ void RunElevatedInstead(const Places& at) {
   if (list.root == UninstallRoot::LocalMachine && !RunsElevated()) RunElevatedInstead(at);
   if (!silent && !UserAgrees(list)) ExitProcess(Declined);
   const UninstallOutcome outcome = RemoveInstalled(list, NativeFileSystem(), NativeRegistrySource());
-  // Without a second run (no temporary folder, no room there) Odinstaluj.exe stays: asking Windows
-  // to remove it at the next start needs an administrator's rights, which this run may not have.
-  (void)StartSecondRun(at);
+  // After an error Odinstaluj.exe stays, with the program's entry, for a second try. Without a
+  // second run (no temporary folder, no room there) it stays too: asking Windows to remove it at
+  // the next start needs an administrator's rights, which this run may not have.
+  if (outcome.errors.empty()) (void)StartSecondRun(at);
   if (!silent) ShowOutcome(list, outcome);
   ExitProcess(outcome.errors.empty() ? Removed : NotAllRemoved);
 }

@@ -170,7 +170,9 @@ UninstallOutcome RemoveInstalled(const UninstallList& list, FileSystem& fs, Regi
   if (!top) r.Failed(top.error());
   if (top && *top) RemoveFiles(r, list, **top);
   RemoveLinks(r, list);
-  RemoveRegistryEntry(r, list, registry);
+  // What could not be removed (a file in use) keeps the entry, and with it the uninstaller, so
+  // that the user can run it again once the file is free.
+  if (r.outcome.errors.empty()) RemoveRegistryEntry(r, list, registry);
   if (top && *top) RemoveFolders(r, list, std::move(*top));
   return std::move(r.outcome);
 }

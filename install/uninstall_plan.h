@@ -21,8 +21,9 @@ struct UninstallOutcome {
 };
 
 // Removes the payload's files, the links, the registry entry and the folders the install made,
-// in that order. The uninstaller itself (UninstallerName in the install folder) is left for
-// RemoveUninstallerAndFolders, as is every folder that still holds it.
+// in that order. When a file or link could not be removed, the registry entry stays (and the
+// caller keeps the uninstaller), so that a second run can finish the work. The uninstaller itself (UninstallerName in
+// the install folder) is left for RemoveUninstallerAndFolders, as is every folder that still holds it.
 UninstallOutcome RemoveInstalled(const UninstallList& list, FileSystem& fs, RegistrySource& registry);
 
 // The second step, once the uninstaller's process has ended: its file, then again the folders the

@@ -292,6 +292,13 @@ TEST(Uninstaller, AFileThatCannotBeRemovedIsAnError) {
   ASSERT_EQ(outcome.errors.size(), 1u);
   EXPECT_NE(outcome.errors[0].find("KESTRIX.EXE"), std::string::npos);
   EXPECT_TRUE(fs.HasFile(P("inst/KESTRIX.EXE")));
+  EXPECT_TRUE(registry.HasKey(RegistryRoot::CurrentUser, Key)) << "kept for a second run";
+  // Once the file is free, a second run finishes the work.
+  fs.ClearInUse(P("inst/KESTRIX.EXE"));
+  UninstallOutcome again = RemoveInstalled(list, fs, registry);
+  EXPECT_TRUE(again.errors.empty());
+  EXPECT_FALSE(fs.HasFile(P("inst/KESTRIX.EXE")));
+  EXPECT_FALSE(registry.HasKey(RegistryRoot::CurrentUser, Key));
 }
 
 }  // namespace

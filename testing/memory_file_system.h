@@ -46,6 +46,7 @@ class MemoryFileSystem final : public FileSystem {
   // A file another program holds open without sharing: it cannot be opened, created over,
   // renamed onto or removed.
   void SetInUse(const std::string& path);
+  void ClearInUse(const std::string& path) { inUse_.erase(Normalize(path)); }  // the other program let go
   // At most `bytes` in all files together; a write that does not fit stores what fits and fails
   // (a full disk). Negative: no limit.
   void LimitSpace(int64_t bytes) { space_ = bytes; }
