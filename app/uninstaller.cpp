@@ -118,8 +118,7 @@ void RunElevatedInstead(const Places& at) {
   run.fMask = SEE_MASK_NOCLOSEPROCESS;
   run.lpVerb = "runas";
   run.lpFile = at.self;
-  const std::string arguments(ArgumentsOf(GetCommandLineA()));
-  run.lpParameters = arguments.c_str();
+  run.lpParameters = ArgumentsOf(GetCommandLineA()).data();  // the command line's end: NUL-terminated
   run.lpDirectory = at.temp;
   run.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExA(&run)) {

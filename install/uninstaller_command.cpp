@@ -3,13 +3,12 @@
 namespace szybki {
 namespace {
 
+// Letters compared without their case bit; the switches' other characters ('/', '_', '=') keep
+// theirs apart from any letter.
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
+    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
   }
   return true;
 }

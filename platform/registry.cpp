@@ -6,13 +6,13 @@
 
 namespace szybki {
 
-Status SetStringValue(RegistrySource& source, RegistryKey key, const std::string& name, const std::string& text) {
+Status SetStringValue(RegistrySource& source, RegistryKey key, const char* name, const std::string& text) {
   std::vector<uint8_t> data(text.begin(), text.end());
   data.push_back(0);
   return source.SetValue(key, name, RegSz, data);
 }
 
-Status SetDwordValue(RegistrySource& source, RegistryKey key, const std::string& name, uint32_t value) {
+Status SetDwordValue(RegistrySource& source, RegistryKey key, const char* name, uint32_t value) {
   const std::vector<uint8_t> data{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                                   static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   return source.SetValue(key, name, RegDword, data);

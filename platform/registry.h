@@ -52,7 +52,8 @@ class RegistrySource {
   // (Defined here, not in registry.cpp: an out-of-line virtual would make this class's type
   // information live only in the core, which is built without it.)
   virtual Result<RegistryKey> CreateKey(RegistryRoot, const std::string& path) { return Unwritable(path); }
-  virtual Status SetValue(RegistryKey, const std::string& name, uint32_t, const std::vector<uint8_t>&) {
+  // Value names are the caller's literals (a const char*: no string is built for each call).
+  virtual Status SetValue(RegistryKey, const char* name, uint32_t, const std::vector<uint8_t>&) {
     return Unwritable(name);
   }
   // Removes root\path with its values. A key that still has sub-keys is left alone (an error):
@@ -66,8 +67,8 @@ class RegistrySource {
 };
 
 // A REG_SZ value: the text and its terminating NUL, as Windows stores it.
-Status SetStringValue(RegistrySource& source, RegistryKey key, const std::string& name, const std::string& text);
-Status SetDwordValue(RegistrySource& source, RegistryKey key, const std::string& name, uint32_t value);
+Status SetStringValue(RegistrySource& source, RegistryKey key, const char* name, const std::string& text);
+Status SetDwordValue(RegistrySource& source, RegistryKey key, const char* name, uint32_t value);
 
 // The machine's registry: Win32's, or on POSIX a registry in which no key opens.
 RegistrySource& NativeRegistrySource();

@@ -68,11 +68,11 @@ Result<RegistryKey> MemoryRegistry::CreateKey(RegistryRoot root, const std::stri
   return nextKey_++;
 }
 
-Status MemoryRegistry::SetValue(RegistryKey key, const std::string& name, uint32_t type,
-                                const std::vector<uint8_t>& data) {
-  log_.push_back("Set " + name);
+Status MemoryRegistry::SetValue(RegistryKey key, const char* name, uint32_t type, const std::vector<uint8_t>& data) {
+  log_.push_back(std::string("Set ") + name);
   const KeyName& keyName = NameOf(key);
-  if (failingKeys_.contains(keyName.second)) return Fail(ErrorKind::Io, name + ": cannot write the registry value");
+  if (failingKeys_.contains(keyName.second))
+    return Fail(ErrorKind::Io, std::string(name) + ": cannot write the registry value");
   keys_[keyName][name] = RegistryData{type, data};
   return {};
 }

@@ -43,7 +43,7 @@ class MemoryRegistry final : public RegistrySource {
   // Writing, logged as "Create HKCU\path", "Set name", "Delete HKCU\path". A key that has
   // sub-keys (another key below its path) is not deleted, as on Windows.
   Result<RegistryKey> CreateKey(RegistryRoot root, const std::string& path) override;
-  Status SetValue(RegistryKey key, const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override;
+  Status SetValue(RegistryKey key, const char* name, uint32_t type, const std::vector<uint8_t>& data) override;
   Status DeleteKey(RegistryRoot root, const std::string& path) override;
 
   bool HasKey(RegistryRoot root, const std::string& path) const { return keys_.contains({root, path}); }

@@ -58,8 +58,8 @@ class Win32RegistrySource final : public RegistrySource {
     return reinterpret_cast<RegistryKey>(key);
   }
 
-  Status SetValue(RegistryKey key, const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override {
-    const LONG code = RegSetValueExA(Handle(key), name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+  Status SetValue(RegistryKey key, const char* name, uint32_t type, const std::vector<uint8_t>& data) override {
+    const LONG code = RegSetValueExA(Handle(key), name, 0, type, data.data(), static_cast<DWORD>(data.size()));
     if (code != ERROR_SUCCESS) return WriteError(name, "cannot write the registry value", code);
     return {};
   }
