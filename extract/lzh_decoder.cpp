@@ -1,8 +1,8 @@
 // The -lh5- decoder: a bit reader refilled a machine word at a time from pieces of the file read
 // through one fixed buffer, canonical Huffman codes looked up through a direct table (12 bits for
-// literal/length, 8 for the others) with a small tree for longer codes, and an 8192-byte window
-// that is at once the sliding dictionary and the chunk, into which matches are copied a word at a
-// time where that gives the same bytes.
+// literal/length, 8 for the others) with a small tree for longer codes, and a window that holds
+// the previous 8192-byte chunk (the sliding dictionary) before the chunk being decoded, into which
+// matches are copied a word at a time.
 #include "extract/lzh_decoder.h"
 
 #include <algorithm>
@@ -166,8 +166,6 @@ class Decoder {
   bool StartBlock();
   int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
   unsigned DecodePosition(BitCursor& bits);
-  int CopyMatch(uint8_t* window, int r, int count);
-  int CopyNewMatch(uint8_t* window, int r, int distance, int length, int count, int limit);
   Status DecodeChunk(int count, uint8_t* __restrict window);
   Status DecodeToFile();
 
@@ -184,8 +182,7 @@ class Decoder {
   uint16_t* LiteralTable = nullptr;
   uint8_t* LiteralLengths = nullptr;
   uint16_t BlockCodesLeft = 0;
-  uint16_t CopyPos = 0;
-  int16_t MatchLeft = 0;
+  int Carried = 0;  // bytes of the next chunk a match has already written
 
   uint32_t BytesPastEnd = 0;  // zero bytes handed out after the stream's last byte
   int64_t Written = 0;        // bytes of the file handed to OutputFile
@@ -216,7 +213,8 @@ Status Decoder::AllocDecoderState() {
   std::memset(ShortTable, 0, sizeof ShortTable);
   std::memset(ShortLengths, 0, sizeof ShortLengths);
   Reader = BitCursor{};
-  BlockCodesLeft = CopyPos = 0;
+  BlockCodesLeft = 0;
+  Carried = 0;
   BytesPastEnd = 0;
   Written = 0;
   return {};
@@ -509,104 +507,64 @@ __attribute__((noinline)) bool Decoder::StartBlock() {
   return (1u << (j - 1)) + extra;
 }
 
-// Copies the match under way, byte by byte and forwards (a distance shorter than the length
-// repeats what it has just written), until it ends or the chunk is full. Returns the new r.
-int Decoder::CopyMatch(uint8_t* window, int r, int count) {
-  int n = count - r < MatchLeft ? count - r : MatchLeft;
-  int pos = CopyPos;
-  if (pos + n <= WindowSize) {
-    const uint8_t* from = window + pos;
-    uint8_t* to = window + r;
-    for (int i = 0; i < n; ++i) to[i] = from[i];
-    pos = (pos + n) & WindowMask;
-  } else {
-    for (int i = 0; i < n; ++i) {
-      window[r + i] = window[pos];
-      pos = (pos + 1) & WindowMask;
-    }
-  }
-  CopyPos = static_cast<uint16_t>(pos);
-  MatchLeft = static_cast<int16_t>(MatchLeft - n);
-  return r + n;
+// The window: the previous chunk (WindowSize bytes, zeros before the file's first chunk), then the
+// chunk being decoded, then room for a match that runs past the chunk's end and for the last word
+// of a word copy. Every match source then lies at a plain index below the destination, with no
+// wrap-around; after a chunk is written the window slides down by a chunk, and the bytes a match
+// brought past its end become the next chunk's first bytes.
+constexpr int WindowSlack = MaxMatch + 16;
+constexpr int WindowBytes = 2 * WindowSize + WindowSlack;
+
+// Distance d < 8 repeats with period d, so also with period RepeatStep[d] >= 8, a whole multiple
+// of d: past the first RepeatStep[d] bytes a match copies whole words from that far back.
+constexpr uint8_t RepeatStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+inline void CopyWord(uint8_t* to, const uint8_t* from) {
+  uint64_t word;
+  std::memcpy(&word, from, sizeof word);
+  std::memcpy(to, &word, sizeof word);
 }
 
-// A whole match, 8 bytes at a time, where that gives the same bytes as the byte-by-byte copy:
-// the source lies at least 8 bytes behind the destination, or anywhere ahead of it (a match that
-// reaches into the previous chunk), so every word is read before any of its bytes is rewritten.
-// The last word may run up to 7 bytes past the match; those bytes still hold the window's
-// history (a later match of distance 8185 to 8192 may read them), so they are saved and put back.
-// The caller keeps the source and the destination, and 8 bytes past each, inside the window.
-inline void CopyWords(uint8_t* to, const uint8_t* from, int n) {
-  uint64_t saved;
-  std::memcpy(&saved, to + n, sizeof saved);
-  for (int i = 0; i < n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, from + i, sizeof word);
-    std::memcpy(to + i, &word, sizeof word);
+// A match of n bytes at distance d to `to`, with the bytes of a byte-by-byte forward copy (a
+// distance shorter than the length repeats what it has just written). Each word is read only
+// after every byte it holds is final; the last word may write up to 7 bytes past the match, into
+// the part of the window that is yet to be decoded.
+[[gnu::always_inline]] inline void CopyMatch(uint8_t* to, int d, int n) {
+  if (d >= 8) {
+    const uint8_t* from = to - d;
+    for (int i = 0; i < n; i += 8) CopyWord(to + i, from + i);
+    return;
   }
-  std::memcpy(to + n, &saved, sizeof saved);
-}
-
-// A whole match closer than 8 bytes, inside the chunk: it repeats its last d bytes, a run of
-// one byte when d is 1.
-inline void CopyRepeating(uint8_t* to, int d, int n) {
   if (d == 1) {
     std::memset(to, to[-1], static_cast<size_t>(n));
     return;
   }
-  for (int i = 0; i < n; ++i) to[i] = to[i - d];
+  const int step = RepeatStep[d];
+  const int head = n < step ? n : step;
+  for (int i = 0; i < head; ++i) to[i] = to[i - d];
+  for (int i = head; i < n; i += 8) CopyWord(to + i, to + i - step);
 }
 
-// How DecodeChunk copies a match of n bytes at distance d to window index r: by CopyWords when
-// the source lies at least 8 bytes behind r, or, reaching into the previous chunk, ahead of r
-// with room after it; by CopyRepeating when it lies closer behind; else by CopyMatch, which
-// also carries a match over the chunk's end. The limit is the chunk's count, but 8 bytes short
-// of the window's end.
-enum class MatchCopy { Words, Repeating, Carried };
-
-inline MatchCopy ChooseMatchCopy(int d, int r, int n, int limit) {
-  int from = r - d;
-  if (r + n > limit) return MatchCopy::Carried;
-  if (from >= 0) return d >= 8 ? MatchCopy::Words : MatchCopy::Repeating;
-  return from + n + 8 <= 0 ? MatchCopy::Words : MatchCopy::Carried;
-}
-
-// A match just decoded: copied whole, by words or in place, when it ends inside the chunk;
-// otherwise through MatchLeft and CopyPos, which carry it over the chunk's end. Returns the new r.
-[[gnu::always_inline]] inline int Decoder::CopyNewMatch(uint8_t* window, int r, int distance, int length, int count,
-                                                        int limit) {
-  MatchCopy how = ChooseMatchCopy(distance, r, length, limit);
-  if (how != MatchCopy::Carried) {
-    if (how == MatchCopy::Words) {
-      CopyWords(window + r, window + ((r - distance) & WindowMask), length);
-    } else {
-      CopyRepeating(window + r, distance, length);
-    }
-    return r + length;
-  }
-  MatchLeft = static_cast<int16_t>(length);
-  CopyPos = static_cast<uint16_t>((r - distance) & WindowMask);
-  return CopyMatch(window, r, count);
-}
-
+// Decodes the chunk of `count` bytes at window + WindowSize, after the Carried bytes a match
+// already brought into it; Carried then holds how many bytes the chunk's last match ran past it.
 // The window is only reached through `window` here; saying so (restrict) lets the compiler keep
 // the tables' addresses in registers across the byte stores.
 Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
-  int r = 0;
-  if (MatchLeft > 0) {
-    r = CopyMatch(window, r, count);
-    if (r == count) return {};
+  uint8_t* const out = window + WindowSize;
+  int r = Carried;
+  if (r >= count) {
+    Carried = r - count;
+    return {};
   }
   BitCursor bits = Reader;
   uint16_t codesLeft = BlockCodesLeft;
-  const int limit = count < WindowSize - 8 ? count : WindowSize - 8;
   for (;;) {
     TopUp(bits);
     int c = DecodeLiteral(bits, codesLeft);
     if (c < 0) return BlockHeadStatus;
     // Literals: as many as the bits in hand cover without a refill, within the block.
     while (c <= 255) {
-      window[r++] = static_cast<uint8_t>(c);
+      out[r++] = static_cast<uint8_t>(c);
       if (r == count) goto chunkFull;
       if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
       codesLeft = static_cast<uint16_t>(codesLeft - 1);
@@ -615,8 +573,9 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
     {
       int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
       int distance = static_cast<int>(DecodePosition(bits)) + 1;
-      r = CopyNewMatch(window, r, distance, length, count, limit);
-      if (r == count) break;
+      CopyMatch(out + r, distance, length);
+      r += length;
+      if (r >= count) break;
     }
   nextSymbol:;
   }
@@ -624,24 +583,28 @@ chunkFull:
   if (bits.BitCount < ViewBits) Refill(bits);
   Reader = bits;
   BlockCodesLeft = codesLeft;
+  Carried = r - count;
   return {};
 }
 
 // A match that reaches before the file's first byte copies zeros: the window starts zeroed, so
 // the output never depends on memory left over from elsewhere.
 Status Decoder::DecodeToFile() {
-  std::unique_ptr<uint8_t[]> SlideWindow(new (std::nothrow) uint8_t[WindowSize]());
-  if (!SlideWindow) return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's window");
+  std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[WindowBytes]());
+  if (!window) return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's window");
   InitBitReader();
   BlockCodesLeft = 0;
-  MatchLeft = 0;
+  Carried = 0;
   for (int32_t remaining = UnpackedSize; remaining > 0;) {
     int n = remaining < WindowSize ? remaining : WindowSize;
-    if (auto chunk = DecodeChunk(n, SlideWindow.get()); !chunk) return chunk;
+    if (auto chunk = DecodeChunk(n, window.get()); !chunk) return chunk;
     if (Status input = CheckInput(); !input) return input;
-    if (auto write = OutputFile.Write(SlideWindow.get(), n); !write) return write;
+    if (auto write = OutputFile.Write(window.get() + WindowSize, n); !write) return write;
     Written += n;
     remaining -= n;
+    // Only a whole chunk has a successor.
+    if (n == WindowSize)
+      std::memmove(window.get(), window.get() + WindowSize, static_cast<size_t>(WindowSize + Carried));
   }
   return {};
 }
