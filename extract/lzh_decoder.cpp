@@ -512,7 +512,7 @@ __attribute__((noinline)) bool Decoder::StartBlock() {
 // of a word copy. Every match source then lies at a plain index below the destination, with no
 // wrap-around; after a chunk is written the window slides down by a chunk, and the bytes a match
 // brought past its end become the next chunk's first bytes.
-constexpr int WindowSlack = MaxMatch + 16;
+constexpr int WindowSlack = MaxMatch + 32;
 constexpr int WindowBytes = 2 * WindowSize + WindowSlack;
 
 // Distance d < 8 repeats with period d, so also with period RepeatStep[d] >= 8, a whole multiple
@@ -525,14 +525,28 @@ inline void CopyWord(uint8_t* to, const uint8_t* from) {
   std::memcpy(to, &word, sizeof word);
 }
 
+inline void CopyWords16(uint8_t* to, const uint8_t* from) {
+  uint8_t words[16];
+  std::memcpy(words, from, sizeof words);
+  std::memcpy(to, words, sizeof words);
+}
+
 // A match of n bytes at distance d to `to`, with the bytes of a byte-by-byte forward copy (a
 // distance shorter than the length repeats what it has just written). Each word is read only
-// after every byte it holds is final; the last word may write up to 7 bytes past the match, into
+// after every byte it holds is final; the last word may write up to 15 bytes past the match, into
 // the part of the window that is yet to be decoded.
 [[gnu::always_inline]] inline void CopyMatch(uint8_t* to, int d, int n) {
+  if (d >= 16) {
+    const uint8_t* from = to - d;
+    CopyWords16(to, from);
+    for (int i = 16; i < n; i += 16) CopyWords16(to + i, from + i);
+    return;
+  }
   if (d >= 8) {
     const uint8_t* from = to - d;
-    for (int i = 0; i < n; i += 8) CopyWord(to + i, from + i);
+    CopyWord(to, from);
+    CopyWord(to + 8, from + 8);
+    for (int i = 16; i < n; i += 8) CopyWord(to + i, from + i);
     return;
   }
   if (d == 1) {
