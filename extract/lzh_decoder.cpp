@@ -166,6 +166,8 @@ class Decoder {
   bool StartBlock();
   int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
   unsigned DecodePosition(BitCursor& bits);
+  void BuildDistanceTable();
+  unsigned DecodeDistance(BitCursor& bits);
   Status DecodeChunk(int count, uint8_t* __restrict window);
   Status DecodeToFile();
 
@@ -178,6 +180,7 @@ class Decoder {
   uint16_t* LeftChild = nullptr;
   uint16_t* RightChild = nullptr;
   uint16_t ShortTable[ShortTableSize] = {};
+  uint32_t DistanceTable[ShortTableSize] = {};  // the position code, as DistanceEntry values
   uint8_t ShortLengths[ShortLengthsSize] = {};
   uint16_t* LiteralTable = nullptr;
   uint8_t* LiteralLengths = nullptr;
@@ -471,7 +474,9 @@ Status Decoder::ReadBlockHead() {
   auto codeLengths = ReadShortLengths(CodeLengthSymbols, CodeLengthCountBits, CodeLengthZeroRunIndex);
   if (!codeLengths) return codeLengths;
   if (auto literals = ReadLiteralLengths(); !literals) return literals;
-  return ReadShortLengths(PositionSymbols, PositionCountBits, -1);
+  if (auto positions = ReadShortLengths(PositionSymbols, PositionCountBits, -1); !positions) return positions;
+  BuildDistanceTable();
+  return {};
 }
 
 // ---- symbols and chunks ------------------------------------------------------------------
@@ -505,6 +510,42 @@ __attribute__((noinline)) bool Decoder::StartBlock() {
   unsigned extra = bits.Top(j - 1);
   bits.Drop(j - 1);
   return (1u << (j - 1)) + extra;
+}
+
+// A distance in one lookup: the entry for the next 8 bits of the position code gives, for a code
+// the table resolves, the distance its symbol starts at, how many extra bits follow the code, and
+// the bits of code and extra bits together; a longer code is marked for the two-step path.
+constexpr unsigned DistanceBitsMask = 31;
+constexpr unsigned DistanceExtraShift = 5;
+constexpr unsigned DistanceLong = 1u << 9;
+constexpr unsigned DistanceBaseShift = 16;
+
+void Decoder::BuildDistanceTable() {
+  for (int i = 0; i < ShortTableSize; ++i) {
+    unsigned s = ShortTable[i] & EntrySymbolMask;
+    unsigned len = ShortTable[i] >> EntryLengthShift;
+    if (s >= static_cast<unsigned>(PositionSymbols)) {
+      DistanceTable[i] = DistanceLong;
+      continue;
+    }
+    unsigned extra = s <= 1 ? 0 : s - 1;
+    unsigned first = (s <= 1 ? s : 1u << extra) + 1;
+    DistanceTable[i] = first << DistanceBaseShift | extra << DistanceExtraShift | (len + extra);
+  }
+}
+
+// The match distance (1 to 8192): in one step when the bits in hand hold the code and its extra
+// bits, else code and extra bits each after the refill they may need.
+[[gnu::always_inline]] inline unsigned Decoder::DecodeDistance(BitCursor& bits) {
+  if (bits.BitCount < ViewBits) Refill(bits);
+  const uint32_t entry = DistanceTable[bits.Top(ShortTableBits)];
+  const unsigned total = entry & DistanceBitsMask;
+  if ((entry & DistanceLong) != 0 || total > bits.BitCount) [[unlikely]]
+    return DecodePosition(bits) + 1;
+  const unsigned extra = (entry >> DistanceExtraShift) & 15;
+  const auto top = static_cast<uint32_t>((bits.BitBuffer >> 32) >> (32 - total));
+  bits.Drop(total);
+  return (entry >> DistanceBaseShift) + (top & ((1u << extra) - 1));
 }
 
 // The window: the previous chunk (WindowSize bytes, zeros before the file's first chunk), then the
@@ -586,7 +627,7 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
     }
     {
       int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
-      int distance = static_cast<int>(DecodePosition(bits)) + 1;
+      int distance = static_cast<int>(DecodeDistance(bits));
       CopyMatch(out + r, distance, length);
       r += length;
       if (r >= count) break;
