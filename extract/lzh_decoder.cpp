@@ -52,8 +52,8 @@ Status Damaged(const std::string& what) { return Fail(ErrorKind::Damaged, "damag
 //              next byte in at BitCount never changes a bit already there.
 //   Refill guarantee: BitCount is at least 16 whenever a code is looked up, the view then being
 //   exactly the next 16 bits.
-//   Pieces: Input points at the current piece of the stream (in the BoundedReader's buffer),
-//   InputEnd bytes of it, InputPos the next to take. Bytes are taken freely within a piece, but
+//   Pieces: Input points at the next byte to take of the current piece of the stream (in the
+//   BoundedReader's buffer), InputEnd just past the piece. Bytes are taken freely within a piece, but
 //   the next piece is read only when fewer than 16 bits are left: exactly when a 16-bit reader
 //   fed byte by byte would need the piece's first byte, so the file is read in the same pieces
 //   at the same points and left at the same position. A piece that cannot be read ends the
@@ -77,8 +77,7 @@ struct BitCursor {
   BitWord BitBuffer = 0;
   unsigned BitCount = 0;
   const uint8_t* Input = nullptr;
-  unsigned InputPos = 0;
-  unsigned InputEnd = 0;
+  const uint8_t* InputEnd = nullptr;
 
   unsigned View() const { return static_cast<unsigned>(BitBuffer >> (WordBits - ViewBits)); }
   // The next n bits (1 to 16) as a number.
@@ -95,13 +94,12 @@ struct BitCursor {
   // next byte that fits is let in uncounted (see the bit reader's invariant). False when the
   // piece has less than a word left.
   bool RefillFromPiece() {
-    if (InputEnd - InputPos < sizeof(BitWord)) return false;
+    if (InputEnd - Input < static_cast<ptrdiff_t>(sizeof(BitWord))) return false;
     BitWord word;
-    std::memcpy(&word, Input + InputPos, sizeof word);
+    std::memcpy(&word, Input, sizeof word);
     BitBuffer |= BigEndian(word) >> BitCount;
-    unsigned taken = (WordBits - 1 - BitCount) / 8;
-    InputPos += taken;
-    BitCount += taken * 8;
+    Input += (WordBits - 1 - BitCount) / 8;
+    BitCount |= WordBits - 8;  // BitCount + 8 * the bytes taken: the same low three bits, topped up
     return true;
   }
   static BitWord BigEndian(BitWord word) {
@@ -176,7 +174,7 @@ class Decoder {
   InputFile& PackedFile;       // at the block's start: the prefix, then the bit stream
   BoundedReader PackedStream;  // the bit stream; its Left() is the format's PackedLeft
   OutputStream& OutputFile;
-  BitCursor Reader;  // BitBuffer, PendingByte, PendingBits and InputPos of the format
+  BitCursor Reader;  // BitBuffer, PendingByte, PendingBits and InputPos (Input) of the format
   uint16_t* LeftChild = nullptr;
   uint16_t* RightChild = nullptr;
   uint16_t ShortTable[ShortTableSize] = {};
@@ -235,11 +233,11 @@ void Decoder::FreeDecoderState() {
 // The next byte of the stream, reading the next piece when the current one is used up; 0 past
 // the stream's end, or past a piece that could not be read.
 uint8_t Decoder::ReadPackedByte(BitCursor& bits) {
-  if (bits.InputPos == bits.InputEnd && !RefillInput(bits)) {
+  if (bits.Input == bits.InputEnd && !RefillInput(bits)) {
     ++BytesPastEnd;
     return 0;
   }
-  return bits.Input[bits.InputPos++];
+  return *bits.Input++;
 }
 
 // False at the stream's end, and when the file fails to give the piece (why, in ReadStatus).
@@ -251,8 +249,7 @@ bool Decoder::RefillInput(BitCursor& bits) {
     return false;
   }
   bits.Input = piece->data();
-  bits.InputPos = 0;
-  bits.InputEnd = static_cast<unsigned>(piece->size());
+  bits.InputEnd = piece->data() + piece->size();
   return true;
 }
 
@@ -273,7 +270,7 @@ inline void Decoder::Refill(BitCursor& bits) {
 // the end, only as far as the 16 bits in view need them. The cursor goes by value, so that the
 // decoding loop's copy of it can stay in registers.
 __attribute__((noinline)) BitCursor Decoder::RefillSlowly(BitCursor bits) {
-  while (bits.BitCount <= WordBits - 8 && bits.InputPos < bits.InputEnd) bits.AddByte(bits.Input[bits.InputPos++]);
+  while (bits.BitCount <= WordBits - 8 && bits.Input < bits.InputEnd) bits.AddByte(*bits.Input++);
   while (bits.BitCount < ViewBits) bits.AddByte(ReadPackedByte(bits));
   return bits;
 }
