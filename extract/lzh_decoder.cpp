@@ -166,7 +166,7 @@ class Decoder {
   unsigned DecodePosition(BitCursor& bits);
   void BuildDistanceTable();
   unsigned DecodeDistance(BitCursor& bits);
-  Status DecodeChunk(int count, uint8_t* __restrict window);
+  Status DecodeChunk(int count, uint8_t* __restrict window, int at);
   Status DecodeToFile();
 
   int32_t UnpackedSize = 0;
@@ -327,6 +327,17 @@ void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t m
   *slot = static_cast<uint16_t>(s);
 }
 
+// The table slots of one code: a run of `count` entries (a power of two) that starts at a multiple
+// of it, so a run of four or more is whole aligned 8-byte words.
+inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry) {
+  if (count < 4) {
+    for (uint32_t i = 0; i < count; ++i) at[i] = entry;
+    return;
+  }
+  const uint64_t four = entry * 0x0001000100010001ull;
+  for (uint32_t i = 0; i < count; i += 4) std::memcpy(at + i, &four, sizeof four);
+}
+
 // Builds the direct table of a canonical code and the trees below it for longer codes. The
 // lengths must fill the code space exactly: only a complete prefix code keeps every table entry
 // inside its table and the trees within symbolCount - 1 nodes.
@@ -350,8 +361,7 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
     int len = lengths[s];
     if (len == 0) continue;
     if (len <= tableBits) {
-      auto entry = static_cast<uint16_t>(s | len << EntryLengthShift);
-      std::fill(table + start[len], table + start[len] + weight[len], entry);
+      FillEntries(table + start[len], weight[len], static_cast<uint16_t>(s | len << EntryLengthShift));
     } else {
       uint16_t* slot = &table[start[len] >> (16 - tableBits)];
       PlaceLongCode(slot, start[len], len - tableBits, 1u << (15 - tableBits), nextNode, s);
@@ -545,13 +555,15 @@ void Decoder::BuildDistanceTable() {
   return (entry >> DistanceBaseShift) + (top & ((1u << extra) - 1));
 }
 
-// The window: the previous chunk (WindowSize bytes, zeros before the file's first chunk), then the
-// chunk being decoded, then room for a match that runs past the chunk's end and for the last word
-// of a word copy. Every match source then lies at a plain index below the destination, with no
-// wrap-around; after a chunk is written the window slides down by a chunk, and the bytes a match
-// brought past its end become the next chunk's first bytes.
+// The window: the sliding dictionary (WindowSize bytes, zeros before the file's first chunk),
+// then room for WindowChunks chunks decoded one after the other, then room for a match that runs
+// past the last chunk's end and for the last word of a word copy. Every match source then lies at
+// a plain index below the destination, with no wrap-around; the bytes a match brings past its
+// chunk's end are the next chunk's first bytes. When the room is used up, the last chunk and what
+// ran past it slide down to the front.
+constexpr int WindowChunks = 8;
 constexpr int WindowSlack = MaxMatch + 32;
-constexpr int WindowBytes = 2 * WindowSize + WindowSlack;
+constexpr int WindowBytes = (1 + WindowChunks) * WindowSize + WindowSlack;
 
 // Distance d < 8 repeats with period d, so also with period RepeatStep[d] >= 8, a whole multiple
 // of d: past the first RepeatStep[d] bytes a match copies whole words from that far back.
@@ -597,12 +609,12 @@ inline void CopyWords16(uint8_t* to, const uint8_t* from) {
   for (int i = head; i < n; i += 8) CopyWord(to + i, to + i - step);
 }
 
-// Decodes the chunk of `count` bytes at window + WindowSize, after the Carried bytes a match
+// Decodes the chunk of `count` bytes at window + at, after the Carried bytes a match
 // already brought into it; Carried then holds how many bytes the chunk's last match ran past it.
 // The window is only reached through `window` here; saying so (restrict) lets the compiler keep
 // the tables' addresses in registers across the byte stores.
-Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
-  uint8_t* const out = window + WindowSize;
+Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
+  uint8_t* const out = window + at;
   int r = Carried;
   if (r >= count) {
     Carried = r - count;
@@ -639,24 +651,29 @@ chunkFull:
   return {};
 }
 
-// A match that reaches before the file's first byte copies zeros: the window starts zeroed, so
-// the output never depends on memory left over from elsewhere.
+// A match that reaches before the file's first byte copies zeros: the dictionary starts zeroed,
+// and every other byte of the window is written before it is read, so the output never depends on
+// memory left over from elsewhere.
 Status Decoder::DecodeToFile() {
-  std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[WindowBytes]());
+  std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[WindowBytes]);
   if (!window) return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's window");
+  std::memset(window.get(), 0, WindowSize);
   InitBitReader();
   BlockCodesLeft = 0;
   Carried = 0;
+  int at = WindowSize;
   for (int32_t remaining = UnpackedSize; remaining > 0;) {
     int n = remaining < WindowSize ? remaining : WindowSize;
-    if (auto chunk = DecodeChunk(n, window.get()); !chunk) return chunk;
+    if (auto chunk = DecodeChunk(n, window.get(), at); !chunk) return chunk;
     if (Status input = CheckInput(); !input) return input;
-    if (auto write = OutputFile.Write(window.get() + WindowSize, n); !write) return write;
+    if (auto write = OutputFile.Write(window.get() + at, n); !write) return write;
     Written += n;
     remaining -= n;
-    // Only a whole chunk has a successor.
-    if (n == WindowSize)
-      std::memmove(window.get(), window.get() + WindowSize, static_cast<size_t>(WindowSize + Carried));
+    at += n;  // only a whole chunk has a successor
+    if (at == WindowBytes - WindowSlack) {
+      std::memmove(window.get(), window.get() + at - WindowSize, static_cast<size_t>(WindowSize + Carried));
+      at = WindowSize;
+    }
   }
   return {};
 }
