@@ -6,6 +6,7 @@
 #include "extract/lzh_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -527,17 +528,24 @@ constexpr unsigned DistanceExtraShift = 5;
 constexpr unsigned DistanceLong = 1u << 9;
 constexpr unsigned DistanceBaseShift = 16;
 
+// What a position symbol contributes to its DistanceEntry, the code's own bits aside.
+constexpr std::array<uint32_t, PositionSymbols> MakeSymbolDistances() {
+  std::array<uint32_t, PositionSymbols> d{};
+  for (unsigned s = 0; s < PositionSymbols; ++s) {
+    unsigned extra = s <= 1 ? 0 : s - 1;
+    unsigned first = (s <= 1 ? s : 1u << extra) + 1;
+    d[s] = first << DistanceBaseShift | extra << DistanceExtraShift | extra;
+  }
+  return d;
+}
+constexpr std::array<uint32_t, PositionSymbols> SymbolDistances = MakeSymbolDistances();
+
 void Decoder::BuildDistanceTable() {
   for (int i = 0; i < ShortTableSize; ++i) {
     unsigned s = ShortTable[i] & EntrySymbolMask;
-    unsigned len = ShortTable[i] >> EntryLengthShift;
-    if (s >= static_cast<unsigned>(PositionSymbols)) {
-      DistanceTable[i] = DistanceLong;
-      continue;
-    }
-    unsigned extra = s <= 1 ? 0 : s - 1;
-    unsigned first = (s <= 1 ? s : 1u << extra) + 1;
-    DistanceTable[i] = first << DistanceBaseShift | extra << DistanceExtraShift | (len + extra);
+    DistanceTable[i] = s < static_cast<unsigned>(PositionSymbols)
+                           ? SymbolDistances[s] + (ShortTable[i] >> EntryLengthShift)
+                           : DistanceLong;
   }
 }
 
