@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <string>
 
@@ -158,15 +159,8 @@ void RunElevatedInstead(const Places& at) {
 
 }  // namespace
 
-bool RunsElevated() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  TOKEN_ELEVATION elevation{};
-  DWORD size = 0;
-  const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
-  CloseHandle(token);
-  return known && elevation.TokenIsElevated != 0;
-}
+// With UAC, the administrators' group counts only in an elevated token: what IsUserAnAdmin asks.
+bool RunsElevated() { return IsUserAnAdmin() != FALSE; }
 
 void RunAsUninstallerIfListed() {
   Places at{};

@@ -40,8 +40,7 @@ struct Removal {
 void RemoveFileIfUnchanged(Removal& r, Folder& folder, const std::string& name, uint32_t size, bool crcKnown,
                            uint32_t crc) {
   const std::string path = folder.Path() + name;
-  if (folder.IsLinkIn(name)) return r.Kept(path);
-  Result<std::unique_ptr<InputFile>> file = folder.OpenReadIn(name);
+  Result<std::unique_ptr<InputFile>> file = folder.OpenReadIn(name);  // refuses a link as Unsafe
   if (!file) {
     if (file.error().kind == ErrorKind::Unsafe) return r.Kept(path);
     if (file.error().reason == ErrorReason::NoSuchFile || file.error().reason == ErrorReason::NoSuchFolder) return;

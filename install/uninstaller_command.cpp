@@ -18,10 +18,8 @@ uint64_t HexNumber(std::string_view digits) {
   if (digits.empty() || digits.size() > 16) return 0;
   uint64_t value = 0;
   for (char c : digits) {
-    int digit = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+    const char l = static_cast<char>(c | 0x20);  // the digits have that bit already
+    const int digit = l >= '0' && l <= '9' ? l - '0' : l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
     if (digit < 0) return 0;
     value = value << 4 | static_cast<uint64_t>(digit);
   }

@@ -64,13 +64,13 @@ void UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::str
     std::replace(name.begin(), name.end(), '/', '\\');
     for (size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\', cut + 1)) {
       std::string native = target + name.substr(0, cut);
-      std::replace(native.begin() + static_cast<ptrdiff_t>(target.size()), native.end(), '\\', NativeSeparator);
+      if constexpr (NativeSeparator != '\\') std::replace(native.begin(), native.end(), '\\', NativeSeparator);
       if (targetMissing || !fs_.FolderExists(native)) InsertFolder(list_.folders, name.substr(0, cut));
     }
     list_.files.push_back({std::move(name), static_cast<uint32_t>(std::max(entry.unpackedSize, 0)), entry.tagged,
                            entry.tagged ? entry.unpackedCrc : 0});
   }
-  if (targetMissing) list_.folders.push_back("");
+  if (targetMissing) list_.folders.push_back("");  // "" stands for the install folder itself
   if (!targetMissing) InheritEarlier(target);
 }
 
@@ -81,12 +81,7 @@ void UninstallRecorder::InheritEarlier(const std::string& target) {
   UninstallList earlier;
   const Result<bool> found = ReadUninstallList(**uninstaller, PayloadOffset, earlier);
   if (!found || !*found || earlier.folder != target) return;
-  bool madeTarget = false;
-  for (std::string& folder : earlier.folders) {
-    if (folder.empty()) madeTarget = true;
-    if (!folder.empty()) InsertFolder(list_.folders, std::move(folder));
-  }
-  if (madeTarget) list_.folders.push_back("");
+  for (std::string& folder : earlier.folders) InsertFolder(list_.folders, std::move(folder));  // "" goes last
   list_.createdAbove = earlier.createdAbove;
   for (InstalledFile& file : earlier.files) {
     bool again = false;

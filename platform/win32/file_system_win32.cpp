@@ -248,6 +248,28 @@ Status MoveOver(const std::string& from, const std::string& to) {
   return {};
 }
 
+// FILE_SHARE_DELETE: the uninstaller's copy in the temporary folder reads itself while the handle
+// that deletes it at its end is open; a file renamed or deleted meanwhile still reads as it was
+// until the handle closes. With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself and
+// refused: nothing is read through it.
+Result<std::unique_ptr<InputFile>> OpenForReading(const std::string& path, DWORD access, DWORD flags) {
+  HANDLE handle =
+      CreateFileAt(path, access, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags);
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    Error error = IoError(path, "cannot read the size", FileAction::Read);
+    CloseHandle(handle);
+    return std::unexpected(error);
+  }
+  if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(handle);
+    return std::unexpected(NotAPlainFolder(path, true));
+  }
+  const int64_t size = static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  return std::make_unique<Win32InputFile>(handle, path, size);
+}
+
 class Win32Folder final : public Folder {
  public:
   Win32Folder(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
@@ -297,20 +319,9 @@ class Win32Folder final : public Folder {
     return std::make_unique<Win32Folder>(*handle, path + '\\');
   }
 
-  // FILE_FLAG_OPEN_REPARSE_POINT opens a link as itself; what it is shows through the handle.
+  // A link is opened as itself, and refused by what the handle shows.
   Result<std::unique_ptr<InputFile>> OpenReadIn(const std::string& name) override {
-    const std::string path = path_ + name;
-    HANDLE handle = CreateFileAt(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-      CloseHandle(handle);
-      return std::unexpected(NotAPlainFolder(path, true));
-    }
-    const int64_t size = static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-    return std::make_unique<Win32InputFile>(handle, path, size);
+    return OpenForReading(path_ + name, GENERIC_READ, FILE_FLAG_OPEN_REPARSE_POINT);
   }
 
   // RemoveDirectory removes only an empty folder; a reparse point is refused before it.
@@ -331,19 +342,7 @@ class Win32Folder final : public Folder {
 class Win32FileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
-    // FILE_SHARE_DELETE: the uninstaller's copy in the temporary folder reads itself while the
-    // handle that deletes it at its end is open; a file renamed or deleted meanwhile still reads
-    // as it was until the handle closes.
-    HANDLE handle =
-        CreateFileAt(path, AccessFor(CurrentFileOpenMode()), FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle, &size)) {
-      Error error = IoError(path, "cannot read the size", FileAction::Read);
-      CloseHandle(handle);
-      return std::unexpected(error);
-    }
-    return std::make_unique<Win32InputFile>(handle, path, size.QuadPart);
+    return OpenForReading(path, AccessFor(CurrentFileOpenMode()), 0);
   }
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
