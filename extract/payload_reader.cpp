@@ -158,10 +158,11 @@ Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, c
 
 // An entry's folders from the target down, its file's name in the last of them. The target itself is made the way
 // the installer always made it (ForceDirectoryPath); what lies below it is made through its folders.
-Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain& folders, std::string& fileName) {
+Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain& folders, std::string& fileName,
+                     std::string& path) {
   std::vector<std::string> components = LocalComponents(x.env, entry);
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
-  const std::string path = x.target + JoinNative(components);
+  path = x.target + JoinNative(components);
   if (!x.env.fs.FolderExists(x.target)) ForceDirectoryPath(x.env, x.target);
   Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders);
   if (!opened && opened.error().kind == ErrorKind::Io) opened.error().path = path;  // the file the user knows
@@ -171,11 +172,13 @@ Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain
 }
 
 // One entry: its folders, then its file, decoded straight from the installer.
-Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
+Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry, StatusLabel& label) {
   FolderChain folders;
-  std::string name;
-  if (Status opened = OpenFoldersOf(x, entry, folders, name); !opened) return opened;
-  return WriteEntryFile(x.env.fs, folders.Last(), name, entry, x.executable);
+  std::string name, path;
+  if (Status opened = OpenFoldersOf(x, entry, folders, name, path); !opened) return opened;
+  if (Status written = WriteEntryFile(x.env.fs, folders.Last(), name, entry, x.executable); !written) return written;
+  label.ShowWritten(path);
+  return {};
 }
 
 std::unexpected<Error> EntryFailed(const Error& error, int number, const ArchiveEntry& entry) {
@@ -188,7 +191,7 @@ Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabe
     ++number;
     label.ShowUnpacking(number, index.fileCount);
     x.env.pump.ProcessMessages();
-    if (Status done = ExtractEntry(x, entry); !done) return EntryFailed(done.error(), number, entry);
+    if (Status done = ExtractEntry(x, entry, label); !done) return EntryFailed(done.error(), number, entry);
   }
   return {};
 }
@@ -198,6 +201,7 @@ struct PendingEntry final : DecodeJob {
   const ArchiveEntry* entry = nullptr;
   int number = 0;
   FolderChain folders;
+  std::string path;  // the file's own, once in place
   TemporaryFile temporary;
   Status decoded;
   void Run(InputFile& installer) override { decoded = DecodeEntry(*entry, installer, *temporary.file); }
@@ -225,6 +229,8 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     if (ok) {
       if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
         ok = EntryFailed(done.error(), p.number, *p.entry);
+      } else {
+        label.ShowWritten(p.path);
       }
     } else {
       (void)FinishTemporary(p.folders.Last(), p.temporary, Fail(ErrorKind::Damaged, "an earlier entry failed"));
@@ -245,7 +251,7 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     p->entry = &entry;
     p->number = number;
     std::string name;
-    Status opened = OpenFoldersOf(x, entry, p->folders, name);
+    Status opened = OpenFoldersOf(x, entry, p->folders, name, p->path);
     if (opened) {
       Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), name);
       if (temporary) p->temporary = std::move(*temporary);

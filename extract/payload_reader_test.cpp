@@ -44,7 +44,9 @@ class RecordingLabel final : public StatusLabel {
   }
   void ShowUnpacked() override { captions.push_back(Done); }
   void ShowRefused() override { captions.push_back(Failure); }
+  void ShowWritten(const std::string& path) override { written.push_back(path); }
   std::vector<std::string> captions;
+  std::vector<std::string> written;  // the files in place, in order
 };
 
 // Notes how many captions had been set at each call, to show the pump runs after each caption.
@@ -99,6 +101,7 @@ TEST_F(PayloadReaderTest, UnpacksEveryEntryWithProgressAndPumpBeforeEach) {
   EXPECT_EQ(Content(P("dest/data/pl/teksty.txt")), "tekst");
   EXPECT_EQ(label.captions, (std::vector<std::string>{"unpacking 1/2", "unpacking 2/2", Done}));
   EXPECT_EQ(pump.calls, (std::vector<size_t>{1, 2}));
+  EXPECT_EQ(label.written, (std::vector<std::string>{P("dest/KESTRIX.EXE"), P("dest/data/pl/teksty.txt")}));
   EXPECT_EQ(fs.Opens(), fs.Closes());
 }
 
@@ -632,12 +635,14 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
   const struct {
     const char* what;
     std::vector<uint8_t> installer;
-  } cases[] = {
-      {"sound", MakeInstaller(many, Stub)}, {"damaged third of six", damaged}, {"file then folder", fileThenFolder}};
+    size_t written;  // files reported in place
+  } cases[] = {{"sound", MakeInstaller(many, Stub), 10},
+               {"damaged third of six", damaged, 2},
+               {"file then folder", fileThenFolder, 0}};
   for (const auto& c : cases) {
     std::optional<std::set<std::string>> files;
     std::string outcome;
-    std::vector<std::string> captions;
+    std::vector<std::string> captions, written;
     for (bool ahead : {false, true}) {
       MemoryFileSystem fs;
       fs.AddFolder(P("inst"));
@@ -653,8 +658,13 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
         files = fs.Files();
         outcome = got;
         captions = label.captions;
+        written = label.written;
+        EXPECT_EQ(written.size(), c.written) << c.what;
+        // Each file reported written is there, in archive order; the damaged one and those after it are not.
+        for (const std::string& path : written) EXPECT_TRUE(files->contains(path)) << c.what << ": " << path;
         continue;
       }
+      EXPECT_EQ(label.written, written) << c.what;
       EXPECT_EQ(fs.Files(), *files) << c.what;
       EXPECT_EQ(got, outcome) << c.what;
       EXPECT_EQ(label.captions, captions) << c.what;
