@@ -91,7 +91,8 @@ class UnattendedSeams final : public SilentInstallSeams {
   // The sentence the dialog's box would show, then the error's own message.
   void LogError(const Error& error) override {
     Error told = error;
-    told.path = NarrowToUtf8(WidenAnsi(error.path));
+    // Damaged data met while a file was written is the installer's fault, not the file's.
+    told.path = error.kind == ErrorKind::Damaged ? "" : NarrowToUtf8(WidenAnsi(error.path));
     Log(SilentLogLine::Failure, UserMessage(told));
     Log(SilentLogLine::Detail, error.message);
   }
