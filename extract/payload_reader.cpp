@@ -71,11 +71,14 @@ std::vector<std::string> FolderComponents(std::string_view rest) {
 
 // Nothing below the target may be a link: a folder or file replaced by one would carry the
 // write elsewhere.
-Status CheckNoLinksBelow(FileSystem& fs, const std::string& target, const std::vector<std::string>& components) {
+// The first `checked` components are known to be no links already.
+Status CheckNoLinksBelow(FileSystem& fs, const std::string& target, const std::vector<std::string>& components,
+                         size_t checked = 0) {
   std::string path = target;
-  for (const std::string& component : components) {
+  for (size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
     path += component;
-    if (fs.IsLink(path)) {
+    if (i >= checked && fs.IsLink(path)) {
       return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it",
                                        path, FileAction::Write, ErrorReason::IsLink));
     }
@@ -99,9 +102,18 @@ std::vector<std::string> LocalComponents(const ExtractEnvironment& env, const Ar
 }
 
 // Links are looked for ahead of the first write too, so that a link anywhere stops the whole run.
+// The folders an entry shares with the one before it were looked at for that one: each file system
+// query costs (under Wine most of all), and entries come sorted, folder by folder.
 Status CheckNoLinksForAny(const ExtractEnvironment& env, const std::string& target, const ArchiveIndex& index) {
+  std::vector<std::string> previous;
   for (const ArchiveEntry& entry : index.entries) {
-    if (Status links = CheckNoLinksBelow(env.fs, target, LocalComponents(env, entry)); !links) return links;
+    std::vector<std::string> components = LocalComponents(env, entry);
+    size_t shared = 0;
+    while (shared + 1 < components.size() && shared + 1 < previous.size() && components[shared] == previous[shared]) {
+      ++shared;
+    }
+    if (Status links = CheckNoLinksBelow(env.fs, target, components, shared); !links) return links;
+    previous = std::move(components);
   }
   return {};
 }

@@ -268,7 +268,27 @@ const DamageCase Damage[] = {
      },
      ErrorKind::Unsafe, "symbolic link"},
     {"file is a link", [](auto&, auto& fs) { fs.AddLink(P("dest/ok.txt")); }, ErrorKind::Unsafe, "symbolic link"},
+    // The pre-scan looks at a folder once for the entries that share it, but never skips one below it.
+    {"folder below a shared folder is a link",
+     [](auto& b, auto& fs) {
+       AppendEvil(b, "sub\\a.txt");
+       AppendEvil(b, "sub\\deep\\x.txt");
+       fs.AddFolder(P("dest/sub"));
+       fs.AddLink(P("dest/sub/deep"));
+     },
+     ErrorKind::Unsafe, "symbolic link"},
 };
+
+// Each folder is looked at for links once before anything is written, however many entries share
+// it, then once more as each entry is written.
+TEST_F(PayloadReaderTest, ThePreScanLooksAtASharedFolderOnce) {
+  auto installer = MakeInstaller({{"d\\a.txt", "1"}, {"d\\b.txt", "2"}, {"d\\e\\c.txt", "3"}, {"f.txt", "4"}}, Stub);
+  ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
+  const std::vector<std::string> queries = fs.LogOf("IsLink");
+  EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P("dest/d"))), 1 + 3);
+  EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P("dest/d/e"))), 1 + 1);
+  EXPECT_EQ(Content(P("dest/d/e/c.txt")), "3");
+}
 
 TEST_F(PayloadReaderTest, DamagedOrUnsafeArchivesWriteNothingAndNameTheProblem) {
   for (const DamageCase& c : Damage) {
