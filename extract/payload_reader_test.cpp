@@ -280,14 +280,20 @@ const DamageCase Damage[] = {
 };
 
 // Each folder is looked at for links once before anything is written, however many entries share
-// it, then once more as each entry is written.
-TEST_F(PayloadReaderTest, ThePreScanLooksAtASharedFolderOnce) {
+// it, and once more when it is opened; consecutive entries that share it keep it open meanwhile.
+TEST_F(PayloadReaderTest, AFolderSharedByEntriesIsLookedAtAndOpenedOnce) {
   auto installer = MakeInstaller({{"d\\a.txt", "1"}, {"d\\b.txt", "2"}, {"d\\e\\c.txt", "3"}, {"f.txt", "4"}}, Stub);
   ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
   const std::vector<std::string> queries = fs.LogOf("IsLink");
-  EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P("dest/d"))), 1 + 3);
+  EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P("dest/d"))), 1 + 1);
   EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P("dest/d/e"))), 1 + 1);
+  // The target once, "d" once for the three entries below it, "e" once.
+  EXPECT_EQ(fs.LogOf("OpenFolder").size(), 1u);
+  EXPECT_EQ(fs.LogOf("OpenFolderBelow").size(), 2u);
+  EXPECT_EQ(fs.LogOf("FolderExists").size(), 1u);
   EXPECT_EQ(Content(P("dest/d/e/c.txt")), "3");
+  EXPECT_EQ(Content(P("dest/f.txt")), "4");
+  EXPECT_EQ(fs.Opens(), fs.Closes());
 }
 
 TEST_F(PayloadReaderTest, DamagedOrUnsafeArchivesWriteNothingAndNameTheProblem) {
