@@ -3,6 +3,7 @@
 
 #include "app/label_status.h"
 #include "app/message_boxes.h"
+#include "app/own_executable.h"
 #include "app/program_end.h"
 #include "app/texts.h"
 #include "extract/payload_reader.h"
@@ -24,12 +25,6 @@ constexpr LabelTexts LabelTextsOfStub{texts::Unpacking, texts::Unpacked, texts::
 FatalErrorBox fatalBox(texts::FatalCaption);
 
 }  // namespace
-
-std::string OwnExecutablePath() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return std::string(path, n);
-}
 
 bool IsOnOpticalDrive(const std::string& root) {
   return GetDriveTypeA(root.empty() ? nullptr : root.c_str()) == DRIVE_CDROM;

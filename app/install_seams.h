@@ -9,8 +9,6 @@
 
 namespace szybki::app {
 
-// The installer's own file, which holds the payload.
-std::string OwnExecutablePath();
 // Windows answers for a root directory with its backslash ("C:\", "\\srv\pub\"); with no drive
 // in the text it answers for the current directory's.
 bool IsOnOpticalDrive(const std::string& root);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "app/install_seams.h"
+#include "app/own_executable.h"
 #include "app/program_end.h"
 #include "app/program_settings.h"
 #include "app/texts.h"
