@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Installer, Scenarios, ::testing::ValuesIn(Table),
 // The unattended run (/S): one row per option and per exit code. No window may show (a box or the
 // dialog would also keep the process from ending); the files, the links and the log's lines must be
 // what the row says.
-enum class SilentSetup { None, TargetFileHeldOpen, TargetFileReadOnly, NoProgramsNoStartMenu };
+enum class SilentSetup { None, TargetFileHeldOpen, TargetFileReadOnly, NoProgramsNoStartMenu, LogHardLinked };
 enum class SilentFiles { All, EarlierOnly, FirstThenTheBlockedOne, None };
 
 struct SilentScenario {
@@ -405,6 +405,8 @@ const SilentScenario SilentTable[] = {
   {"SilentTargetFileHeldOpen", Forgery::None, SilentSetup::TargetFileHeldOpen, "/S \"/LOG=%\" /D=@", "@", 3, SilentFiles::FirstThenTheBlockedOne, false, false, true, "KESTRIX.EXE"},
   {"SilentTargetFileReadOnly", Forgery::None, SilentSetup::TargetFileReadOnly, "/S \"/LOG=%\" /D=@", "@", 3, SilentFiles::FirstThenTheBlockedOne, false, false, true, "KESTRIX.EXE"},
   {"SilentMissingDrive", Forgery::None, SilentSetup::None, "/S \"/LOG=%\" /D=X:\\Gry\\KESTRIX", "X:\\Gry\\KESTRIX", 3, SilentFiles::None, false, false, true, "X:"},
+  // A log name that is a second name of another file: refused, never emptied.
+  {"SilentLogHardLinked", Forgery::None, SilentSetup::LogHardLinked, "/S \"/LOG=%\" /D=@", "@", 3, SilentFiles::None, false, false, false, nullptr},
   {"SilentLogIsAFolder", Forgery::None, SilentSetup::None, "/S \"/LOG=C:\\Szybki E2E\" /D=@", "@", 3, SilentFiles::None, false, false, false, nullptr},
   // Where the dialog shows "Niestabilność SYSTEMU!": exit code 3, the files stay.
   {"SilentNoProgramsFolder", Forgery::None, SilentSetup::NoProgramsNoStartMenu, "/S \"/LOG=%\" /D=@", "@", 3, SilentFiles::All, false, false, true, Unstable},
@@ -471,9 +473,15 @@ class SilentRun {
   }
 
   std::string BlockedFile() const { return target_ + "KESTRIX.EXE"; }
+  std::string OutsideLog() const { return folder_ + " outside.log"; }
 
   // A KESTRIX.EXE of one byte in the target before the run, held open without sharing or read-only.
   HANDLE Arrange(SilentSetup setup) {
+    if (setup == SilentSetup::LogHardLinked) {
+      WriteWholeFile(OutsideLog(), {'k', 'e', 'e', 'p'});
+      EXPECT_TRUE(CreateHardLinkA(log_.c_str(), OutsideLog().c_str(), nullptr)) << GetLastError();
+      return nullptr;
+    }
     if (setup != SilentSetup::TargetFileHeldOpen && setup != SilentSetup::TargetFileReadOnly) return nullptr;
     CreateDirectoryA(folder_.c_str(), nullptr);
     WriteWholeFile(BlockedFile(), {'x'});
@@ -520,6 +528,13 @@ class SilentRun {
   // A "plik: " line per file written, in archive order, a "skrót: " line per link, the failure's
   // reason, and the exit code last.
   void ExpectLog(const SilentScenario& s) {
+    if (s.setup == SilentSetup::LogHardLinked) {
+      EXPECT_EQ(ReadWholeFile(OutsideLog()), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}))
+          << "the other name was emptied";
+      DeleteFileA(OutsideLog().c_str());
+      DeleteFileA(log_.c_str());
+      return;
+    }
     if (!s.logged) {
       EXPECT_FALSE(FileExists(log_) && !ReadWholeFile(log_).empty()) << log_;
       return;
@@ -629,6 +644,21 @@ TEST(OutOfMemory, EndsWithABoxAndExitCode1) {
   EXPECT_EQ(box->text, Utf8("Za mało pamięci, aby dokończyć instalację."));
   session.Answer(*box, IDOK);
   EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(1));
+}
+
+// The same in the unattended run: no box, exit code 3, and the log says why.
+TEST(OutOfMemory, EndsTheUnattendedRunWithExitCode3AndNoBox) {
+  CreateDirectoryA(WorkRoot, nullptr);
+  const std::string log = std::string(WorkRoot) + "OutOfMemory.log";
+  DeleteFileA(log.c_str());
+  InstallerSession session(WinePath(SZYBKI_E2E_OUT_OF_MEMORY), log);
+  ASSERT_TRUE(session.Started());
+  bool windowSeen = false;
+  EXPECT_EQ(session.WaitForExitWithoutWindows(windowSeen, 120000), std::optional<DWORD>(3));
+  EXPECT_FALSE(windowSeen);
+  EXPECT_EQ(LinesOf(ReadWholeFile(log)),
+            (std::vector<std::string>{"błąd: Za mało pamięci, aby dokończyć instalację.", "kod wyjścia: 3"}));
+  DeleteFileA(log.c_str());
 }
 
 // One file of 1.5 GiB and a little, more than a 32-bit installer could ever hold in memory at
