@@ -27,26 +27,24 @@ constexpr LabelTexts LabelTextsOfStub{texts::Unpacking, texts::Unpacked, texts::
 // At namespace scope: a function-local static would pull in the exception runtime's guards.
 FatalErrorBox fatalBox(texts::FatalCaption);
 
-// The link file CreateShortcut wrote for `where`, as it chose its folder; nothing when none is there.
-std::optional<InstalledLink> WrittenLink(LinkFolder where, const InstallerSettings& settings) {
-  std::string folder = GetShellFolder(where == LinkFolder::Desktop ? sfDesktop : sfPrograms);
-  if (folder.empty() && where == LinkFolder::ProgramsMenu) folder = GetShellFolder(sfStartMenu);
-  if (folder.empty()) return std::nullopt;
-  const char* extension = settings.links == LinkExtension::Lnk ? ".lnk" : ".pif";
-  return RecordLink(NativeFileSystem(), folder + settings.title + extension);
+// The link file CreateShortcut wrote for `where`, as it read back; nothing when none is there.
+std::optional<InstalledLink> WrittenLink(LinkFolder where, const std::string& linkName) {
+  const std::string path = ShortcutPath(where, linkName, NativeRegistrySource());
+  if (path.empty()) return std::nullopt;
+  return RecordLink(NativeFileSystem(), path);
 }
 
 }  // namespace
+
+bool IsOnOpticalDrive(const std::string& root) {
+  return GetDriveTypeA(root.empty() ? nullptr : root.c_str()) == DRIVE_CDROM;
+}
 
 TForm1::InstallSeamsOfForm::InstallSeamsOfForm(TForm1& form) : form_(form), recorder_(NativeFileSystem()) {}
 
 const InstallTexts& TForm1::InstallSeamsOfForm::Texts() { return InstallTextsOfStub; }
 
-// Windows answers for a root directory with its backslash ("C:\", "\\srv\pub\"); with no drive
-// in the text it answers for the current directory's.
-bool TForm1::InstallSeamsOfForm::IsOpticalDrive(const std::string& root) {
-  return GetDriveTypeA(root.empty() ? nullptr : root.c_str()) == DRIVE_CDROM;
-}
+bool TForm1::InstallSeamsOfForm::IsOpticalDrive(const std::string& root) { return IsOnOpticalDrive(root); }
 
 // While it runs the dialog's messages are handled: Install is ignored and a close request waits.
 Result<bool> TForm1::InstallSeamsOfForm::Extract(const std::string& folder) {
@@ -67,17 +65,21 @@ Status TForm1::InstallSeamsOfForm::CreateLink(LinkFolder where, const std::strin
   return CreateShortcut(where, targetPath, "", linkName, seams);
 }
 
-Status TForm1::InstallSeamsOfForm::SetUpUninstaller(const InstallRequest& request) {
+Status SetUpUninstallerAfter(const InstallRequest& request, UninstallRecorder& recorder) {
   const InstallerSettings& settings = ProgramSettings();
   std::vector<InstalledLink> links;
   for (LinkFolder where : {LinkFolder::ProgramsMenu, LinkFolder::Desktop}) {
     const bool asked = where == LinkFolder::Desktop ? request.desktopLink : request.programsMenuLink;
     if (!asked) continue;
-    if (std::optional<InstalledLink> link = WrittenLink(where, settings)) links.push_back(std::move(*link));
+    if (std::optional<InstalledLink> link = WrittenLink(where, settings.title)) links.push_back(std::move(*link));
   }
   const UninstallerSetup setup{NativeFileSystem(), NativeRegistrySource(), OwnExecutablePath(),
                                RunsElevated() ? UninstallRoot::LocalMachine : UninstallRoot::CurrentUser};
-  return szybki::SetUpUninstaller(setup, recorder_, settings, std::move(links));
+  return SetUpUninstaller(setup, recorder, settings, std::move(links));
+}
+
+Status TForm1::InstallSeamsOfForm::SetUpUninstaller(const InstallRequest& request) {
+  return SetUpUninstallerAfter(request, recorder_);
 }
 
 void TForm1::InstallSeamsOfForm::Show(InstallBox box, const std::string& text) {

@@ -10,6 +10,14 @@
 
 namespace szybki::app {
 
+// Windows answers for a root directory with its backslash ("C:\", "\\srv\pub\"); with no drive
+// in the text it answers for the current directory's.
+bool IsOnOpticalDrive(const std::string& root);
+
+// After an install that `recorder` watched: Odinstaluj.exe and the program's entry, with the
+// links the request asked for as they are on disk. For the dialog and the unattended run alike.
+Status SetUpUninstallerAfter(const InstallRequest& request, UninstallRecorder& recorder);
+
 class TForm1::InstallSeamsOfForm final : public InstallSeams {
  public:
   explicit InstallSeamsOfForm(TForm1& form);
