@@ -12,8 +12,6 @@
 namespace szybki {
 namespace {
 
-constexpr const char* LinkExtension = ".pif";
-
 // Programs, else Start Menu; Windows is asked to create the one taken (only its last level can
 // be, and an existing folder is left alone). The Desktop is never created. "" when the registry
 // knows no such folder.
@@ -30,9 +28,10 @@ std::string ChooseFolder(LinkFolder where, const ShortcutSeams& seams) {
 std::string WorkingFolderOf(const std::string& targetPath) { return FolderOf(targetPath, WindowsFolderEnds); }
 
 Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std::string& arguments,
-                      const std::string& linkName, const ShortcutSeams& seams) {
+                      const std::string& linkName, const ShortcutSeams& seams, const LinkNaming& naming) {
+  const std::string fileName = linkName + naming.extension;
   Result<std::unique_ptr<ShellLink>> link = seams.links.Create();
-  if (!link) return std::unexpected(WithContext(link.error(), linkName + LinkExtension));
+  if (!link) return std::unexpected(WithContext(link.error(), fileName));
   (*link)->SetArguments(arguments);
   (*link)->SetPath(targetPath);
   (*link)->SetWorkingDirectory(WorkingFolderOf(targetPath));
@@ -41,7 +40,10 @@ Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std
     seams.fatal.Show(seams.noFolderText);
     return {};  // reached only when a test stands in for the fatal end
   }
-  (*link)->Save(AnsiToUtf16(folder + linkName + LinkExtension), false);
+  // The folder is the registry's, in the ANSI code page; the name may be in another.
+  const std::u16string saved = naming.codePage == 0 ? AnsiToUtf16(folder + fileName)
+                                                    : AnsiToUtf16(folder) + CodePageToUtf16(fileName, naming.codePage);
+  (*link)->Save(saved, false);
   return {};
 }
 

@@ -164,6 +164,20 @@ TEST_F(ShortcutTest, LinkObjectFailureIsAnErrorNamingTheLink) {
   EXPECT_EQ(links.Released(), links.Acquired());
 }
 
+// A packager's settings: the extension asked for, the name in the installer's code page and the
+// folder in the machine's, each converted on its own.
+TEST_F(ShortcutTest, TheLinkTakesTheExtensionAndTheNamesCodePage) {
+  SetFolder("Desktop", "C:\\Pulpit");
+  const LinkNaming naming{".lnk", 1250};
+  ASSERT_TRUE(CreateShortcut(LinkFolder::Desktop, "C:\\Gry\\Gra.exe", "", "Gra \xB9", seams, naming));
+  EXPECT_EQ(links.SavedNames(),
+            std::vector<std::u16string>{AnsiToUtf16("C:\\Pulpit\\") + CodePageToUtf16("Gra \xB9.lnk", 1250)});
+#ifdef _WIN32
+  EXPECT_EQ(CodePageToUtf16("Gra \xB9.lnk", 1250), u"Gra \u0105.lnk");  // "ą", whatever the ANSI code page
+  EXPECT_EQ(CodePageToUtf16("\xCF\xF0", 1251), u"\u041F\u0440");
+#endif
+}
+
 #ifdef _WIN32
 // The real shell link object and disk, with the shell folders pointed into a temporary folder.
 class ShortcutWin32Test : public ShortcutTest {

@@ -29,6 +29,12 @@ std::wstring WidenAnsi(const std::string& ansi) {
   return out;
 }
 
+std::wstring WidenCodePage(const std::string& text, unsigned codePage) {
+  std::wstring out;
+  if (codePage != 0 && IsValidCodePage(codePage) && Widen(codePage, 0, text, out)) return out;
+  return WidenAnsi(text);
+}
+
 std::string NarrowToAnsi(const std::wstring& wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
