@@ -16,6 +16,8 @@ struct MessageBoxSeen {
   std::wstring text;
 };
 
+inline constexpr const wchar_t* DefaultDialogCaption = L"Szybki Instalator Vantorel";
+
 class InstallerSession {
  public:
   // Starts the installer; the session ends it if it is still running when destroyed.
@@ -29,8 +31,9 @@ class InstallerSession {
   ~InstallerSession();
 
   bool Started() const { return process_ != nullptr; }
-  // Waits for the dialog "Szybki Instalator Vantorel" of this process.
-  HWND WaitForDialog(DWORD timeoutMs = 20000);
+  // Waits for the dialog of this process with that caption (the default settings' by default;
+  // nullptr: any caption).
+  HWND WaitForDialog(DWORD timeoutMs = 20000, const wchar_t* caption = DefaultDialogCaption);
   HWND Control(int id) const { return GetDlgItem(dialog_, id); }
   std::wstring Text(int id) const;
   void SetText(int id, const std::wstring& text);
