@@ -559,7 +559,14 @@ TEST_F(PackCommandsTest, SettingsAreWrittenInTheCodePageAndListed) {
   ASSERT_TRUE(russian.has_value());
   EXPECT_EQ(russian->codePage, 1251);
   EXPECT_EQ(russian->exe, "\xC8\xE3\xF0\xE0.exe");
-  EXPECT_NE(Szybki("list --codepage 1251 " + Path("ru.exe")).out.find("title:       Игра\n"), std::string::npos);
+  // Read in the settings' code page when none is given, names too; --codepage still decides.
+  Outcome listed = Szybki("list " + Path("ru.exe"));
+  EXPECT_NE(listed.out.find("title:       Игра\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("  Игра.exe\n"), std::string::npos) << listed.out;
+  EXPECT_NE(Szybki("verify " + Path("ru.exe")).out.find("OK  Игра.exe"), std::string::npos);
+  ASSERT_EQ(Szybki("extract " + Path("ru.exe") + " " + Path("ru-out")).exitCode, 0);
+  EXPECT_TRUE(fs::exists(scratch / "ru-out/Игра.exe"));
+  EXPECT_NE(Szybki("list --codepage 1250 " + Path("ru.exe")).out.find("  Čăđŕ.exe\n"), std::string::npos);
 }
 
 // The uninstaller's texts without --uninstaller, and links to an exe that is not packed, are

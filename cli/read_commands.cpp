@@ -265,6 +265,15 @@ void CheckNotEmpty(const std::string& value, const char* what) {
   if (value.empty()) throw CLI::ValidationError(what, "must not be empty");
 }
 
+// Without --codepage, an installer that carries its settings is read in their code page, which is
+// its names' as well; any other in the default one.
+void TakeRecordedCodePage(const CLI::App& command, ReadArguments& args) {
+  if (command.get_option("--codepage")->count() > 0) return;
+  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(args.file);
+  if (!file) return;
+  if (const std::optional<InstallerSettings> settings = ReadSettingsRecord(**file)) args.codePage = settings->codePage;
+}
+
 }  // namespace
 
 void AddReadCommands(CLI::App& app, int& exitCode) {
@@ -275,7 +284,10 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
                                       "installer lists the entries read before the damage and exits 1.");
   list->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*list, args.codePage);
-  list->callback([&exitCode] { exitCode = List(args); });
+  list->callback([&exitCode, list] {
+    TakeRecordedCodePage(*list, args);
+    exitCode = List(args);
+  });
 
   CLI::App* verify = app.add_subcommand("verify",
                                         "Reads and decodes every entry of an installer, writing nothing, "
@@ -284,7 +296,10 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*verify, args.codePage);
   AddThreadsOption(*verify, args.threads);
-  verify->callback([&exitCode] { exitCode = Verify(args); });
+  verify->callback([&exitCode, verify] {
+    TakeRecordedCodePage(*verify, args);
+    exitCode = Verify(args);
+  });
 
   CLI::App* extract = app.add_subcommand("extract",
                                          "Unpacks an installer's files below DIR with the installer's own "
@@ -296,8 +311,9 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   extract->add_option("DIR", args.folder, "the target folder (created if missing)")->required();
   AddCodePageOption(*extract, args.codePage);
   AddThreadsOption(*extract, args.threads);
-  extract->callback([&exitCode] {
+  extract->callback([&exitCode, extract] {
     CheckNotEmpty(args.folder, "DIR");
+    TakeRecordedCodePage(*extract, args);
     exitCode = Extract(args);
   });
 }
