@@ -462,9 +462,10 @@ TEST_F(PackCommandsTest, RefusesSettingsTheInstallerCannotUseNamingTheOption) {
        "szybki: --title \"Gra: Edycja\": the title is the links' file name, and \"Gra: Edycja.pif\" has a drive or a "
        "colon"},
       {"--title 'Gra?' --links lnk", 1, "\"Gra?.lnk\" has a character Windows forbids"},
-      {"--title 'Gry/Gra'", 1, "would put the link in a folder"},
+      {"--title 'Gry/Gra'", 1, "would put the links in a folder"},
       {"--title NUL", 1, "reserved device"},
-      {"--folder 'Gry\\Gra'", 1, "szybki: --folder \"Gry\\Gra\": not one safe folder name"},
+      {"--folder 'Gry\\Gra'", 1,
+       "szybki: --folder \"Gry\\Gra\": not one safe folder name: it has a \"\\\" or \"/\"; it must be one folder name"},
       {"--folder 'Gra.'", 1, "ending in a dot or a space"},
       {"--folder COM1", 1, "reserved device"},
       {"--title 'Łódź' --codepage 1252", 1,

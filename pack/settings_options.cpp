@@ -47,44 +47,31 @@ Result<std::string> Converted(const TextOption& text, std::string_view utf8, int
   return converted;
 }
 
-bool HasSeparator(std::string_view text) { return text.find_first_of("\\/") != std::string_view::npos; }
-
-bool HasControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
-}
-
-const char* ExtensionOf(LinkExtension links) { return links == LinkExtension::Lnk ? ".lnk" : ".pif"; }
-
 // The title names the links: "<title>.pif" must be one safe file name.
 Status CheckTitle(const TextOption& text, std::string_view utf8, const InstallerSettings& settings) {
-  const std::string& title = settings.title;
-  const std::string linkName = title + ExtensionOf(settings.links);
-  const char* problem =
-      HasSeparator(title) ? "has a \"\\\" or \"/\", which would put the link in a folder" : EntryNameProblem(linkName);
+  const char* problem = TitleProblem(settings.title, settings.links);
   if (problem == nullptr) return {};
+  const std::string linkName = settings.title + LinkExtensionText(settings.links);
   return Fail(ErrorKind::Unsafe, Quoted(text, utf8) + ": the title is the links' file name, and \"" +
                                      CodePageToUtf8(linkName, settings.codePage) + "\" " + problem);
 }
 
 Status CheckFolder(const TextOption& text, std::string_view utf8, const std::string& folder) {
-  const char* problem = HasSeparator(folder) ? "has a \"\\\" or \"/\"; give one folder name, without separators"
-                                             : EntryNameProblem(folder);
+  const char* problem = FolderProblem(folder);
   if (problem == nullptr) return {};
   return Fail(ErrorKind::Unsafe, Quoted(text, utf8) + ": not one safe folder name: it " + problem);
 }
 
 Status CheckExe(const TextOption& text, std::string_view utf8, const std::string& exe) {
-  if (const char* problem = EntryNameProblem(exe))
-    return Fail(ErrorKind::Unsafe, Quoted(text, utf8) + ": not a name a packed file can have: it " + problem);
-  return {};
+  const char* problem = ExeProblem(exe);
+  if (problem == nullptr) return {};
+  return Fail(ErrorKind::Unsafe, Quoted(text, utf8) + ": not a name a packed file can have: it " + problem);
 }
 
 Status CheckRegistryText(const TextOption& text, std::string_view utf8, const std::string& value) {
-  if (!HasControlCharacter(value)) return {};
-  return Fail(ErrorKind::Unsafe, Quoted(text, utf8) + ": has a control character");
+  const char* problem = RegistryTextProblem(value);
+  if (problem == nullptr) return {};
+  return Fail(ErrorKind::Unsafe, Quoted(text, utf8) + ": " + problem);
 }
 
 constexpr TextOption TitleOption{"--title", MaxTitleBytes};
