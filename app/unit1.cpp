@@ -17,8 +17,14 @@ TForm1* Form1 = nullptr;
 
 // The texts that name the program follow its title, the proposed folder its folder.
 void TForm1::FormCreate(TObject*) {
-  SetText(WidenUtf8(texts::FormCaptionBeforeTitle) + ProgramTitleWide());
-  Label1.SetText(WidenUtf8(texts::Label1BeforeTitle) + ProgramTitleWide() + WidenUtf8(texts::Label1AfterTitle));
+  const std::wstring title = ProgramTitleWide();
+  std::wstring text = WidenUtf8(texts::FormCaptionBeforeTitle);
+  text += title;
+  SetText(text);
+  text = WidenUtf8(texts::Label1BeforeTitle);
+  text += title;
+  text += WidenUtf8(texts::Label1AfterTitle);
+  Label1.SetText(text);
   Edit1.SetText(WidenAnsi(GetProgramFilesDir() + ProgramFolderPart()));
 }
 

@@ -38,8 +38,8 @@ std::array<std::string*, 5> TextsOf(InstallerSettings& settings) {
 
 bool HasSeparator(std::string_view text) { return text.find_first_of("\\/") != std::string_view::npos; }
 
-// The first problem of any text, naming the text, or nothing.
-std::optional<std::string> ProblemOf(const InstallerSettings& s) {
+// The first problem of any text, or nullptr; `what` names the text.
+const char* ProblemOf(const InstallerSettings& s, const char*& what) {
   const std::pair<const char*, const char*> problems[] = {
       {"title", TitleProblem(s.title, s.links)},
       {"exe", ExeProblem(s.exe)},
@@ -47,10 +47,12 @@ std::optional<std::string> ProblemOf(const InstallerSettings& s) {
       {"version", RegistryTextProblem(s.version)},
       {"publisher", RegistryTextProblem(s.publisher)},
   };
-  for (const auto& [what, problem] : problems) {
-    if (problem != nullptr) return std::string("the ") + what + " " + problem;
+  for (const auto& [text, problem] : problems) {
+    if (problem == nullptr) continue;
+    what = text;
+    return problem;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 }  // namespace
@@ -101,7 +103,9 @@ Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings) {
     std::copy(text.begin(), text.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
     at += text.size();
   }
-  if (std::optional<std::string> problem = ProblemOf(settings)) return Fail(ErrorKind::Unsafe, std::move(*problem));
+  const char* what = nullptr;
+  if (const char* problem = ProblemOf(settings, what))
+    return Fail(ErrorKind::Unsafe, std::string("the ") + what + " " + problem);
   const uint32_t crc = Crc32Of(std::span<const uint8_t>(record.data(), SettingsCrcOffset));
   PutLe32(record.data() + SettingsCrcOffset, crc);
   return record;
@@ -130,7 +134,8 @@ std::optional<InstallerSettings> DecodeSettingsRecord(std::span<const uint8_t> b
     texts[i]->assign(reinterpret_cast<const char*>(bytes.data() + at), length);
     at += length;
   }
-  if (ProblemOf(settings)) return std::nullopt;
+  const char* what = nullptr;
+  if (ProblemOf(settings, what) != nullptr) return std::nullopt;
   return settings;
 }
 

@@ -41,8 +41,8 @@ Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std
     return {};  // reached only when a test stands in for the fatal end
   }
   // The folder is the registry's, in the ANSI code page; the name may be in another.
-  const std::u16string saved = naming.codePage == 0 ? AnsiToUtf16(folder + fileName)
-                                                    : AnsiToUtf16(folder) + CodePageToUtf16(fileName, naming.codePage);
+  std::u16string saved = AnsiToUtf16(naming.codePage == 0 ? folder + fileName : folder);
+  if (naming.codePage != 0) saved += CodePageToUtf16(fileName, naming.codePage);
   (*link)->Save(saved, false);
   return {};
 }
