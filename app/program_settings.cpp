@@ -25,6 +25,6 @@ std::wstring ProgramTitleWide() { return WidenCodePage(settings.title, settings.
 
 std::string ProgramFolderPart() { return settings.folder + "\\"; }
 
-const char* ProgramLinkExtension() { return settings.links == LinkExtension::Lnk ? ".lnk" : ".pif"; }
+const char* ProgramLinkExtension() { return LinkExtensionText(settings.links); }
 
 }  // namespace szybki::app

@@ -287,14 +287,17 @@ constexpr const char* PackFooter =
 
 // Texts in this system's letters; checked, and converted to --codepage, once every option is read.
 void AddSettingsOptions(CLI::App& pack, SettingsOptions& settings) {
-  auto text = [&](const char* name, std::optional<std::string>& into, const char* help) {
+  auto text = [&](const char* name, std::optional<std::string>& into, const std::string& help) {
     pack.add_option_function<std::string>(
             name, [&into](const std::string& value) { into = value; }, help)
         ->group("Installer settings");
   };
-  text("--title", settings.title, "The program's name in the dialog and the links' name (default: Vantorel)");
-  text("--exe", settings.exe, "The packed file the links start (default: KESTRIX.EXE)");
-  text("--folder", settings.folder, "The folder proposed under Program Files, one name (default: KESTRIX)");
+  const InstallerSettings defaults;
+  text("--title", settings.title,
+       "The program's name in the dialog and the links' name (default: " + defaults.title + ")");
+  text("--exe", settings.exe, "The packed file the links start (default: " + defaults.exe + ")");
+  text("--folder", settings.folder,
+       "The folder proposed under Program Files, one name (default: " + defaults.folder + ")");
   pack.add_option_function<std::string>(
           "--links",
           [&settings](const std::string& value) {
