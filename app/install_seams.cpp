@@ -5,6 +5,7 @@
 #include "app/message_boxes.h"
 #include "app/own_executable.h"
 #include "app/program_end.h"
+#include "app/program_settings.h"
 #include "app/texts.h"
 #include "extract/payload_reader.h"
 #include "format/payload_format.h"
@@ -17,8 +18,9 @@
 namespace szybki::app {
 namespace {
 
-constexpr InstallTexts InstallTextsOfStub{texts::FolderMissing, texts::CdRomRefused, texts::NotRecognised,
-                                          texts::Installed,     texts::ProgramExe,   texts::ProgramTitle};
+// The program's names come from the settings, read before the dialog is made.
+InstallTexts InstallTextsOfStub{
+    texts::FolderMissing, texts::CdRomRefused, texts::NotRecognised, texts::Installed, nullptr, nullptr};
 constexpr LabelTexts LabelTextsOfStub{texts::Unpacking, texts::Unpacked, texts::Refused};
 
 // At namespace scope: a function-local static would pull in the exception runtime's guards.
@@ -26,11 +28,15 @@ FatalErrorBox fatalBox(texts::FatalCaption);
 
 }  // namespace
 
+const InstallTexts& TForm1::InstallSeamsOfForm::Texts() {
+  InstallTextsOfStub.programExe = ProgramSettings().exe.c_str();
+  InstallTextsOfStub.programTitle = ProgramSettings().title.c_str();
+  return InstallTextsOfStub;
+}
+
 bool IsOnOpticalDrive(const std::string& root) {
   return GetDriveTypeA(root.empty() ? nullptr : root.c_str()) == DRIVE_CDROM;
 }
-
-const InstallTexts& TForm1::InstallSeamsOfForm::Texts() { return InstallTextsOfStub; }
 
 bool TForm1::InstallSeamsOfForm::IsOpticalDrive(const std::string& root) { return IsOnOpticalDrive(root); }
 
@@ -49,7 +55,8 @@ Status TForm1::InstallSeamsOfForm::CreateLink(LinkFolder where, const std::strin
                                               const std::string& linkName) {
   const ShortcutSeams seams{NativeShellLinkFactory(), NativeRegistrySource(), NativeFileSystem(), fatalBox,
                             texts::NoShellFolder};
-  return CreateShortcut(where, targetPath, "", linkName, seams);
+  const LinkNaming naming{ProgramLinkExtension(), ProgramSettings().codePage};
+  return CreateShortcut(where, targetPath, "", linkName, seams, naming);
 }
 
 void TForm1::InstallSeamsOfForm::Show(InstallBox box, const std::string& text) {

@@ -16,7 +16,7 @@ bool IsOnOpticalDrive(const std::string& root);
 class TForm1::InstallSeamsOfForm final : public InstallSeams {
  public:
   explicit InstallSeamsOfForm(TForm1& form) : form_(form) {}
-  // The sequence's texts, from app/texts.h.
+  // The sequence's texts, from app/texts.h, and the program's names from its settings.
   static const InstallTexts& Texts();
 
   bool IsOpticalDrive(const std::string& root) override;
