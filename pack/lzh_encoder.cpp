@@ -46,7 +46,10 @@ LevelSettings SettingsFor(EncodeLevel level) {
       break;
   }
   // Past 256 nothing longer exists, so the chains end at the first full-length match.
-  return {256, lzh::MaxMatch, {128, 64}, true, {3, 2, 128, true}};
+  // Two passes over the segment and the nearest match of each length: the third pass and the
+  // longest match of every distance class saved under 0.07% of the output and cost a third of
+  // the time.
+  return {256, lzh::MaxMatch, {128, 64}, true, {2, 2, 128, false}};
 }
 
 // Codes blocks into bits and hands the finished bytes to the output in large writes.

@@ -13,6 +13,12 @@
 namespace szybki {
 namespace {
 
+uint16_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 uint32_t PositionSymbolOf(MatchCandidate m) { return static_cast<uint32_t>(std::bit_width(m.distance - 1u)); }
 
 }  // namespace
@@ -66,7 +72,9 @@ int MatchFinder::All(int64_t position, int maxLength, MatchCandidate* out, int c
   for (int32_t candidate = head_[Hash(position)];
        candidate >= 0 && here - candidate <= lzh::WindowSize && chain-- > 0;) {
     const uint8_t* earlier = window_.At(window_.Base() + candidate);
-    if (earlier[bestLength] == current[bestLength]) {
+    // The two bytes up to the length to beat first: both must match for a longer match, and
+    // most candidates fail here, cheaply and predictably.
+    if (Load16(earlier + bestLength - 1) == Load16(current + bestLength - 1)) {
       const int length = CommonLength(earlier, current, maxLength);
       if (length > bestLength) {
         bestLength = length;
