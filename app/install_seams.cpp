@@ -3,6 +3,7 @@
 
 #include "app/label_status.h"
 #include "app/message_boxes.h"
+#include "app/own_executable.h"
 #include "app/program_end.h"
 #include "app/texts.h"
 #include "extract/payload_reader.h"
@@ -22,12 +23,6 @@ constexpr LabelTexts LabelTextsOfStub{texts::Unpacking, texts::Unpacked, texts::
 
 // At namespace scope: a function-local static would pull in the exception runtime's guards.
 FatalErrorBox fatalBox(texts::FatalCaption);
-
-std::string OwnExecutablePath() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return std::string(path, n);
-}
 
 }  // namespace
 

@@ -6,6 +6,9 @@
 
 namespace szybki::app {
 
+// Reads the record from the installer's own file; without a valid one the defaults stay.
+void LoadProgramSettings();
+
 const InstallerSettings& ProgramSettings();
 
 }  // namespace szybki::app

@@ -5,12 +5,14 @@
 #include "pack/installer_builder.h"
 
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "format/archive_index.h"
 #include "format/archive_writer.h"
 #include "format/crc32.h"
 #include "format/payload_format.h"
+#include "format/settings_record.h"
 #include "pack/crc32_combine.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
@@ -19,10 +21,13 @@ namespace szybki {
 
 namespace {
 
-Status WritePaddedStub(OutputStream& out, std::span<const uint8_t> stub) {
+// The stub, zeros up to the payload, and in their last bytes the settings record when there is one.
+Status WritePaddedStub(OutputStream& out, std::span<const uint8_t> stub, const std::optional<SettingsRecord>& record) {
   if (auto put = out.Write(stub.data(), static_cast<int32_t>(stub.size())); !put) return put;
-  std::vector<uint8_t> zeros(PayloadOffset - stub.size(), 0);
-  return out.Write(zeros.data(), static_cast<int32_t>(zeros.size()));
+  const size_t end = record ? SettingsRecordOffset : PayloadOffset;
+  std::vector<uint8_t> zeros(end - stub.size(), 0);
+  if (auto put = out.Write(zeros.data(), static_cast<int32_t>(zeros.size())); !put || !record) return put;
+  return out.Write(record->data(), SettingsRecordSize);
 }
 
 BuildCounters PlannedCounters(const EntryPlan& plan) {
@@ -91,20 +96,28 @@ Status WriteEntries(OutputFile& out, ArchiveWriter& writer, EntryPlan& plan, Bui
 
 }  // namespace
 
-Status CheckStubSize(int64_t size) {
-  if (size <= PayloadOffset) return {};
+Status CheckStubSize(int64_t size, bool withSettings) {
+  const int32_t room = withSettings ? SettingsRecordOffset : PayloadOffset;
+  if (size <= room) return {};
   return Fail(ErrorKind::Unsupported, "the stub has " + std::to_string(size) + " bytes; at most " +
-                                          std::to_string(PayloadOffset) + " fit before the payload");
+                                          std::to_string(room) + " fit before the payload" +
+                                          (withSettings ? " and the installer's settings" : ""));
 }
 
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
-                      const std::function<void(const BuildCounters&)>& progress) {
-  if (Status fits = CheckStubSize(static_cast<int64_t>(stub.size())); !fits) return fits;
+                      const std::function<void(const BuildCounters&)>& progress, const InstallerSettings& settings) {
+  std::optional<SettingsRecord> record;
+  if (NeedsSettingsRecord(settings)) {
+    auto encoded = EncodeSettingsRecord(settings);
+    if (!encoded) return std::unexpected(encoded.error());
+    record = *encoded;
+  }
+  if (Status fits = CheckStubSize(static_cast<int64_t>(stub.size()), record.has_value()); !fits) return fits;
   if (plan.size() > static_cast<size_t>(INT32_MAX))
     return Fail(ErrorKind::Unsupported, "too many files for one installer");
   BuildCounters counters = PlannedCounters(plan);
   return WriteFileAtomically(fs, outPath, [&](OutputFile& out) -> Status {
-    if (auto put = WritePaddedStub(out, stub); !put) return put;
+    if (auto put = WritePaddedStub(out, stub, record); !put) return put;
     ArchiveWriter writer(out);
     if (auto header = writer.WriteHeader(counters.filesTotal); !header) return header;
     return WriteEntries(out, writer, plan, counters, progress);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "format/installer_settings.h"
 #include "pack/entry_sources.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
@@ -24,12 +25,16 @@ struct BuildCounters {
   std::string current;      // the entry being made
 };
 
-// A stub of `size` bytes fits before the payload: at most PayloadOffset. Else a usage error.
-Status CheckStubSize(int64_t size);
+// A stub of `size` bytes fits before the payload: at most PayloadOffset, or SettingsRecordOffset
+// when the installer carries its settings. Else an Unsupported error.
+Status CheckStubSize(int64_t size, bool withSettings = false);
 
-// Any stub of at most PayloadOffset bytes. `progress` is called as the bytes go and after every
-// entry. Nothing is left at outPath unless the whole installer was written.
+// Any stub that fits. `progress` is called as the bytes go and after every entry. Settings other
+// than the defaults are written as the settings record; with the defaults the stub's padding stays
+// zeros, as an installer without settings has always been. Nothing is left at outPath unless the
+// whole installer was written.
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
-                      const std::function<void(const BuildCounters&)>& progress);
+                      const std::function<void(const BuildCounters&)>& progress,
+                      const InstallerSettings& settings = InstallerSettings{});
 
 }  // namespace szybki

@@ -7,6 +7,7 @@
 #include "format/archive_writer.h"
 #include "format/crc32.h"
 #include "format/payload_format.h"
+#include "format/settings_record.h"
 #include "pack/codepage.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
@@ -34,10 +35,10 @@ class InstallerBuilderTest : public ::testing::Test {
     testing::WriteWholeFile(scratch / "in/data/empty.dat", {});
     fs.AddFolder(Out.substr(0, Out.size() - 10));
   }
-  Status Build(std::span<const uint8_t> withStub) {
+  Status Build(std::span<const uint8_t> withStub, const InstallerSettings& settings = {}) {
     auto plan = PlanFolder(scratch / "in", DefaultCodePage, EncodeLevel::Fast);
     if (!plan) return std::unexpected(plan.error());
-    return BuildInstaller(fs, Out, withStub, *plan, {});
+    return BuildInstaller(fs, Out, withStub, *plan, {}, settings);
   }
 
   testing::ScratchFolder scratch;
@@ -147,6 +148,34 @@ TEST_F(InstallerBuilderTest, RefusesAStubThatDoesNotFitBeforeThePayload) {
   EXPECT_NE(built.error().message.find("151961"), std::string::npos) << built.error().message;
   EXPECT_FALSE(fs.HasFile(Out));
   EXPECT_TRUE(Build(Bytes(PayloadOffset, 'S')));
+}
+
+// Settings go into the padding's last bytes; the defaults leave the padding as it always was.
+TEST_F(InstallerBuilderTest, WritesTheSettingsRecordOnlyForOtherSettings) {
+  InstallerSettings branded;
+  branded.title = "Edytor";
+  ASSERT_TRUE(Build(stub, branded));
+  const Bytes withRecord = *fs.File(Out);
+  const auto record = std::span<const uint8_t>(withRecord).subspan(SettingsRecordOffset, SettingsRecordSize);
+  ASSERT_TRUE(DecodeSettingsRecord(record));
+  EXPECT_EQ(*DecodeSettingsRecord(record), branded);
+  EXPECT_EQ(Bytes(withRecord.begin() + 700, withRecord.begin() + SettingsRecordOffset),
+            Bytes(SettingsRecordOffset - 700, 0));
+
+  ASSERT_TRUE(Build(stub));
+  const Bytes plain = *fs.File(Out);
+  EXPECT_EQ(Bytes(plain.begin() + 700, plain.begin() + PayloadOffset), Bytes(PayloadOffset - 700, 0));
+  EXPECT_EQ(Bytes(plain.begin() + PayloadOffset, plain.end()),
+            Bytes(withRecord.begin() + PayloadOffset, withRecord.end()));
+
+  // A stub that fills the padding leaves no room for the record.
+  const Status tooBig = Build(Bytes(SettingsRecordOffset + 1, 'S'), branded);
+  ASSERT_FALSE(tooBig);
+  EXPECT_NE(tooBig.error().message.find("settings"), std::string::npos) << tooBig.error().message;
+  branded.title.clear();
+  const Status empty = Build(stub, branded);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().kind, ErrorKind::Unsupported);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include "app/common_controls.h"
 #include "app/dll_search.h"
 #include "app/message_loop.h"
+#include "app/program_settings.h"
 #include "app/unit1.h"
 #include "platform/com_init.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Before COM and the common controls, which load further DLLs.
   szybki::app::RestrictDllSearchToSystem();
+  szybki::app::LoadProgramSettings();
   szybki::InitializeCom();
   // The manifest asks for the themed common controls; this loads them.
   szybki::app::InitStandardControls();

@@ -1,0 +1,107 @@
+// Writing and reading the settings record: every field is checked on the way in and on the way
+// out, so a stub only ever runs with settings the builder could have written.
+#include "format/settings_record.h"
+
+#include <algorithm>
+#include <string>
+
+#include "format/crc32.h"
+#include "platform/bytes.h"
+
+namespace szybki {
+namespace {
+
+constexpr int LinkExtensionOffset = 12;
+constexpr int FlagsOffset = 13;
+constexpr uint8_t UninstallerFlag = 0x01;
+
+bool KnownCodePage(uint16_t codePage) { return codePage == 1250 || codePage == 1251 || codePage == 1252; }
+
+struct TextField {
+  const char* what;
+  size_t room;
+  bool mayBeEmpty;
+};
+
+constexpr std::array<TextField, 5> TextFields{{
+    {"title", MaxTitleBytes, false},
+    {"exe", MaxExeBytes, false},
+    {"folder", MaxFolderBytes, false},
+    {"version", MaxVersionBytes, true},
+    {"publisher", MaxPublisherBytes, true},
+}};
+
+std::array<std::string*, 5> TextsOf(InstallerSettings& settings) {
+  return {&settings.title, &settings.exe, &settings.folder, &settings.version, &settings.publisher};
+}
+
+}  // namespace
+
+Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings) {
+  if (!KnownCodePage(settings.codePage))
+    return Fail(ErrorKind::Unsupported, "code page " + std::to_string(settings.codePage) + " is not supported");
+  SettingsRecord record{};
+  std::copy(SettingsRecordMagic.begin(), SettingsRecordMagic.end(), record.begin());
+  PutLe16(record.data() + 8, SettingsRecordVersion);
+  PutLe16(record.data() + 10, settings.codePage);
+  record[LinkExtensionOffset] = settings.links == LinkExtension::Lnk ? 1 : 0;
+  record[FlagsOffset] = settings.uninstaller ? UninstallerFlag : 0;
+  InstallerSettings copy = settings;
+  size_t at = SettingsTextsOffset;
+  const auto texts = TextsOf(copy);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string& text = *texts[i];
+    const TextField& field = TextFields[i];
+    if (text.empty() && !field.mayBeEmpty)
+      return Fail(ErrorKind::Unsupported, std::string("the ") + field.what + " is empty");
+    if (text.size() > field.room)
+      return Fail(ErrorKind::Unsupported, std::string("the ") + field.what + " has " + std::to_string(text.size()) +
+                                              " bytes; at most " + std::to_string(field.room) + " fit");
+    record[at++] = static_cast<uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
+    at += text.size();
+  }
+  const uint32_t crc = Crc32Of(std::span<const uint8_t>(record.data(), SettingsCrcOffset));
+  PutLe32(record.data() + SettingsCrcOffset, crc);
+  return record;
+}
+
+std::optional<InstallerSettings> DecodeSettingsRecord(std::span<const uint8_t> bytes) {
+  if (bytes.size() != SettingsRecordSize) return std::nullopt;
+  if (!std::equal(SettingsRecordMagic.begin(), SettingsRecordMagic.end(), bytes.begin())) return std::nullopt;
+  if (Crc32Of(bytes.first(SettingsCrcOffset)) != GetLe32(bytes.data() + SettingsCrcOffset)) return std::nullopt;
+  if (GetLe16(bytes.data() + 8) != SettingsRecordVersion) return std::nullopt;
+  InstallerSettings settings;
+  settings.codePage = GetLe16(bytes.data() + 10);
+  if (!KnownCodePage(settings.codePage)) return std::nullopt;
+  const uint8_t links = bytes[LinkExtensionOffset];
+  const uint8_t flags = bytes[FlagsOffset];
+  if (links > 1 || (flags & ~UninstallerFlag) != 0) return std::nullopt;
+  settings.links = links == 1 ? LinkExtension::Lnk : LinkExtension::Pif;
+  settings.uninstaller = (flags & UninstallerFlag) != 0;
+  size_t at = SettingsTextsOffset;
+  const auto texts = TextsOf(settings);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const size_t length = bytes[at++];
+    const TextField& field = TextFields[i];
+    if (length > field.room || (length == 0 && !field.mayBeEmpty) || at + length > SettingsCrcOffset)
+      return std::nullopt;
+    texts[i]->assign(reinterpret_cast<const char*>(bytes.data() + at), length);
+    at += length;
+  }
+  return settings;
+}
+
+std::optional<InstallerSettings> ReadSettingsRecord(InputFile& installer) {
+  SettingsRecord record;
+  if (installer.Size() < PayloadOffset || !installer.Seek(SettingsRecordOffset)) return std::nullopt;
+  int32_t got = 0;
+  while (got < SettingsRecordSize) {
+    const Result<int32_t> n = installer.Read(record.data() + got, SettingsRecordSize - got);
+    if (!n || *n <= 0) return std::nullopt;
+    got += *n;
+  }
+  return DecodeSettingsRecord(record);
+}
+
+}  // namespace szybki

@@ -1,0 +1,69 @@
+// The settings record: the packager's InstallerSettings written into the stub's padding, at a
+// fixed place just before the payload, so an installer is branded without recompiling its stub.
+// An installer without a valid record (none written, or damaged) runs with the defaults.
+//
+// Format notes. All integers are little-endian.
+//
+//   File offset SettingsRecordOffset (PayloadOffset - 512): SettingsRecordSize bytes
+//     +0   8 bytes   SettingsRecordMagic
+//     +8   2 bytes   layout version, SettingsRecordVersion; a reader refuses any other
+//     +10  2 bytes   code page of the texts and of the payload's names (1250, 1251 or 1252)
+//     +12  1 byte    link extension: 0 ".pif", 1 ".lnk"
+//     +13  1 byte    flags: bit 0 writes the uninstaller; the others are 0
+//     +14  2 bytes   0
+//     +16  texts, each a length byte then its bytes, in this order: title, exe, folder, version,
+//          publisher; each at most its Max*Bytes below, title, exe and folder never empty
+//     ...  zeros up to +508
+//     +508 4 bytes   CRC-32 of the bytes +0 .. +507
+//   The stub must end at or before SettingsRecordOffset for a record to be written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "format/installer_settings.h"
+#include "format/payload_format.h"
+#include "platform/error.h"
+#include "platform/file_system.h"
+
+namespace szybki {
+
+inline constexpr int32_t SettingsRecordSize = 512;
+inline constexpr int32_t SettingsRecordOffset = PayloadOffset - SettingsRecordSize;
+inline constexpr std::array<uint8_t, 8> SettingsRecordMagic{0xA7, 'S', 'z', 'U', 's', 't', 'a', 'w'};
+inline constexpr uint16_t SettingsRecordVersion = 1;
+inline constexpr int SettingsTextsOffset = 16;
+inline constexpr int SettingsCrcOffset = SettingsRecordSize - 4;
+
+// The room of each text in the record.
+inline constexpr size_t MaxTitleBytes = 48;
+inline constexpr size_t MaxExeBytes = MaxNameLength;
+inline constexpr size_t MaxFolderBytes = 64;
+inline constexpr size_t MaxVersionBytes = 32;
+inline constexpr size_t MaxPublisherBytes = 64;
+
+static_assert(SettingsTextsOffset + 5 + MaxTitleBytes + MaxExeBytes + MaxFolderBytes + MaxVersionBytes +
+                      MaxPublisherBytes <=
+                  SettingsCrcOffset,
+              "every text fits at its full room");
+
+using SettingsRecord = std::array<uint8_t, SettingsRecordSize>;
+
+// The record of `settings`; an Unsupported error when a text is empty where it may not be or
+// longer than its room, or the code page is not one the installer knows.
+Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings);
+
+// The settings a record holds, or nothing when the bytes are not a valid record (no magic, another
+// layout version, a wrong CRC, a text running past the record or an unknown value).
+std::optional<InstallerSettings> DecodeSettingsRecord(std::span<const uint8_t> bytes);
+
+// The settings of an installer file: the record at SettingsRecordOffset when it is valid, else
+// nothing (a stub without settings, a file too short, a failed read alike).
+std::optional<InstallerSettings> ReadSettingsRecord(InputFile& installer);
+
+// Whether an installer needs a record: its settings differ from the defaults.
+inline bool NeedsSettingsRecord(const InstallerSettings& settings) { return settings != InstallerSettings{}; }
+
+}  // namespace szybki

@@ -1,0 +1,127 @@
+#include "format/settings_record.h"
+
+#include <gtest/gtest.h>
+
+#include "format/crc32.h"
+#include "platform/bytes.h"
+#include "platform/memory_input_file.h"
+
+namespace szybki {
+namespace {
+
+InstallerSettings Branded() {
+  InstallerSettings s;
+  s.title =
+      "Edytor \xA3\xF3"
+      "d\x9F";  // "Edytor Łódź" in Windows-1250
+  s.exe = "BIN\\EDYTOR.EXE";
+  s.folder = "Edytor";
+  s.links = LinkExtension::Lnk;
+  s.uninstaller = true;
+  s.version = "2.1.0";
+  s.publisher = "Firma Sp. z o.o.";
+  s.codePage = 1250;
+  return s;
+}
+
+// A record with one byte changed and its CRC made right again: what only the field checks refuse.
+SettingsRecord Resealed(SettingsRecord record, int offset, uint8_t value) {
+  record[offset] = value;
+  const uint32_t crc = Crc32Of(std::span<const uint8_t>(record.data(), SettingsCrcOffset));
+  PutLe32(record.data() + SettingsCrcOffset, crc);
+  return record;
+}
+
+TEST(SettingsRecord, RoundTripsEveryField) {
+  InstallerSettings longest = Branded();
+  longest.title.assign(MaxTitleBytes, 'T');
+  longest.exe.assign(MaxExeBytes, 'E');
+  longest.folder.assign(MaxFolderBytes, 'F');
+  longest.version.assign(MaxVersionBytes, 'V');
+  longest.publisher.assign(MaxPublisherBytes, 'P');
+  InstallerSettings plain;
+  plain.codePage = 1251;
+  for (const InstallerSettings& settings : {InstallerSettings{}, Branded(), longest, plain}) {
+    const auto record = EncodeSettingsRecord(settings);
+    ASSERT_TRUE(record) << record.error().message;
+    const auto decoded = DecodeSettingsRecord(*record);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, settings);
+  }
+}
+
+TEST(SettingsRecord, OnlyOtherSettingsThanTheDefaultsNeedARecord) {
+  EXPECT_FALSE(NeedsSettingsRecord(InstallerSettings{}));
+  InstallerSettings lnk;
+  lnk.links = LinkExtension::Lnk;
+  EXPECT_TRUE(NeedsSettingsRecord(lnk));
+  EXPECT_TRUE(NeedsSettingsRecord(Branded()));
+}
+
+TEST(SettingsRecord, RefusesWhatItCannotHold) {
+  struct Case {
+    const char* what;
+    void (*change)(InstallerSettings&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty title", [](InstallerSettings& s) { s.title.clear(); }, "the title is empty"},
+      {"empty exe", [](InstallerSettings& s) { s.exe.clear(); }, "the exe is empty"},
+      {"empty folder", [](InstallerSettings& s) { s.folder.clear(); }, "the folder is empty"},
+      {"long title", [](InstallerSettings& s) { s.title.assign(MaxTitleBytes + 1, 'T'); }, "the title has 49 bytes"},
+      {"long exe", [](InstallerSettings& s) { s.exe.assign(MaxExeBytes + 1, 'E'); }, "the exe has 82 bytes"},
+      {"long publisher", [](InstallerSettings& s) { s.publisher.assign(MaxPublisherBytes + 1, 'P'); },
+       "the publisher has 65 bytes"},
+      {"code page", [](InstallerSettings& s) { s.codePage = 437; }, "code page 437"},
+  };
+  for (const Case& c : cases) {
+    InstallerSettings settings = Branded();
+    c.change(settings);
+    const auto record = EncodeSettingsRecord(settings);
+    ASSERT_FALSE(record) << c.what;
+    EXPECT_EQ(record.error().kind, ErrorKind::Unsupported) << c.what;
+    EXPECT_NE(record.error().message.find(c.message), std::string::npos) << c.what << ": " << record.error().message;
+  }
+}
+
+TEST(SettingsRecord, AnythingButAValidRecordGivesNoSettings) {
+  const SettingsRecord good = *EncodeSettingsRecord(Branded());
+  const int titleLength = SettingsTextsOffset;
+  struct Case {
+    const char* what;
+    SettingsRecord bytes;
+  };
+  SettingsRecord flipped = good;
+  flipped[SettingsTextsOffset + 3] ^= 0x20;
+  SettingsRecord noMagic = good;
+  noMagic[0] = 0;
+  const Case cases[] = {
+      {"zeros, as a stub's padding", SettingsRecord{}},
+      {"a changed byte", flipped},
+      {"no magic", noMagic},
+      {"another layout version", Resealed(good, 8, 2)},
+      {"unknown code page", Resealed(good, 10, 0xB5)},
+      {"unknown link extension", Resealed(good, 12, 2)},
+      {"unknown flag", Resealed(good, 13, 0x03)},
+      {"an empty title", Resealed(good, titleLength, 0)},
+      {"a title past its room", Resealed(good, titleLength, MaxTitleBytes + 1)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(DecodeSettingsRecord(c.bytes)) << c.what;
+  EXPECT_FALSE(DecodeSettingsRecord(std::span<const uint8_t>(good.data(), good.size() - 1))) << "short";
+}
+
+TEST(SettingsRecord, IsReadFromItsPlaceInTheInstaller) {
+  std::vector<uint8_t> installer(PayloadOffset + 100, 0);
+  MemoryInputFile plain(installer);
+  EXPECT_FALSE(ReadSettingsRecord(plain));
+  const SettingsRecord record = *EncodeSettingsRecord(Branded());
+  std::copy(record.begin(), record.end(), installer.begin() + SettingsRecordOffset);
+  MemoryInputFile branded(installer);
+  EXPECT_EQ(ReadSettingsRecord(branded), Branded());
+  installer.resize(PayloadOffset - 1);
+  MemoryInputFile cut(installer);
+  EXPECT_FALSE(ReadSettingsRecord(cut));
+}
+
+}  // namespace
+}  // namespace szybki
