@@ -45,6 +45,7 @@ struct PackOptions {
   bool best = false;
   bool quiet = false;
   int codePage = DefaultCodePage;
+  int threads = 0;  // 0: every hardware thread
 };
 
 struct ToLzhOptions {
@@ -142,8 +143,9 @@ EncodeLevel LevelOf(const PackOptions& options) {
 
 Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint8_t>& stub) {
   PackProgress progress(ChooseProgressMode(options.quiet));
-  Status built = BuildInstaller(NativeFileSystem(), options.out, stub, plan,
-                                [&](const BuildCounters& counters) { progress.Update(counters); });
+  Status built = BuildInstaller(
+      NativeFileSystem(), options.out, stub, plan, [&](const BuildCounters& counters) { progress.Update(counters); },
+      InstallerSettings{}, options.threads);
   if (!built) {
     progress.Abandon();
     return built;
@@ -265,6 +267,11 @@ void AddPack(CLI::App& app, int& exitCode) {
   auto fast = pack->add_flag("--fast", options->fast, "Compress faster, a little larger");
   pack->add_flag("--best", options->best, "Compress smallest, slower")->excludes(fast);
   pack->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
+  pack->add_option("--threads", options->threads,
+                   "Compress on N threads (default: every hardware thread; 1: one at a time); the installer's "
+                   "bytes are the same for every N")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
   AddCodePageOption(*pack, options->codePage);
   pack->footer(PackFooter);
   pack->callback([options, &exitCode] { exitCode = RunPack(*options); });
