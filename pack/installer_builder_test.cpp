@@ -183,30 +183,37 @@ TEST_F(InstallerBuilderTest, WritesTheSettingsRecordOnlyForOtherSettings) {
   EXPECT_EQ(empty.error().kind, ErrorKind::Unsupported);
 }
 
-// A folder of many small files of varied real data, with a file past the size made ahead in the
-// middle: small files are made side by side on worker threads, the large one in order.
-void WriteManySmallFiles(const std::filesystem::path& folder) {
+// A folder of many small files of varied real data, with (when `large`) a file past the size
+// made ahead in the middle: small files are made side by side on worker threads, the large one
+// in order.
+void WriteManySmallFiles(const std::filesystem::path& folder, bool large = true) {
   const char* const sources[] = {"GPL-3", "notepad.exe", "user32.dll", "copyrights.txt", "comctl32.dll"};
   for (int i = 0; i < 30; ++i) {
     const Bytes data = testing::CorpusPrefix(sources[i % 5], 1000 + static_cast<size_t>(i) * 3301 % 40000);
     testing::WriteWholeFile(folder / ("d" + std::to_string(i % 4)) / ("f" + std::to_string(i)), data);
   }
   testing::WriteWholeFile(folder / "d1/empty", {});
-  // Past AheadEntryBytes, yet quick at every level: a short period repeated, so long matches.
+  if (!large) return;
+  // Past AheadEntryBytes, yet quick: a short period repeated, so long matches.
   const Bytes period = testing::CorpusPrefix("notepad.exe", 5000);
-  Bytes large;
-  while (large.size() <= static_cast<size_t>(AheadEntryBytes)) large.insert(large.end(), period.begin(), period.end());
-  testing::WriteWholeFile(folder / "d1/large", large);
+  ASSERT_FALSE(period.empty());
+  Bytes repeated;
+  while (repeated.size() <= static_cast<size_t>(AheadEntryBytes))
+    repeated.insert(repeated.end(), period.begin(), period.end());
+  testing::WriteWholeFile(folder / "d1/large", repeated);
 }
 
 // The installer's bytes do not depend on the thread count, at any level: one entry at a time,
-// and small entries made ahead on a few or on more threads than there are entries.
+// and small entries made ahead on a few or on more threads than there are entries. (A large
+// entry's own segments are checked at every level in lzh_encoder_test.cpp; here it is the fast
+// level's only, to keep the test quick.)
 TEST_F(InstallerBuilderTest, ThreadCountDoesNotChangeTheBytes) {
-  WriteManySmallFiles(scratch / "many");
+  WriteManySmallFiles(scratch / "fast", true);
+  WriteManySmallFiles(scratch / "small", false);
   for (const EncodeLevel level : {EncodeLevel::Fast, EncodeLevel::Default, EncodeLevel::Best}) {
     std::optional<Bytes> single;
     for (const int threads : {1, 3, 64}) {
-      auto plan = PlanFolder(scratch / "many", DefaultCodePage, level);
+      auto plan = PlanFolder(scratch / (level == EncodeLevel::Fast ? "fast" : "small"), DefaultCodePage, level);
       ASSERT_TRUE(plan) << plan.error().message;
       ASSERT_TRUE(BuildInstaller(fs, Out, stub, *plan, {}, {}, threads));
       if (!single) {

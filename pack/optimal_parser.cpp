@@ -87,8 +87,9 @@ void OptimalParser::CollectMatches(int64_t start, int64_t end) {
   for (int64_t p = start; p < end; ++p) {
     if (p >= skipUntil) {
       const int room = static_cast<int>(std::min<int64_t>(lzh::MaxMatch, end - p));
-      const int n = settings_.distanceClasses ? finder_.AllByClass(p, room, found)
-                                              : finder_.All(p, room, found, MatchesPerPosition);
+      const int n = settings_.search == MatchSearch::ByClass ? finder_.AllByClass(p, room, found)
+                    : settings_.search == MatchSearch::Deep  ? finder_.Deep(p, room, found, MatchesPerPosition)
+                                                             : finder_.All(p, room, found, MatchesPerPosition);
       matches_.insert(matches_.end(), found, found + n);
       for (int k = 0; k < n; ++k) matchSymbol_.push_back(static_cast<uint8_t>(PositionSymbol(found[k].distance - 1u)));
       const int longest = LongestOf(found, found + n);

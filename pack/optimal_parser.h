@@ -16,11 +16,14 @@
 
 namespace szybki {
 
+// How the matches of a position are collected (match_finder.h): All, AllByClass or Deep.
+enum class MatchSearch { Nearest, ByClass, Deep };
+
 struct OptimalParserSettings {
-  int segmentPasses;     // shortest-path passes over the whole segment
-  int blockPasses;       // passes over each block with its own codes
-  int skipLength;        // positions inside a match this long are not searched
-  bool distanceClasses;  // collect the longest match of every distance class, not only the nearest
+  int segmentPasses;   // shortest-path passes over the whole segment
+  int blockPasses;     // passes over each block with its own codes
+  int skipLength;      // positions inside a match this long are not searched
+  MatchSearch search;  // Deep needs a finder with quadChains
 };
 
 class OptimalParser {
