@@ -30,12 +30,9 @@ class BoundedBuffer final : public OutputStream {
   bool overflowed_ = false;
 };
 
-// Room for the stream of an entry of AheadEntryBytes that does not compress, with its block heads.
-constexpr size_t StreamLimit = 2 * static_cast<size_t>(AheadEntryBytes);
-
-AheadStream MakeStream(EntrySource& entry, int threads) {
+AheadStream MakeStream(EntrySource& entry, int threads, size_t limit) {
   AheadStream stream;
-  BoundedBuffer buffer(stream.bytes, StreamLimit);
+  BoundedBuffer buffer(stream.bytes, limit);
   stream.made = entry.WriteStream(buffer, {}, threads);
   if (buffer.Overflowed()) {
     stream.tooLarge = true;
@@ -46,9 +43,11 @@ AheadStream MakeStream(EntrySource& entry, int threads) {
 
 }  // namespace
 
-AheadEncoder::AheadEncoder(std::span<const std::unique_ptr<EntrySource>> entries, int threads, int64_t budgetBytes)
+AheadEncoder::AheadEncoder(std::span<const std::unique_ptr<EntrySource>> entries, int threads, int64_t budgetBytes,
+                           size_t streamLimit)
     : entries_(entries),
       budget_(budgetBytes),
+      streamLimit_(streamLimit),
       threadsPerEntry_(std::max<int>(1, std::max(threads, 1) / static_cast<int>(std::max<size_t>(entries.size(), 1)))),
       made_(entries.size()) {
   const size_t count = std::min(entries.size(), static_cast<size_t>(std::max(threads, 1)));
@@ -77,7 +76,7 @@ void AheadEncoder::Work() {
     const size_t i = next_++;
     inFlight_ += entries_[i]->UnpackedBytes();
     lock.unlock();
-    auto stream = std::make_unique<AheadStream>(MakeStream(*entries_[i], threadsPerEntry_));
+    auto stream = std::make_unique<AheadStream>(MakeStream(*entries_[i], threadsPerEntry_, streamLimit_));
     lock.lock();
     made_[i] = std::move(stream);
     changed_.notify_all();

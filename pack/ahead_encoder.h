@@ -31,12 +31,17 @@ struct AheadStream {
 
 class AheadEncoder {
  public:
+  // Room for the stream of an entry of AheadEntryBytes that does not compress, with its block heads.
+  static constexpr size_t DefaultStreamLimit = 2 * static_cast<size_t>(AheadEntryBytes);
+
   // Starts workers over `entries`, which must all be Independent(), using `threads` threads in
   // all: one entry per worker while the entries outnumber the threads, else fewer workers whose
   // entries are parsed on a share of the threads each. Planned bytes of the entries being made
   // or waiting to be taken stay within `budgetBytes` (one entry always goes ahead, whatever its
   // size).
-  AheadEncoder(std::span<const std::unique_ptr<EntrySource>> entries, int threads, int64_t budgetBytes);
+  // A stream longer than `streamLimit` bytes is dropped (tooLarge).
+  AheadEncoder(std::span<const std::unique_ptr<EntrySource>> entries, int threads, int64_t budgetBytes,
+               size_t streamLimit = DefaultStreamLimit);
   // Stops the workers after the entries they are making, and waits for them.
   ~AheadEncoder();
   AheadEncoder(const AheadEncoder&) = delete;
@@ -51,6 +56,7 @@ class AheadEncoder {
 
   std::span<const std::unique_ptr<EntrySource>> entries_;
   int64_t budget_;
+  size_t streamLimit_;
   int threadsPerEntry_;
   std::vector<std::unique_ptr<AheadStream>> made_;  // null until made, and again once taken
   std::mutex mutex_;

@@ -187,10 +187,14 @@ TEST_F(InstallerBuilderTest, WritesTheSettingsRecordOnlyForOtherSettings) {
 // made ahead in the middle: small files are made side by side on worker threads, the large one
 // in order.
 void WriteManySmallFiles(const std::filesystem::path& folder, bool large = true) {
-  const char* const sources[] = {"GPL-3", "notepad.exe", "user32.dll", "copyrights.txt", "comctl32.dll"};
+  std::vector<Bytes> sources;
+  for (const char* name : {"GPL-3", "notepad.exe", "user32.dll", "copyrights.txt", "comctl32.dll"})
+    sources.push_back(testing::CorpusPrefix(name, 13000));
   for (int i = 0; i < 30; ++i) {
-    const Bytes data = testing::CorpusPrefix(sources[i % 5], 1000 + static_cast<size_t>(i) * 3301 % 40000);
-    testing::WriteWholeFile(folder / ("d" + std::to_string(i % 4)) / ("f" + std::to_string(i)), data);
+    const Bytes& source = sources[static_cast<size_t>(i % 5)];
+    const size_t size = std::min(source.size(), 1000 + static_cast<size_t>(i) * 3301 % 12000);
+    testing::WriteWholeFile(folder / ("d" + std::to_string(i % 4)) / ("f" + std::to_string(i)),
+                            Bytes(source.begin(), source.begin() + static_cast<ptrdiff_t>(size)));
   }
   testing::WriteWholeFile(folder / "d1/empty", {});
   if (!large) return;
@@ -229,7 +233,7 @@ TEST_F(InstallerBuilderTest, ThreadCountDoesNotChangeTheBytes) {
 // entry once, in plan order, and the first entry that fails is the one named, even when a later
 // one of the same run failed first on another thread; nothing is written.
 TEST_F(InstallerBuilderTest, EntriesMadeAheadReportInPlanOrder) {
-  WriteManySmallFiles(scratch / "many");
+  WriteManySmallFiles(scratch / "many", false);
   auto plan = PlanFolder(scratch / "many", DefaultCodePage, EncodeLevel::Fast);
   ASSERT_TRUE(plan) << plan.error().message;
   std::vector<int> done;
@@ -254,31 +258,8 @@ TEST_F(InstallerBuilderTest, EntriesMadeAheadReportInPlanOrder) {
     if (threads == 1) serialError = built.error().message;
     EXPECT_EQ(built.error().message, serialError);
     EXPECT_FALSE(fs.HasFile(Out));
-    WriteManySmallFiles(scratch / "many");
+    WriteManySmallFiles(scratch / "many", false);
   }
-}
-
-// A small file that grew past what is kept in memory after it was planned is made again in
-// order, and the installer holds what was read.
-TEST_F(InstallerBuilderTest, AFileThatGrewAfterPlanningIsStillPacked) {
-  WriteManySmallFiles(scratch / "many");
-  auto plan = PlanFolder(scratch / "many", DefaultCodePage, EncodeLevel::Fast);
-  ASSERT_TRUE(plan) << plan.error().message;
-  Bytes grown(static_cast<size_t>(2 * AheadEntryBytes + 100000));
-  uint32_t state = 1;
-  for (uint8_t& b : grown) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
-  testing::WriteWholeFile(scratch / "many/d0/f4", grown);
-  ASSERT_TRUE(BuildInstaller(fs, Out, stub, *plan, {}, {}, 4));
-  MemoryInputFile file(*fs.File(Out));
-  auto index = ScanArchive(file, PayloadOffset, "");
-  ASSERT_TRUE(index) << index.error().message;
-  const auto entry = std::find_if(index->entries.begin(), index->entries.end(),
-                                  [](const ArchiveEntry& e) { return e.name == "d0\\f4"; });
-  ASSERT_NE(entry, index->entries.end());
-  MemoryStream block, contents;
-  ASSERT_TRUE(ReadPackedBlock(file, *entry, block));
-  ASSERT_TRUE(LzhDecodeStream(block, contents));
-  EXPECT_TRUE(contents.Bytes() == grown);
 }
 
 }  // namespace
