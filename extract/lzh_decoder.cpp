@@ -1,11 +1,12 @@
 // The -lh5- decoder: a bit reader refilled a machine word at a time from pieces of the file read
 // through one fixed buffer, canonical Huffman codes looked up through a direct table (12 bits for
-// literal/length, 8 for the others) with a small tree for longer codes, and an 8192-byte window
-// that is at once the sliding dictionary and the chunk, into which matches are copied a word at a
-// time where that gives the same bytes.
+// literal/length, 8 for the others) with a small tree for longer codes, and a window that holds
+// the previous 8192-byte chunk (the sliding dictionary) before the chunk being decoded, into which
+// matches are copied a word at a time.
 #include "extract/lzh_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -52,8 +53,8 @@ Status Damaged(const std::string& what) { return Fail(ErrorKind::Damaged, "damag
 //              next byte in at BitCount never changes a bit already there.
 //   Refill guarantee: BitCount is at least 16 whenever a code is looked up, the view then being
 //   exactly the next 16 bits.
-//   Pieces: Input points at the current piece of the stream (in the BoundedReader's buffer),
-//   InputEnd bytes of it, InputPos the next to take. Bytes are taken freely within a piece, but
+//   Pieces: Input points at the next byte to take of the current piece of the stream (in the
+//   BoundedReader's buffer), InputEnd just past the piece. Bytes are taken freely within a piece, but
 //   the next piece is read only when fewer than 16 bits are left: exactly when a 16-bit reader
 //   fed byte by byte would need the piece's first byte, so the file is read in the same pieces
 //   at the same points and left at the same position. A piece that cannot be read ends the
@@ -77,8 +78,7 @@ struct BitCursor {
   BitWord BitBuffer = 0;
   unsigned BitCount = 0;
   const uint8_t* Input = nullptr;
-  unsigned InputPos = 0;
-  unsigned InputEnd = 0;
+  const uint8_t* InputEnd = nullptr;
 
   unsigned View() const { return static_cast<unsigned>(BitBuffer >> (WordBits - ViewBits)); }
   // The next n bits (1 to 16) as a number.
@@ -95,13 +95,12 @@ struct BitCursor {
   // next byte that fits is let in uncounted (see the bit reader's invariant). False when the
   // piece has less than a word left.
   bool RefillFromPiece() {
-    if (InputEnd - InputPos < sizeof(BitWord)) return false;
+    if (InputEnd - Input < static_cast<ptrdiff_t>(sizeof(BitWord))) return false;
     BitWord word;
-    std::memcpy(&word, Input + InputPos, sizeof word);
+    std::memcpy(&word, Input, sizeof word);
     BitBuffer |= BigEndian(word) >> BitCount;
-    unsigned taken = (WordBits - 1 - BitCount) / 8;
-    InputPos += taken;
-    BitCount += taken * 8;
+    Input += (WordBits - 1 - BitCount) / 8;
+    BitCount |= WordBits - 8;  // BitCount + 8 * the bytes taken: the same low three bits, topped up
     return true;
   }
   static BitWord BigEndian(BitWord word) {
@@ -166,9 +165,9 @@ class Decoder {
   bool StartBlock();
   int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
   unsigned DecodePosition(BitCursor& bits);
-  int CopyMatch(uint8_t* window, int r, int count);
-  int CopyNewMatch(uint8_t* window, int r, int distance, int length, int count, int limit);
-  Status DecodeChunk(int count, uint8_t* __restrict window);
+  void BuildDistanceTable();
+  unsigned DecodeDistance(BitCursor& bits);
+  Status DecodeChunk(int count, uint8_t* __restrict window, int at);
   Status DecodeToFile();
 
   int32_t UnpackedSize = 0;
@@ -176,16 +175,16 @@ class Decoder {
   InputFile& PackedFile;       // at the block's start: the prefix, then the bit stream
   BoundedReader PackedStream;  // the bit stream; its Left() is the format's PackedLeft
   OutputStream& OutputFile;
-  BitCursor Reader;  // BitBuffer, PendingByte, PendingBits and InputPos of the format
+  BitCursor Reader;  // BitBuffer, PendingByte, PendingBits and InputPos (Input) of the format
   uint16_t* LeftChild = nullptr;
   uint16_t* RightChild = nullptr;
   uint16_t ShortTable[ShortTableSize] = {};
+  uint32_t DistanceTable[ShortTableSize] = {};  // the position code, as DistanceEntry values
   uint8_t ShortLengths[ShortLengthsSize] = {};
   uint16_t* LiteralTable = nullptr;
   uint8_t* LiteralLengths = nullptr;
   uint16_t BlockCodesLeft = 0;
-  uint16_t CopyPos = 0;
-  int16_t MatchLeft = 0;
+  int Carried = 0;  // bytes of the next chunk a match has already written
 
   uint32_t BytesPastEnd = 0;  // zero bytes handed out after the stream's last byte
   int64_t Written = 0;        // bytes of the file handed to OutputFile
@@ -216,7 +215,8 @@ Status Decoder::AllocDecoderState() {
   std::memset(ShortTable, 0, sizeof ShortTable);
   std::memset(ShortLengths, 0, sizeof ShortLengths);
   Reader = BitCursor{};
-  BlockCodesLeft = CopyPos = 0;
+  BlockCodesLeft = 0;
+  Carried = 0;
   BytesPastEnd = 0;
   Written = 0;
   return {};
@@ -234,11 +234,11 @@ void Decoder::FreeDecoderState() {
 // The next byte of the stream, reading the next piece when the current one is used up; 0 past
 // the stream's end, or past a piece that could not be read.
 uint8_t Decoder::ReadPackedByte(BitCursor& bits) {
-  if (bits.InputPos == bits.InputEnd && !RefillInput(bits)) {
+  if (bits.Input == bits.InputEnd && !RefillInput(bits)) {
     ++BytesPastEnd;
     return 0;
   }
-  return bits.Input[bits.InputPos++];
+  return *bits.Input++;
 }
 
 // False at the stream's end, and when the file fails to give the piece (why, in ReadStatus).
@@ -250,8 +250,7 @@ bool Decoder::RefillInput(BitCursor& bits) {
     return false;
   }
   bits.Input = piece->data();
-  bits.InputPos = 0;
-  bits.InputEnd = static_cast<unsigned>(piece->size());
+  bits.InputEnd = piece->data() + piece->size();
   return true;
 }
 
@@ -272,7 +271,7 @@ inline void Decoder::Refill(BitCursor& bits) {
 // the end, only as far as the 16 bits in view need them. The cursor goes by value, so that the
 // decoding loop's copy of it can stay in registers.
 __attribute__((noinline)) BitCursor Decoder::RefillSlowly(BitCursor bits) {
-  while (bits.BitCount <= WordBits - 8 && bits.InputPos < bits.InputEnd) bits.AddByte(bits.Input[bits.InputPos++]);
+  while (bits.BitCount <= WordBits - 8 && bits.Input < bits.InputEnd) bits.AddByte(*bits.Input++);
   while (bits.BitCount < ViewBits) bits.AddByte(ReadPackedByte(bits));
   return bits;
 }
@@ -329,6 +328,17 @@ void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t m
   *slot = static_cast<uint16_t>(s);
 }
 
+// The table slots of one code: a run of `count` entries (a power of two) that starts at a multiple
+// of it, so a run of four or more is whole aligned 8-byte words.
+inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry) {
+  if (count < 4) {
+    for (uint32_t i = 0; i < count; ++i) at[i] = entry;
+    return;
+  }
+  const uint64_t four = entry * 0x0001000100010001ull;
+  for (uint32_t i = 0; i < count; i += 4) std::memcpy(at + i, &four, sizeof four);
+}
+
 // Builds the direct table of a canonical code and the trees below it for longer codes. The
 // lengths must fill the code space exactly: only a complete prefix code keeps every table entry
 // inside its table and the trees within symbolCount - 1 nodes.
@@ -352,8 +362,7 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
     int len = lengths[s];
     if (len == 0) continue;
     if (len <= tableBits) {
-      auto entry = static_cast<uint16_t>(s | len << EntryLengthShift);
-      std::fill(table + start[len], table + start[len] + weight[len], entry);
+      FillEntries(table + start[len], weight[len], static_cast<uint16_t>(s | len << EntryLengthShift));
     } else {
       uint16_t* slot = &table[start[len] >> (16 - tableBits)];
       PlaceLongCode(slot, start[len], len - tableBits, 1u << (15 - tableBits), nextNode, s);
@@ -473,7 +482,9 @@ Status Decoder::ReadBlockHead() {
   auto codeLengths = ReadShortLengths(CodeLengthSymbols, CodeLengthCountBits, CodeLengthZeroRunIndex);
   if (!codeLengths) return codeLengths;
   if (auto literals = ReadLiteralLengths(); !literals) return literals;
-  return ReadShortLengths(PositionSymbols, PositionCountBits, -1);
+  if (auto positions = ReadShortLengths(PositionSymbols, PositionCountBits, -1); !positions) return positions;
+  BuildDistanceTable();
+  return {};
 }
 
 // ---- symbols and chunks ------------------------------------------------------------------
@@ -509,104 +520,123 @@ __attribute__((noinline)) bool Decoder::StartBlock() {
   return (1u << (j - 1)) + extra;
 }
 
-// Copies the match under way, byte by byte and forwards (a distance shorter than the length
-// repeats what it has just written), until it ends or the chunk is full. Returns the new r.
-int Decoder::CopyMatch(uint8_t* window, int r, int count) {
-  int n = count - r < MatchLeft ? count - r : MatchLeft;
-  int pos = CopyPos;
-  if (pos + n <= WindowSize) {
-    const uint8_t* from = window + pos;
-    uint8_t* to = window + r;
-    for (int i = 0; i < n; ++i) to[i] = from[i];
-    pos = (pos + n) & WindowMask;
-  } else {
-    for (int i = 0; i < n; ++i) {
-      window[r + i] = window[pos];
-      pos = (pos + 1) & WindowMask;
-    }
+// A distance in one lookup: the entry for the next 8 bits of the position code gives, for a code
+// the table resolves, the distance its symbol starts at, how many extra bits follow the code, and
+// the bits of code and extra bits together; a longer code is marked for the two-step path.
+constexpr unsigned DistanceBitsMask = 31;
+constexpr unsigned DistanceExtraShift = 5;
+constexpr unsigned DistanceLong = 1u << 9;
+constexpr unsigned DistanceBaseShift = 16;
+
+// What a position symbol contributes to its DistanceEntry, the code's own bits aside.
+constexpr std::array<uint32_t, PositionSymbols> MakeSymbolDistances() {
+  std::array<uint32_t, PositionSymbols> d{};
+  for (unsigned s = 0; s < PositionSymbols; ++s) {
+    unsigned extra = s <= 1 ? 0 : s - 1;
+    unsigned first = (s <= 1 ? s : 1u << extra) + 1;
+    d[s] = first << DistanceBaseShift | extra << DistanceExtraShift | extra;
   }
-  CopyPos = static_cast<uint16_t>(pos);
-  MatchLeft = static_cast<int16_t>(MatchLeft - n);
-  return r + n;
+  return d;
+}
+constexpr std::array<uint32_t, PositionSymbols> SymbolDistances = MakeSymbolDistances();
+
+void Decoder::BuildDistanceTable() {
+  for (int i = 0; i < ShortTableSize; ++i) {
+    unsigned s = ShortTable[i] & EntrySymbolMask;
+    DistanceTable[i] = s < static_cast<unsigned>(PositionSymbols)
+                           ? SymbolDistances[s] + (ShortTable[i] >> EntryLengthShift)
+                           : DistanceLong;
+  }
 }
 
-// A whole match, 8 bytes at a time, where that gives the same bytes as the byte-by-byte copy:
-// the source lies at least 8 bytes behind the destination, or anywhere ahead of it (a match that
-// reaches into the previous chunk), so every word is read before any of its bytes is rewritten.
-// The last word may run up to 7 bytes past the match; those bytes still hold the window's
-// history (a later match of distance 8185 to 8192 may read them), so they are saved and put back.
-// The caller keeps the source and the destination, and 8 bytes past each, inside the window.
-inline void CopyWords(uint8_t* to, const uint8_t* from, int n) {
-  uint64_t saved;
-  std::memcpy(&saved, to + n, sizeof saved);
-  for (int i = 0; i < n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, from + i, sizeof word);
-    std::memcpy(to + i, &word, sizeof word);
-  }
-  std::memcpy(to + n, &saved, sizeof saved);
+// The match distance (1 to 8192): in one step when the bits in hand hold the code and its extra
+// bits, else code and extra bits each after the refill they may need.
+[[gnu::always_inline]] inline unsigned Decoder::DecodeDistance(BitCursor& bits) {
+  if (bits.BitCount < ViewBits) Refill(bits);
+  const uint32_t entry = DistanceTable[bits.Top(ShortTableBits)];
+  const unsigned total = entry & DistanceBitsMask;
+  if ((entry & DistanceLong) != 0 || total > bits.BitCount) [[unlikely]]
+    return DecodePosition(bits) + 1;
+  const unsigned extra = (entry >> DistanceExtraShift) & 15;
+  const auto top = static_cast<uint32_t>((bits.BitBuffer >> 32) >> (32 - total));
+  bits.Drop(total);
+  return (entry >> DistanceBaseShift) + (top & ((1u << extra) - 1));
 }
 
-// A whole match closer than 8 bytes, inside the chunk: it repeats its last d bytes, a run of
-// one byte when d is 1.
-inline void CopyRepeating(uint8_t* to, int d, int n) {
+// The window: the sliding dictionary (WindowSize bytes, zeros before the file's first chunk),
+// then room for WindowChunks chunks decoded one after the other, then room for a match that runs
+// past the last chunk's end and for the last word of a word copy. Every match source then lies at
+// a plain index below the destination, with no wrap-around; the bytes a match brings past its
+// chunk's end are the next chunk's first bytes. When the room is used up, the last chunk and what
+// ran past it slide down to the front.
+constexpr int WindowChunks = 8;
+constexpr int WindowSlack = MaxMatch + 32;
+constexpr int WindowBytes = (1 + WindowChunks) * WindowSize + WindowSlack;
+
+// Distance d < 8 repeats with period d, so also with period RepeatStep[d] >= 8, a whole multiple
+// of d: past the first RepeatStep[d] bytes a match copies whole words from that far back.
+constexpr uint8_t RepeatStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+inline void CopyWord(uint8_t* to, const uint8_t* from) {
+  uint64_t word;
+  std::memcpy(&word, from, sizeof word);
+  std::memcpy(to, &word, sizeof word);
+}
+
+inline void CopyWords16(uint8_t* to, const uint8_t* from) {
+  uint8_t words[16];
+  std::memcpy(words, from, sizeof words);
+  std::memcpy(to, words, sizeof words);
+}
+
+// A match of n bytes at distance d to `to`, with the bytes of a byte-by-byte forward copy (a
+// distance shorter than the length repeats what it has just written). Each word is read only
+// after every byte it holds is final; the last word may write up to 15 bytes past the match, into
+// the part of the window that is yet to be decoded.
+[[gnu::always_inline]] inline void CopyMatch(uint8_t* to, int d, int n) {
+  if (d >= 16) {
+    const uint8_t* from = to - d;
+    CopyWords16(to, from);
+    for (int i = 16; i < n; i += 16) CopyWords16(to + i, from + i);
+    return;
+  }
+  if (d >= 8) {
+    const uint8_t* from = to - d;
+    CopyWord(to, from);
+    CopyWord(to + 8, from + 8);
+    for (int i = 16; i < n; i += 8) CopyWord(to + i, from + i);
+    return;
+  }
   if (d == 1) {
     std::memset(to, to[-1], static_cast<size_t>(n));
     return;
   }
-  for (int i = 0; i < n; ++i) to[i] = to[i - d];
+  const int step = RepeatStep[d];
+  const int head = n < step ? n : step;
+  for (int i = 0; i < head; ++i) to[i] = to[i - d];
+  for (int i = head; i < n; i += 8) CopyWord(to + i, to + i - step);
 }
 
-// How DecodeChunk copies a match of n bytes at distance d to window index r: by CopyWords when
-// the source lies at least 8 bytes behind r, or, reaching into the previous chunk, ahead of r
-// with room after it; by CopyRepeating when it lies closer behind; else by CopyMatch, which
-// also carries a match over the chunk's end. The limit is the chunk's count, but 8 bytes short
-// of the window's end.
-enum class MatchCopy { Words, Repeating, Carried };
-
-inline MatchCopy ChooseMatchCopy(int d, int r, int n, int limit) {
-  int from = r - d;
-  if (r + n > limit) return MatchCopy::Carried;
-  if (from >= 0) return d >= 8 ? MatchCopy::Words : MatchCopy::Repeating;
-  return from + n + 8 <= 0 ? MatchCopy::Words : MatchCopy::Carried;
-}
-
-// A match just decoded: copied whole, by words or in place, when it ends inside the chunk;
-// otherwise through MatchLeft and CopyPos, which carry it over the chunk's end. Returns the new r.
-[[gnu::always_inline]] inline int Decoder::CopyNewMatch(uint8_t* window, int r, int distance, int length, int count,
-                                                        int limit) {
-  MatchCopy how = ChooseMatchCopy(distance, r, length, limit);
-  if (how != MatchCopy::Carried) {
-    if (how == MatchCopy::Words) {
-      CopyWords(window + r, window + ((r - distance) & WindowMask), length);
-    } else {
-      CopyRepeating(window + r, distance, length);
-    }
-    return r + length;
-  }
-  MatchLeft = static_cast<int16_t>(length);
-  CopyPos = static_cast<uint16_t>((r - distance) & WindowMask);
-  return CopyMatch(window, r, count);
-}
-
+// Decodes the chunk of `count` bytes at window + at, after the Carried bytes a match
+// already brought into it; Carried then holds how many bytes the chunk's last match ran past it.
 // The window is only reached through `window` here; saying so (restrict) lets the compiler keep
 // the tables' addresses in registers across the byte stores.
-Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
-  int r = 0;
-  if (MatchLeft > 0) {
-    r = CopyMatch(window, r, count);
-    if (r == count) return {};
+Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
+  uint8_t* const out = window + at;
+  int r = Carried;
+  if (r >= count) {
+    Carried = r - count;
+    return {};
   }
   BitCursor bits = Reader;
   uint16_t codesLeft = BlockCodesLeft;
-  const int limit = count < WindowSize - 8 ? count : WindowSize - 8;
   for (;;) {
     TopUp(bits);
     int c = DecodeLiteral(bits, codesLeft);
     if (c < 0) return BlockHeadStatus;
     // Literals: as many as the bits in hand cover without a refill, within the block.
     while (c <= 255) {
-      window[r++] = static_cast<uint8_t>(c);
+      out[r++] = static_cast<uint8_t>(c);
       if (r == count) goto chunkFull;
       if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
       codesLeft = static_cast<uint16_t>(codesLeft - 1);
@@ -614,9 +644,10 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window) {
     }
     {
       int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
-      int distance = static_cast<int>(DecodePosition(bits)) + 1;
-      r = CopyNewMatch(window, r, distance, length, count, limit);
-      if (r == count) break;
+      int distance = static_cast<int>(DecodeDistance(bits));
+      CopyMatch(out + r, distance, length);
+      r += length;
+      if (r >= count) break;
     }
   nextSymbol:;
   }
@@ -624,24 +655,33 @@ chunkFull:
   if (bits.BitCount < ViewBits) Refill(bits);
   Reader = bits;
   BlockCodesLeft = codesLeft;
+  Carried = r - count;
   return {};
 }
 
-// A match that reaches before the file's first byte copies zeros: the window starts zeroed, so
-// the output never depends on memory left over from elsewhere.
+// A match that reaches before the file's first byte copies zeros: the dictionary starts zeroed,
+// and every other byte of the window is written before it is read, so the output never depends on
+// memory left over from elsewhere.
 Status Decoder::DecodeToFile() {
-  std::unique_ptr<uint8_t[]> SlideWindow(new (std::nothrow) uint8_t[WindowSize]());
-  if (!SlideWindow) return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's window");
+  std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[WindowBytes]);
+  if (!window) return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's window");
+  std::memset(window.get(), 0, WindowSize);
   InitBitReader();
   BlockCodesLeft = 0;
-  MatchLeft = 0;
+  Carried = 0;
+  int at = WindowSize;
   for (int32_t remaining = UnpackedSize; remaining > 0;) {
     int n = remaining < WindowSize ? remaining : WindowSize;
-    if (auto chunk = DecodeChunk(n, SlideWindow.get()); !chunk) return chunk;
+    if (auto chunk = DecodeChunk(n, window.get(), at); !chunk) return chunk;
     if (Status input = CheckInput(); !input) return input;
-    if (auto write = OutputFile.Write(SlideWindow.get(), n); !write) return write;
+    if (auto write = OutputFile.Write(window.get() + at, n); !write) return write;
     Written += n;
     remaining -= n;
+    at += n;  // only a whole chunk has a successor
+    if (at == WindowBytes - WindowSlack) {
+      std::memmove(window.get(), window.get() + at - WindowSize, static_cast<size_t>(WindowSize + Carried));
+      at = WindowSize;
+    }
   }
   return {};
 }

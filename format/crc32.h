@@ -21,6 +21,18 @@ class Crc32 {
   uint32_t state_ = 0xFFFFFFFFu;
 };
 
+// The ways of folding bytes into a running CRC-32 state (the register before the final xor), for
+// the tests that hold them against each other: byte at a time (the definition), eight bytes per
+// step through eight tables (not in the Windows builds), and carry-less multiplication (x86 with
+// PCLMULQDQ and SSE4.1, chosen at run time). Crc32::Update uses the fastest the machine has.
+namespace crc32_forms {
+uint32_t Bytewise(uint32_t state, const uint8_t* data, size_t n);
+uint32_t Sliced(uint32_t state, const uint8_t* data, size_t n);
+bool CarrylessAvailable();
+// Only where CarrylessAvailable().
+uint32_t Carryless(uint32_t state, const uint8_t* data, size_t n);
+}  // namespace crc32_forms
+
 inline uint32_t Crc32Of(std::span<const uint8_t> data) {
   Crc32 crc;
   crc.Update(data);
