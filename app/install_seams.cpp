@@ -26,13 +26,13 @@ FatalErrorBox fatalBox(texts::FatalCaption);
 
 }  // namespace
 
-const InstallTexts& TForm1::InstallSeamsOfForm::Texts() { return InstallTextsOfStub; }
-
-// Windows answers for a root directory with its backslash ("C:\", "\\srv\pub\"); with no drive
-// in the text it answers for the current directory's.
-bool TForm1::InstallSeamsOfForm::IsOpticalDrive(const std::string& root) {
+bool IsOnOpticalDrive(const std::string& root) {
   return GetDriveTypeA(root.empty() ? nullptr : root.c_str()) == DRIVE_CDROM;
 }
+
+const InstallTexts& TForm1::InstallSeamsOfForm::Texts() { return InstallTextsOfStub; }
+
+bool TForm1::InstallSeamsOfForm::IsOpticalDrive(const std::string& root) { return IsOnOpticalDrive(root); }
 
 // While it runs the dialog's messages are handled: Install is ignored and a close request waits.
 Result<bool> TForm1::InstallSeamsOfForm::Extract(const std::string& folder) {

@@ -9,6 +9,10 @@
 
 namespace szybki::app {
 
+// Windows answers for a root directory with its backslash ("C:\", "\\srv\pub\"); with no drive
+// in the text it answers for the current directory's.
+bool IsOnOpticalDrive(const std::string& root);
+
 class TForm1::InstallSeamsOfForm final : public InstallSeams {
  public:
   explicit InstallSeamsOfForm(TForm1& form) : form_(form) {}

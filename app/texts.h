@@ -56,4 +56,41 @@ inline constexpr const char* Unpacking = "Rozpakowywanie pliku nr: ";
 inline constexpr const char* Unpacked = "Rozpakowywanie ukończone.";
 inline constexpr const char* Refused = "Hasło nie jest poprawne lub archiwum jest uszkodzone!";
 
+// The switches, shown for /? and, after the reason, for a malformed command line; caption ErrorCaption.
+inline constexpr const char* Switches =
+    "Przełączniki instalatora:\n\n"
+    "/S\tinstalacja bez okien i pytań, do proponowanego folderu, z oboma skrótami\n"
+    "/D=FOLDER\tfolder docelowy; ostatni w wierszu, może zawierać spacje, bez cudzysłowów\n"
+    "/NOSTARTMENU\tbez skrótu w Menu Start\n"
+    "/NODESKTOP\tbez ikony na pulpicie\n"
+    "/LOG=PLIK\tprzebieg instalacji zapisany w pliku (UTF-8)\n"
+    "/?\tta lista\n\n"
+    "Kod wyjścia po /S: 0 zainstalowano, 1 uszkodzone dane, 2 odmowa (napęd optyczny, niebezpieczne "
+    "lub nierozpoznane archiwum, błędny wiersz poleceń), 3 błąd systemu plików lub powłoki.";
+// Why a command line is refused, in the order of CommandLineFault: the text before the word
+// concerned and the text after it (the word is left out where there is none).
+inline constexpr const char* CommandLineFaults[][2] = {
+    {"Nieznany przełącznik „", "”."},
+    {"Brak wartości po „", "”."},
+    {"Przełącznik „", "” podano dwa razy."},
+    {"Po „", "FOLDER” nie może być nic więcej."},
+    {"Folder po /D= podaje się bez cudzysłowów: „", "”."},
+    {"Cudzysłów nie jest zamknięty: „", "”."},
+    {"Przełącznik „", "” działa tylko razem z /S."},
+    {"Wiersz poleceń zawiera znaki spoza strony kodowej systemu.", ""},
+};
+// The unattended run's log: the beginning of each kind of line.
+inline constexpr const char* LogFile = "plik: ";
+inline constexpr const char* LogLink = "skrót: ";
+inline constexpr const char* LogFailure = "błąd: ";
+inline constexpr const char* LogDetail = "szczegóły: ";
+inline constexpr const char* LogExitCode = "kod wyjścia: ";
+// Where the dialog shows "Niestabilność SYSTEMU!" for a link with no folder.
+inline constexpr const char* NoShellFolderLogged[2] = {
+    "Niestabilność SYSTEMU! Rejestr nie podaje folderu Programy ani Menu Start.",
+    "Niestabilność SYSTEMU! Rejestr nie podaje folderu pulpitu."};
+// Memory run out in the unattended run: the log's last lines, UTF-8, ready to write.
+inline constexpr const char* OutOfMemoryLogged =
+    "błąd: Za mało pamięci, aby dokończyć instalację.\r\nkod wyjścia: 3\r\n";
+
 }  // namespace szybki::app::texts

@@ -71,11 +71,14 @@ std::vector<std::string> FolderComponents(std::string_view rest) {
 
 // Nothing below the target may be a link: a folder or file replaced by one would carry the
 // write elsewhere.
-Status CheckNoLinksBelow(FileSystem& fs, const std::string& target, const std::vector<std::string>& components) {
+// The first `checked` components are known to be no links already.
+Status CheckNoLinksBelow(FileSystem& fs, const std::string& target, const std::vector<std::string>& components,
+                         size_t checked = 0) {
   std::string path = target;
-  for (const std::string& component : components) {
+  for (size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
     path += component;
-    if (fs.IsLink(path)) {
+    if (i >= checked && fs.IsLink(path)) {
       return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a symbolic link, nothing is written through it",
                                        path, FileAction::Write, ErrorReason::IsLink));
     }
@@ -99,9 +102,18 @@ std::vector<std::string> LocalComponents(const ExtractEnvironment& env, const Ar
 }
 
 // Links are looked for ahead of the first write too, so that a link anywhere stops the whole run.
+// The folders an entry shares with the one before it were looked at for that one: each file system
+// query costs (under Wine most of all), and entries come sorted, folder by folder.
 Status CheckNoLinksForAny(const ExtractEnvironment& env, const std::string& target, const ArchiveIndex& index) {
+  std::vector<std::string> previous;
   for (const ArchiveEntry& entry : index.entries) {
-    if (Status links = CheckNoLinksBelow(env.fs, target, LocalComponents(env, entry)); !links) return links;
+    std::vector<std::string> components = LocalComponents(env, entry);
+    size_t shared = 0;
+    while (shared + 1 < components.size() && shared + 1 < previous.size() && components[shared] == previous[shared]) {
+      ++shared;
+    }
+    if (Status links = CheckNoLinksBelow(env.fs, target, components, shared); !links) return links;
+    previous = std::move(components);
   }
   return {};
 }
@@ -125,7 +137,8 @@ struct Extraction {
 // The folders of an entry from the target down, each opened below the one before it and never
 // through a link: a folder swapped for a link after the checks above is refused, not followed, and
 // nothing below the target is reached by a path resolved a second time. All of them stay open
-// until the file is written (Windows then refuses to rename them meanwhile).
+// until the file is written, and those the next entry shares until its file is written too
+// (Windows refuses to rename or remove them meanwhile).
 // A fixed array rather than a vector: the installer stub counts its bytes. A name of at most 81
 // bytes has at most 41 components.
 struct FolderChain {
@@ -135,18 +148,37 @@ struct FolderChain {
   Folder& Last() { return *folders[size - 1]; }
 };
 
+// The first `keep` folders of `chain` (the target and the entry's first folders) are those of
+// the entry before, which this one shares and which stay open; the rest are closed, deepest first,
+// and this entry's own are opened below them.
 Status OpenEntryFolders(FileSystem& fs, const std::string& target, const std::vector<std::string>& components,
-                        FolderChain& chain) {
+                        FolderChain& chain, size_t keep = 0) {
   // The name rule (format/entry_name.h) refuses empty names and components: 1 to MaxDepth of them.
   if (components.empty() || components.size() > FolderChain::MaxDepth)
     return Fail(ErrorKind::Unsafe, "is not a file name");
-  Result<std::unique_ptr<Folder>> folder = fs.OpenFolder(target);
-  for (size_t i = 0; folder; ++i) {
+  while (chain.size > keep) chain.folders[--chain.size].reset();
+  if (chain.size == 0) {
+    Result<std::unique_ptr<Folder>> folder = fs.OpenFolder(target);
+    if (!folder) return std::unexpected(folder.error());
     chain.folders[chain.size++] = std::move(*folder);
-    if (i + 1 >= components.size()) return {};
-    folder = chain.Last().OpenFolderBelow(components[i]);
   }
-  return std::unexpected(folder.error());
+  while (chain.size < components.size()) {
+    Result<std::unique_ptr<Folder>> folder = chain.Last().OpenFolderBelow(components[chain.size - 1]);
+    if (!folder) return std::unexpected(folder.error());
+    chain.folders[chain.size++] = std::move(*folder);
+  }
+  return {};
+}
+
+// How many folders of the open chain of the entry before (`previous`, its components) this entry
+// shares: the target, if open, and the folders both entries' names begin with.
+size_t SharedFolders(const FolderChain& chain, const std::vector<std::string>& previous,
+                     const std::vector<std::string>& components) {
+  size_t keep = std::min<size_t>(chain.size, 1);
+  while (keep > 0 && keep < chain.size && keep < components.size() && previous[keep - 1] == components[keep - 1]) {
+    ++keep;
+  }
+  return keep;
 }
 
 // A link at the file's own name was refused by the checks; one put there since is replaced by the
@@ -158,24 +190,37 @@ Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, c
 
 // An entry's folders from the target down, its file's name in the last of them. The target itself is made the way
 // the installer always made it (ForceDirectoryPath); what lies below it is made through its folders.
-Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain& folders, std::string& fileName) {
+// With `previous` (the components of the entry before, whose folders are still open in `folders`),
+// the folders both share are kept open: held open, they cannot have been removed or swapped for a
+// link since, so they need no second look, nor does the target.
+Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain& folders, std::string& fileName,
+                     std::string& path, std::vector<std::string>* previous = nullptr) {
   std::vector<std::string> components = LocalComponents(x.env, entry);
-  if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components); !links) return links;
-  const std::string path = x.target + JoinNative(components);
-  if (!x.env.fs.FolderExists(x.target)) ForceDirectoryPath(x.env, x.target);
-  Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders);
+  const size_t keep = previous ? SharedFolders(folders, *previous, components) : 0;
+  if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components, keep > 0 ? keep - 1 : 0); !links) return links;
+  path = x.target + JoinNative(components);
+  if (keep == 0 && !x.env.fs.FolderExists(x.target)) ForceDirectoryPath(x.env, x.target);
+  Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders, keep);
   if (!opened && opened.error().kind == ErrorKind::Io) opened.error().path = path;  // the file the user knows
   if (!opened) return opened;
+  if (previous) *previous = components;
   fileName = std::move(components.back());
   return {};
 }
 
+// The folders of the entry last written, kept open for the next one.
+struct OpenFolders {
+  FolderChain chain;
+  std::vector<std::string> components;
+};
+
 // One entry: its folders, then its file, decoded straight from the installer.
-Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry) {
-  FolderChain folders;
-  std::string name;
-  if (Status opened = OpenFoldersOf(x, entry, folders, name); !opened) return opened;
-  return WriteEntryFile(x.env.fs, folders.Last(), name, entry, x.executable);
+Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry, StatusLabel& label, OpenFolders& open) {
+  std::string name, path;
+  if (Status opened = OpenFoldersOf(x, entry, open.chain, name, path, &open.components); !opened) return opened;
+  if (Status written = WriteEntryFile(x.env.fs, open.chain.Last(), name, entry, x.executable); !written) return written;
+  label.ShowWritten(path);
+  return {};
 }
 
 std::unexpected<Error> EntryFailed(const Error& error, int number, const ArchiveEntry& entry) {
@@ -183,12 +228,13 @@ std::unexpected<Error> EntryFailed(const Error& error, int number, const Archive
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {
+  OpenFolders open;
   int number = 0;
   for (const ArchiveEntry& entry : index.entries) {
     ++number;
     label.ShowUnpacking(number, index.fileCount);
     x.env.pump.ProcessMessages();
-    if (Status done = ExtractEntry(x, entry); !done) return EntryFailed(done.error(), number, entry);
+    if (Status done = ExtractEntry(x, entry, label, open); !done) return EntryFailed(done.error(), number, entry);
   }
   return {};
 }
@@ -198,6 +244,7 @@ struct PendingEntry final : DecodeJob {
   const ArchiveEntry* entry = nullptr;
   int number = 0;
   FolderChain folders;
+  std::string path;  // the file's own, once in place
   TemporaryFile temporary;
   Status decoded;
   void Run(InputFile& installer) override { decoded = DecodeEntry(*entry, installer, *temporary.file); }
@@ -225,6 +272,8 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     if (ok) {
       if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
         ok = EntryFailed(done.error(), p.number, *p.entry);
+      } else {
+        label.ShowWritten(p.path);
       }
     } else {
       (void)FinishTemporary(p.folders.Last(), p.temporary, Fail(ErrorKind::Damaged, "an earlier entry failed"));
@@ -245,7 +294,7 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     p->entry = &entry;
     p->number = number;
     std::string name;
-    Status opened = OpenFoldersOf(x, entry, p->folders, name);
+    Status opened = OpenFoldersOf(x, entry, p->folders, name, p->path);
     if (opened) {
       Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), name);
       if (temporary) p->temporary = std::move(*temporary);

@@ -44,7 +44,9 @@ class RecordingLabel final : public StatusLabel {
   }
   void ShowUnpacked() override { captions.push_back(Done); }
   void ShowRefused() override { captions.push_back(Failure); }
+  void ShowWritten(const std::string& path) override { written.push_back(path); }
   std::vector<std::string> captions;
+  std::vector<std::string> written;  // the files in place, in order
 };
 
 // Notes how many captions had been set at each call, to show the pump runs after each caption.
@@ -99,6 +101,7 @@ TEST_F(PayloadReaderTest, UnpacksEveryEntryWithProgressAndPumpBeforeEach) {
   EXPECT_EQ(Content(P("dest/data/pl/teksty.txt")), "tekst");
   EXPECT_EQ(label.captions, (std::vector<std::string>{"unpacking 1/2", "unpacking 2/2", Done}));
   EXPECT_EQ(pump.calls, (std::vector<size_t>{1, 2}));
+  EXPECT_EQ(label.written, (std::vector<std::string>{P("dest/KESTRIX.EXE"), P("dest/data/pl/teksty.txt")}));
   EXPECT_EQ(fs.Opens(), fs.Closes());
 }
 
@@ -265,7 +268,33 @@ const DamageCase Damage[] = {
      },
      ErrorKind::Unsafe, "symbolic link"},
     {"file is a link", [](auto&, auto& fs) { fs.AddLink(P("dest/ok.txt")); }, ErrorKind::Unsafe, "symbolic link"},
+    // The pre-scan looks at a folder once for the entries that share it, but never skips one below it.
+    {"folder below a shared folder is a link",
+     [](auto& b, auto& fs) {
+       AppendEvil(b, "sub\\a.txt");
+       AppendEvil(b, "sub\\deep\\x.txt");
+       fs.AddFolder(P("dest/sub"));
+       fs.AddLink(P("dest/sub/deep"));
+     },
+     ErrorKind::Unsafe, "symbolic link"},
 };
+
+// Each folder is looked at for links once before anything is written, however many entries share
+// it, and once more when it is opened; consecutive entries that share it keep it open meanwhile.
+TEST_F(PayloadReaderTest, AFolderSharedByEntriesIsLookedAtAndOpenedOnce) {
+  auto installer = MakeInstaller({{"d\\a.txt", "1"}, {"d\\b.txt", "2"}, {"d\\e\\c.txt", "3"}, {"f.txt", "4"}}, Stub);
+  ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
+  const std::vector<std::string> queries = fs.LogOf("IsLink");
+  EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P("dest/d"))), 1 + 1);
+  EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P("dest/d/e"))), 1 + 1);
+  // The target once, "d" once for the three entries below it, "e" once.
+  EXPECT_EQ(fs.LogOf("OpenFolder").size(), 1u);
+  EXPECT_EQ(fs.LogOf("OpenFolderBelow").size(), 2u);
+  EXPECT_EQ(fs.LogOf("FolderExists").size(), 1u);
+  EXPECT_EQ(Content(P("dest/d/e/c.txt")), "3");
+  EXPECT_EQ(Content(P("dest/f.txt")), "4");
+  EXPECT_EQ(fs.Opens(), fs.Closes());
+}
 
 TEST_F(PayloadReaderTest, DamagedOrUnsafeArchivesWriteNothingAndNameTheProblem) {
   for (const DamageCase& c : Damage) {
@@ -632,12 +661,14 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
   const struct {
     const char* what;
     std::vector<uint8_t> installer;
-  } cases[] = {
-      {"sound", MakeInstaller(many, Stub)}, {"damaged third of six", damaged}, {"file then folder", fileThenFolder}};
+    size_t written;  // files reported in place
+  } cases[] = {{"sound", MakeInstaller(many, Stub), 10},
+               {"damaged third of six", damaged, 2},
+               {"file then folder", fileThenFolder, 0}};
   for (const auto& c : cases) {
     std::optional<std::set<std::string>> files;
     std::string outcome;
-    std::vector<std::string> captions;
+    std::vector<std::string> captions, written;
     for (bool ahead : {false, true}) {
       MemoryFileSystem fs;
       fs.AddFolder(P("inst"));
@@ -653,8 +684,13 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
         files = fs.Files();
         outcome = got;
         captions = label.captions;
+        written = label.written;
+        EXPECT_EQ(written.size(), c.written) << c.what;
+        // Each file reported written is there, in archive order; the damaged one and those after it are not.
+        for (const std::string& path : written) EXPECT_TRUE(files->contains(path)) << c.what << ": " << path;
         continue;
       }
+      EXPECT_EQ(label.written, written) << c.what;
       EXPECT_EQ(fs.Files(), *files) << c.what;
       EXPECT_EQ(got, outcome) << c.what;
       EXPECT_EQ(label.captions, captions) << c.what;

@@ -3,6 +3,8 @@
 // what happens; the texts shown for it are the caller's (the installer keeps its own in one place).
 #pragma once
 
+#include <string>
+
 namespace szybki {
 
 class StatusLabel {
@@ -14,6 +16,9 @@ class StatusLabel {
   virtual void ShowUnpacked() = 0;
   // The archive was not recognised, or it is damaged or unsafe: nothing is unpacked.
   virtual void ShowRefused() = 0;
+  // An entry's file is in place under its own name: `path`, the target folder's path and the
+  // entry's name. Only the unattended installer's log wants to know.
+  virtual void ShowWritten(const std::string& path) { (void)path; }
 };
 
 class MessagePump {

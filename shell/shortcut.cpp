@@ -14,18 +14,28 @@ namespace {
 
 constexpr const char* LinkExtension = ".pif";
 
-// Programs, else Start Menu; Windows is asked to create the one taken (only its last level can
-// be, and an existing folder is left alone). The Desktop is never created. "" when the registry
-// knows no such folder.
+// Programs, else Start Menu; "" when the registry knows no such folder.
+std::string FolderFor(LinkFolder where, RegistrySource& registry) {
+  if (where == LinkFolder::Desktop) return GetShellFolder(sfDesktop, registry);
+  std::string folder = GetShellFolder(sfPrograms, registry);
+  if (folder.empty()) folder = GetShellFolder(sfStartMenu, registry);
+  return folder;
+}
+
+// Windows is asked to create the menu's folder (only its last level can be, and an existing
+// folder is left alone). The Desktop is never created.
 std::string ChooseFolder(LinkFolder where, const ShortcutSeams& seams) {
-  if (where == LinkFolder::Desktop) return GetShellFolder(sfDesktop, seams.registry);
-  std::string folder = GetShellFolder(sfPrograms, seams.registry);
-  if (folder.empty()) folder = GetShellFolder(sfStartMenu, seams.registry);
-  if (!folder.empty()) seams.files.CreateFolder(folder);
+  std::string folder = FolderFor(where, seams.registry);
+  if (where == LinkFolder::ProgramsMenu && !folder.empty()) seams.files.CreateFolder(folder);
   return folder;
 }
 
 }  // namespace
+
+std::string ShortcutPath(LinkFolder where, const std::string& linkName, RegistrySource& registry) {
+  const std::string folder = FolderFor(where, registry);
+  return folder.empty() ? folder : folder + linkName + LinkExtension;
+}
 
 std::string WorkingFolderOf(const std::string& targetPath) { return FolderOf(targetPath, WindowsFolderEnds); }
 

@@ -34,6 +34,10 @@ struct ShortcutSeams {
 Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std::string& arguments,
                       const std::string& linkName, const ShortcutSeams& seams);
 
+// Where CreateShortcut saves the link `linkName` in that folder, its extension included; "" when
+// the registry knows no folder for it. Creates nothing.
+std::string ShortcutPath(LinkFolder where, const std::string& linkName, RegistrySource& registry);
+
 // targetPath cut after its last "\" or ":", that character kept; "" when it has neither.
 std::string WorkingFolderOf(const std::string& targetPath);
 

@@ -123,6 +123,8 @@ TEST_F(ShortcutTest, FolderChoice) {
     const std::vector<std::u16string> expectedSaves =
         fatalEnd ? std::vector<std::u16string>{} : std::vector<std::u16string>{AnsiToUtf16(c.savedIn + "Vantorel.pif")};
     EXPECT_EQ(caseLinks.SavedNames(), expectedSaves);
+    // The path the unattended run logs is the one saved.
+    EXPECT_EQ(ShortcutPath(c.where, "Vantorel", caseRegistry), fatalEnd ? "" : c.savedIn + "Vantorel.pif");
     const std::vector<std::string> expectedCreates =
         c.created ? std::vector<std::string>{caseFiles.Normalize(c.savedIn)} : std::vector<std::string>{};
     EXPECT_EQ(caseFiles.LogOf("CreateFolder"), expectedCreates);

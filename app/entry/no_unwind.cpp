@@ -1,14 +1,23 @@
 // Keeps the C++ unwinder and the demangler out of the stub, which has no room for them (it must
 // fit before the payload's offset). The core reports errors as values, so none of these can
 // happen in a working installer; should one happen, the process ends at once. Memory that runs
-// out (an archive of very many entries in a 32-bit process) is told in an error box first.
+// out (an archive of very many entries in a 32-bit process) is told in an error box first, or,
+// in the unattended run, in its log, ending with exit code 3.
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "app/texts.h"
+#include "app/unattended_log.h"
+
+// Here rather than with the log, so that programs with these allocation functions and no log link.
+namespace szybki::app {
+HANDLE unattendedLogFile = INVALID_HANDLE_VALUE;
+bool unattendedRun = false;
+}  // namespace szybki::app
 
 namespace {
 // 3 is what abort() gives on Windows.
@@ -16,6 +25,14 @@ namespace {
 
 // The box and the end, without allocating: the texts are widened into the stack.
 [[noreturn]] void EndOutOfMemory() {
+  using namespace szybki::app;
+  if (unattendedRun) {
+    DWORD written = 0;
+    const char* lines = texts::OutOfMemoryLogged;
+    if (unattendedLogFile != INVALID_HANDLE_VALUE)
+      WriteFile(unattendedLogFile, lines, static_cast<DWORD>(std::strlen(lines)), &written, nullptr);
+    ExitProcess(3);
+  }
   wchar_t text[96] = {};
   wchar_t caption[48] = {};
   MultiByteToWideChar(CP_UTF8, 0, szybki::app::texts::OutOfMemory, -1, text, 95);

@@ -6,6 +6,7 @@
 #include "app/dll_search.h"
 #include "app/message_loop.h"
 #include "app/program_settings.h"
+#include "app/unattended.h"
 #include "app/unit1.h"
 #include "platform/com_init.h"
 
@@ -16,6 +17,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   szybki::InitializeCom();
   // The manifest asks for the themed common controls; this loads them.
   szybki::app::InitStandardControls();
+  // Switches on the command line: the unattended run or the list of switches, which end here.
+  szybki::app::RunCommandLine();
 
   szybki::app::TForm1 form;
   szybki::app::Form1 = &form;

@@ -254,10 +254,15 @@ class Win32Folder final : public Folder {
   ~Win32Folder() override { CloseHandle(handle_); }
   const std::string& Path() const override { return path_; }
 
+  // Opened first and created only when missing: most entries go into a folder an earlier one
+  // made, and each attempt to create it again costs a query (under Wine a costly one).
   Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
     const std::string path = path_ + name;
-    CreateFolderAt(path);  // an existing folder is no error; the open below tells
     Result<HANDLE> handle = OpenPlainFolder(path);
+    if (!handle && handle.error().reason == ErrorReason::NoSuchFolder) {
+      CreateFolderAt(path);  // one made meanwhile by another is no error; the open below tells
+      handle = OpenPlainFolder(path);
+    }
     if (!handle) return std::unexpected(handle.error());
     return std::make_unique<Win32Folder>(*handle, path + '\\');
   }

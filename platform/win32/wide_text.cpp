@@ -15,6 +15,17 @@ bool Widen(UINT codePage, DWORD flags, const std::string& text, std::wstring& ou
   return MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), n) == n;
 }
 
+// `usedDefault` only for CP_ACP: CP_UTF8 takes no such argument.
+std::string Narrow(UINT codePage, DWORD flags, const std::wstring& wide, BOOL* usedDefault) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, usedDefault);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(codePage, flags, wide.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
 }  // namespace
 
 std::wstring WidenUtf8(const std::string& utf8) {
@@ -29,14 +40,14 @@ std::wstring WidenAnsi(const std::string& ansi) {
   return out;
 }
 
-std::string NarrowToAnsi(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
+std::string NarrowToAnsi(const std::wstring& wide) { return Narrow(CP_ACP, 0, wide, nullptr); }
+
+std::string NarrowToUtf8(const std::wstring& wide) { return Narrow(CP_UTF8, 0, wide, nullptr); }
+
+bool NarrowToAnsiExactly(const std::wstring& wide, std::string& ansi) {
+  BOOL usedDefault = FALSE;
+  ansi = Narrow(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, &usedDefault);
+  return !usedDefault && (wide.empty() || !ansi.empty());
 }
 
 std::wstring WidenMessage(const std::string& text) {

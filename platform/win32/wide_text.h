@@ -9,6 +9,9 @@ namespace szybki {
 std::wstring WidenUtf8(const std::string& utf8);
 std::wstring WidenAnsi(const std::string& ansi);
 std::string NarrowToAnsi(const std::wstring& wide);
+std::string NarrowToUtf8(const std::wstring& wide);
+// The ANSI form, false when a character has none (no best-fit substitutes are made).
+bool NarrowToAnsiExactly(const std::wstring& wide, std::string& ansi);
 
 // Messages from the core may mix our UTF-8 wording with ANSI file names: UTF-8 when the bytes
 // are valid UTF-8, otherwise the ANSI code page.

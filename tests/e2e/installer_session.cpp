@@ -25,6 +25,15 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
+BOOL CALLBACK MatchVisibleWindow(HWND window, LPARAM parameter) {
+  auto& query = *reinterpret_cast<WindowQuery*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != query.processId || !IsWindowVisible(window)) return TRUE;
+  query.found = window;
+  return FALSE;
+}
+
 BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
   auto& query = *reinterpret_cast<WindowQuery*>(parameter);
   DWORD owner = 0;
@@ -60,11 +69,12 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-InstallerSession::InstallerSession(const std::string& exePath) {
+InstallerSession::InstallerSession(const std::string& exePath, const std::string& arguments) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   std::string commandLine = "\"" + exePath + "\"";
+  if (!arguments.empty()) commandLine += " " + arguments;
   if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &info))
     return;
@@ -151,6 +161,19 @@ std::optional<DWORD> InstallerSession::WaitForExit(DWORD timeoutMs) {
   DWORD code = 0;
   GetExitCodeProcess(process_, &code);
   return code;
+}
+
+// Polled as often as the window checks allow: a box or the dialog stays until answered, so a run
+// that shows one never ends on its own, and one that ends in time shows it only between polls.
+std::optional<DWORD> InstallerSession::WaitForExitWithoutWindows(bool& windowSeen, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(process_, 10) == WAIT_TIMEOUT) {
+    WindowQuery query{processId_, nullptr, nullptr, nullptr};
+    EnumWindows(MatchVisibleWindow, reinterpret_cast<LPARAM>(&query));
+    if (query.found != nullptr) windowSeen = true;
+    if (GetTickCount() - start > timeoutMs) return std::nullopt;
+  }
+  return WaitForExit(0);
 }
 
 }  // namespace szybki::e2e

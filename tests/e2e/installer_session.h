@@ -18,8 +18,9 @@ struct MessageBoxSeen {
 
 class InstallerSession {
  public:
-  // Starts the installer; the session ends it if it is still running when destroyed.
-  explicit InstallerSession(const std::string& exePath);
+  // Starts the installer, with `arguments` after its name on the command line; the session ends
+  // it if it is still running when destroyed.
+  explicit InstallerSession(const std::string& exePath, const std::string& arguments = "");
   // Attaches to an installer whose dialog is already shown (the demo).
   static std::optional<InstallerSession> Attach();
   InstallerSession(InstallerSession&& other) noexcept;
@@ -48,6 +49,9 @@ class InstallerSession {
   void Answer(const MessageBoxSeen& box, int command);
   // The exit code, or nothing when the process did not end in time.
   std::optional<DWORD> WaitForExit(DWORD timeoutMs = 20000);
+  // The same, watching meanwhile for any visible window of the process, top-level or a box
+  // (`windowSeen` is set when one shows).
+  std::optional<DWORD> WaitForExitWithoutWindows(bool& windowSeen, DWORD timeoutMs = 60000);
 
  private:
   InstallerSession(HANDLE process, DWORD processId) : process_(process), processId_(processId) {}

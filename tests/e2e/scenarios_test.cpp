@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -360,6 +361,278 @@ TEST_P(Scenarios, EndsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Installer, Scenarios, ::testing::ValuesIn(Table),
                          [](const ::testing::TestParamInfo<Scenario>& row) { return std::string(row.param.name); });
 
+// The unattended run (/S): one row per option and per exit code. No window may show (a box or the
+// dialog would also keep the process from ending); the files, the links and the log's lines must be
+// what the row says.
+enum class SilentSetup { None, TargetFileHeldOpen, TargetFileReadOnly, NoProgramsNoStartMenu, LogHardLinked };
+enum class SilentFiles { All, EarlierOnly, FirstThenTheBlockedOne, None };
+
+struct SilentScenario {
+  const char* name;
+  Forgery forgery;
+  SilentSetup setup;
+  // After the installer's name. "@" stands for this scenario's folder under WorkRoot (no trailing
+  // backslash), "%" for its log file.
+  const char* arguments;
+  const char* folder;  // where the files must go: "@" as above, "" for the proposed folder
+  DWORD exitCode;
+  SilentFiles files;
+  bool startMenuLink;
+  bool desktopLink;
+  bool logged;          // the log must be there
+  const char* failure;  // the log's "błąd: " line contains this; nullptr: no such line
+};
+
+constexpr const char* CdRomText = "Nie potrafię zainstalować programu na napęd optyczny CD. ;-(";
+
+// clang-format off
+const SilentScenario SilentTable[] = {
+  {"SilentProposedFolder", Forgery::None, SilentSetup::None, "/S \"/LOG=%\"", "", 0, SilentFiles::All, true, true, true, nullptr},
+  {"SilentFolderWithSpaces", Forgery::None, SilentSetup::None, "/S \"/LOG=%\" /D=@\\Moja Gra", "@\\Moja Gra", 0, SilentFiles::All, true, true, true, nullptr},
+  {"SilentNoStartMenu", Forgery::None, SilentSetup::None, "/s /nostartmenu \"/LOG=%\" /D=@", "@", 0, SilentFiles::All, false, true, true, nullptr},
+  {"SilentNoDesktop", Forgery::None, SilentSetup::None, "/NODESKTOP /S \"/LOG=%\" /D=@\\", "@", 0, SilentFiles::All, true, false, true, nullptr},
+  {"SilentNoLinksNoLog", Forgery::None, SilentSetup::None, "/S /NOSTARTMENU /NODESKTOP /D=@", "@", 0, SilentFiles::All, false, false, false, nullptr},
+  {"SilentDamagedData", Forgery::DamagedData, SilentSetup::None, "/S \"/LOG=%\" /D=@", "@", 1, SilentFiles::EarlierOnly, false, false, true, "Instalator jest uszkodzony."},
+  {"SilentTruncated", Forgery::Truncated, SilentSetup::None, "/S \"/LOG=%\" /D=@", "@", 1, SilentFiles::None, false, false, true, "Instalator jest uszkodzony."},
+  {"SilentCdRom", Forgery::None, SilentSetup::None, "/S \"/LOG=%\" /D=Q:\\KESTRIX", "Q:\\KESTRIX", 2, SilentFiles::None, false, false, true, CdRomText},
+  {"SilentEscapingName", Forgery::EscapingName, SilentSetup::None, "/S \"/LOG=%\" /D=@", "@", 2, SilentFiles::None, false, false, true, Unusable},
+  {"SilentDamagedHeader", Forgery::DamagedHeader, SilentSetup::None, "/S \"/LOG=%\" /D=@", "@", 2, SilentFiles::None, false, false, true, "Fatal error: Decryption Algorithm"},
+  {"SilentRelativeFolder", Forgery::None, SilentSetup::None, "/S \"/LOG=%\" /D=Gry\\KESTRIX", "@", 2, SilentFiles::None, false, false, true, "nie jest pełną ścieżką folderu"},
+  // A malformed line is refused before anything, the log included.
+  {"SilentUnknownSwitch", Forgery::None, SilentSetup::None, "/S /X \"/LOG=%\" /D=@", "@", 2, SilentFiles::None, false, false, false, nullptr},
+  {"SilentQuotedFolder", Forgery::None, SilentSetup::None, "/S \"/LOG=%\" /D=\"@\"", "@", 2, SilentFiles::None, false, false, false, nullptr},
+  // File-system errors: the files written before stay.
+  {"SilentTargetFileHeldOpen", Forgery::None, SilentSetup::TargetFileHeldOpen, "/S \"/LOG=%\" /D=@", "@", 3, SilentFiles::FirstThenTheBlockedOne, false, false, true, "KESTRIX.EXE"},
+  {"SilentTargetFileReadOnly", Forgery::None, SilentSetup::TargetFileReadOnly, "/S \"/LOG=%\" /D=@", "@", 3, SilentFiles::FirstThenTheBlockedOne, false, false, true, "KESTRIX.EXE"},
+  {"SilentMissingDrive", Forgery::None, SilentSetup::None, "/S \"/LOG=%\" /D=X:\\Gry\\KESTRIX", "X:\\Gry\\KESTRIX", 3, SilentFiles::None, false, false, true, "X:"},
+  // A log name that is a second name of another file: refused, never emptied.
+  {"SilentLogHardLinked", Forgery::None, SilentSetup::LogHardLinked, "/S \"/LOG=%\" /D=@", "@", 3, SilentFiles::None, false, false, false, nullptr},
+  {"SilentLogIsAFolder", Forgery::None, SilentSetup::None, "/S \"/LOG=C:\\Szybki E2E\" /D=@", "@", 3, SilentFiles::None, false, false, false, nullptr},
+  // Where the dialog shows "Niestabilność SYSTEMU!": exit code 3, the files stay.
+  {"SilentNoProgramsFolder", Forgery::None, SilentSetup::NoProgramsNoStartMenu, "/S \"/LOG=%\" /D=@", "@", 3, SilentFiles::All, false, false, true, Unstable},
+};
+// clang-format on
+
+std::string Replaced(std::string text, char placeholder, const std::string& by) {
+  for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + by.size())) {
+    text.replace(at, 1, by);
+  }
+  return text;
+}
+
+std::string Utf8OfAnsi(const std::string& ansi) {
+  const std::wstring wide = Ansi(ansi);
+  std::string utf8(wide.size() * 3 + 1, '\0');
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+  utf8.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return utf8;
+}
+
+std::vector<std::string> LinesOf(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> lines;
+  std::string text(bytes.begin(), bytes.end());
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// One row's run: its fresh installer, target, links and log, and the checks of what came of it.
+// (A plain loop rather than a second parameterised suite: that one drags a second copy of
+// std::type_info's comparison into the MinGW link.)
+class SilentRun {
+ public:
+  SilentRun(const SilentScenario& s, const std::vector<PayloadFile>& sources) : s_(s), sources_(sources) {
+    folder_ = std::string(WorkRoot) + s.name;
+    log_ = folder_ + ".log";
+    target_ = std::string(s.folder).empty() ? ProgramFilesDir() + "KESTRIX\\" : Replaced(s.folder, '@', folder_) + "\\";
+    if (target_.ends_with("\\\\")) target_.pop_back();
+    RemoveTree(folder_);
+    RemoveTree(target_);
+    DeleteFileA(log_.c_str());
+    const std::string programs = ShellFolder("Programs");
+    programsLink_ = InFolder(programs.empty() ? ShellFolder("Start Menu") : programs, LinkName);
+    desktopLink_ = InFolder(ShellFolder("Desktop"), LinkName);
+    DeleteFileA(programsLink_.c_str());
+    DeleteFileA(desktopLink_.c_str());
+    installer_ = folder_ + ".exe";
+    WriteWholeFile(installer_, BuildInstaller(WinePath(SZYBKI_E2E_STUB), sources_, s.forgery));
+  }
+
+  ~SilentRun() {
+    SetFileAttributesA(BlockedFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveTree(folder_);
+    if (target_.starts_with(ProgramFilesDir())) RemoveTree(target_);
+  }
+
+  std::string BlockedFile() const { return target_ + "KESTRIX.EXE"; }
+  std::string OutsideLog() const { return folder_ + " outside.log"; }
+
+  // A KESTRIX.EXE of one byte in the target before the run, held open without sharing or read-only.
+  HANDLE Arrange(SilentSetup setup) {
+    if (setup == SilentSetup::LogHardLinked) {
+      WriteWholeFile(OutsideLog(), {'k', 'e', 'e', 'p'});
+      EXPECT_TRUE(CreateHardLinkA(log_.c_str(), OutsideLog().c_str(), nullptr)) << GetLastError();
+      return nullptr;
+    }
+    if (setup != SilentSetup::TargetFileHeldOpen && setup != SilentSetup::TargetFileReadOnly) return nullptr;
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    WriteWholeFile(BlockedFile(), {'x'});
+    if (setup == SilentSetup::TargetFileReadOnly) {
+      SetFileAttributesA(BlockedFile().c_str(), FILE_ATTRIBUTE_READONLY);
+      return nullptr;
+    }
+    return CreateFileA(BlockedFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+
+  std::vector<PayloadFile> ExpectedFiles(SilentFiles files) const {
+    std::vector<PayloadFile> expected = sources_;
+    if (files == SilentFiles::EarlierOnly) expected.pop_back();
+    if (files == SilentFiles::FirstThenTheBlockedOne) expected = {expected[0], {"KESTRIX.EXE", {'x'}}};
+    if (files == SilentFiles::None) expected.clear();
+    return expected;
+  }
+
+  void ExpectFiles(SilentFiles files) {
+    if (files == SilentFiles::None) {
+      EXPECT_FALSE(FileExists(target_ + "CZYTAJ.TXT")) << target_;
+      EXPECT_FALSE(FileExists(std::string(WorkRoot) + "ESCAPE.TXT"));
+      return;
+    }
+    const std::vector<PayloadFile> found = ReadPayloadFolder(target_);
+    const std::vector<PayloadFile> expected = ExpectedFiles(files);
+    std::vector<std::string> foundNames, expectedNames;
+    for (const PayloadFile& file : found) foundNames.push_back(file.name);
+    for (const PayloadFile& file : expected) expectedNames.push_back(file.name);
+    ASSERT_EQ(foundNames, expectedNames) << target_;
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_TRUE(found[i].bytes == expected[i].bytes) << found[i].name << " differs";
+    }
+  }
+
+  void ExpectLink(const std::string& linkPath, bool expected) {
+    const std::optional<LinkContents> link = ReadLink(linkPath);
+    ASSERT_EQ(link.has_value(), expected) << linkPath;
+    if (!link) return;
+    EXPECT_EQ(link->path, target_ + "KESTRIX.EXE");
+    EXPECT_EQ(link->workingDirectory, target_);
+  }
+
+  // A "plik: " line per file written, in archive order, a "skrót: " line per link, the failure's
+  // reason, and the exit code last.
+  void ExpectLog(const SilentScenario& s) {
+    if (s.setup == SilentSetup::LogHardLinked) {
+      EXPECT_EQ(ReadWholeFile(OutsideLog()), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}))
+          << "the other name was emptied";
+      DeleteFileA(OutsideLog().c_str());
+      DeleteFileA(log_.c_str());
+      return;
+    }
+    if (!s.logged) {
+      EXPECT_FALSE(FileExists(log_) && !ReadWholeFile(log_).empty()) << log_;
+      return;
+    }
+    ASSERT_TRUE(FileExists(log_)) << log_;
+    const std::vector<std::string> lines = LinesOf(ReadWholeFile(log_));
+    std::vector<std::string> expected;
+    const SilentFiles written = s.files == SilentFiles::FirstThenTheBlockedOne ? SilentFiles::All : s.files;
+    std::vector<PayloadFile> files = ExpectedFiles(written);
+    if (s.files == SilentFiles::FirstThenTheBlockedOne) files.resize(1);
+    for (const PayloadFile& file : files) expected.push_back("plik: " + Utf8OfAnsi(target_ + file.name));
+    if (s.startMenuLink) expected.push_back("skrót: " + Utf8OfAnsi(programsLink_));
+    if (s.desktopLink) expected.push_back("skrót: " + Utf8OfAnsi(desktopLink_));
+    std::vector<std::string> got;
+    for (const std::string& line : lines) {
+      if (line.starts_with("plik: ") || line.starts_with("skrót: ")) got.push_back(line);
+    }
+    EXPECT_EQ(got, expected);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "kod wyjścia: " + std::to_string(s.exitCode));
+    const auto failure =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("błąd: "); });
+    if (s.failure == nullptr) {
+      EXPECT_TRUE(failure == lines.end()) << *failure;
+    } else {
+      ASSERT_TRUE(failure != lines.end()) << "no failure line";
+      EXPECT_NE(failure->find(s.failure), std::string::npos) << *failure;
+      EXPECT_EQ(failure->find(".szybki-part"), std::string::npos) << *failure;
+    }
+  }
+
+  void Run() {
+    const SilentScenario& s = s_;
+    const HANDLE held = Arrange(s.setup);
+    // Wine's shell puts missing shell folders back while a new program starts: arranged after.
+    std::unique_ptr<ShellFoldersRemoved> removed;
+    const std::string arguments = Replaced(Replaced(s.arguments, '@', folder_), '%', log_);
+    InstallerSession session(installer_, arguments);
+    ASSERT_TRUE(session.Started()) << installer_;
+    if (s.setup == SilentSetup::NoProgramsNoStartMenu) {
+      removed = std::make_unique<ShellFoldersRemoved>(std::vector<std::string>{"Programs", "Start Menu"});
+    }
+    bool windowSeen = false;
+    EXPECT_EQ(session.WaitForExitWithoutWindows(windowSeen), std::optional<DWORD>(s.exitCode)) << arguments;
+    EXPECT_FALSE(windowSeen) << "a window showed";
+    removed.reset();
+    if (held != nullptr && held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    ExpectFiles(s.files);
+    ExpectLink(programsLink_, s.startMenuLink);
+    ExpectLink(desktopLink_, s.desktopLink);
+    ExpectLog(s);
+  }
+
+ private:
+  const SilentScenario& s_;
+  const std::vector<PayloadFile>& sources_;
+  std::string folder_, target_, log_, installer_, programsLink_, desktopLink_;
+};
+
+TEST(Silent, EveryRowEndsWithItsExitCodeAndNoWindow) {
+  CoInitialize(nullptr);
+  CreateDirectoryA(WorkRoot, nullptr);
+  const std::vector<PayloadFile> sources = ReadPayloadFolder(WinePath(SZYBKI_E2E_PAYLOAD));
+  for (const SilentScenario& row : SilentTable) {
+    SCOPED_TRACE(row.name);
+    SilentRun(row, sources).Run();
+  }
+  CoUninitialize();
+}
+
+// /? lists the switches in a box and ends with 0; a malformed line without /S says why over the
+// same list and ends with 2.
+TEST(SwitchesBox, ListsTheSwitchesAndSaysWhatIsWrong) {
+  CreateDirectoryA(WorkRoot, nullptr);
+  const std::string installer = std::string(WorkRoot) + "SwitchesBox.exe";
+  WriteWholeFile(installer, BuildInstaller(WinePath(SZYBKI_E2E_STUB), ReadPayloadFolder(WinePath(SZYBKI_E2E_PAYLOAD)),
+                                           Forgery::None));
+  const struct {
+    const char* arguments;
+    const char* start;
+    DWORD exitCode;
+  } cases[] = {{"/?", "Przełączniki instalatora:\n\n/S\t", 0},
+               {"/S /? /X", "Przełączniki instalatora:", 0},
+               {"/X", "Nieznany przełącznik „/X”.\n\nPrzełączniki instalatora:", 2},
+               {"/NODESKTOP", "Przełącznik „/NODESKTOP” działa tylko razem z /S.\n\n", 2}};
+  for (const auto& c : cases) {
+    InstallerSession session(installer, c.arguments);
+    ASSERT_TRUE(session.Started());
+    const std::optional<MessageBoxSeen> box = session.WaitForBox();
+    ASSERT_TRUE(box.has_value()) << c.arguments << ": no box";
+    EXPECT_EQ(box->caption, Utf8(OwnCaption));
+    EXPECT_EQ(box->text.substr(0, Utf8(c.start).size()), Utf8(c.start)) << c.arguments;
+    session.Answer(*box, IDOK);
+    EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(c.exitCode)) << c.arguments;
+  }
+  DeleteFileA(installer.c_str());
+}
+
 // Memory that runs out in the stub ends it with an error box in its own words and exit code 1,
 // never silently (it ended with code 3 and no message).
 TEST(OutOfMemory, EndsWithABoxAndExitCode1) {
@@ -371,6 +644,21 @@ TEST(OutOfMemory, EndsWithABoxAndExitCode1) {
   EXPECT_EQ(box->text, Utf8("Za mało pamięci, aby dokończyć instalację."));
   session.Answer(*box, IDOK);
   EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(1));
+}
+
+// The same in the unattended run: no box, exit code 3, and the log says why.
+TEST(OutOfMemory, EndsTheUnattendedRunWithExitCode3AndNoBox) {
+  CreateDirectoryA(WorkRoot, nullptr);
+  const std::string log = std::string(WorkRoot) + "OutOfMemory.log";
+  DeleteFileA(log.c_str());
+  InstallerSession session(WinePath(SZYBKI_E2E_OUT_OF_MEMORY), log);
+  ASSERT_TRUE(session.Started());
+  bool windowSeen = false;
+  EXPECT_EQ(session.WaitForExitWithoutWindows(windowSeen, 120000), std::optional<DWORD>(3));
+  EXPECT_FALSE(windowSeen);
+  EXPECT_EQ(LinesOf(ReadWholeFile(log)),
+            (std::vector<std::string>{"błąd: Za mało pamięci, aby dokończyć instalację.", "kod wyjścia: 3"}));
+  DeleteFileA(log.c_str());
 }
 
 // One file of 1.5 GiB and a little, more than a 32-bit installer could ever hold in memory at
