@@ -47,6 +47,7 @@ struct PackOptions {
   bool quiet = false;
   int codePage = DefaultCodePage;
   SettingsOptions settings;
+  int threads = 0;  // 0: every hardware thread
 };
 
 struct ToLzhOptions {
@@ -161,7 +162,7 @@ Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint
   PackProgress progress(ChooseProgressMode(options.quiet));
   Status built = BuildInstaller(
       NativeFileSystem(), options.out, stub, plan, [&](const BuildCounters& counters) { progress.Update(counters); },
-      HasOwnSettings(settings) ? settings : InstallerSettings{});
+      HasOwnSettings(settings) ? settings : InstallerSettings{}, options.threads);
   if (!built) {
     progress.Abandon();
     return built;
@@ -327,6 +328,11 @@ void AddPack(CLI::App& app, int& exitCode) {
   auto fast = pack->add_flag("--fast", options->fast, "Compress faster, a little larger");
   pack->add_flag("--best", options->best, "Compress smallest, slower")->excludes(fast);
   pack->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
+  pack->add_option("--threads", options->threads,
+                   "Compress on N threads (default: every hardware thread; 1: one at a time); the installer's "
+                   "bytes are the same for every N")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
   AddCodePageOption(*pack, options->codePage);
   AddSettingsOptions(*pack, options->settings);
   pack->footer(PackFooter);

@@ -150,6 +150,12 @@ TEST_F(PackCommandsTest, FolderGivesTheSameBytesEveryTime) {
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(second.out + second.err, "");
   EXPECT_TRUE(testing::ReadWholeFile(scratch / "a.exe") == testing::ReadWholeFile(scratch / "b.exe"));
+  // Nor on the threads it is made on: one entry at a time, or several side by side.
+  for (const char* threads : {"--threads 1", "--threads 5"}) {
+    Outcome limited = Szybki("pack " + Pack(Path("in"), "c.exe", std::string("--quiet ") + threads));
+    ASSERT_EQ(limited.exitCode, 0) << limited.err;
+    EXPECT_TRUE(testing::ReadWholeFile(scratch / "a.exe") == testing::ReadWholeFile(scratch / "c.exe")) << threads;
+  }
   for (const auto& entry : fs::directory_iterator(scratch.path()))
     EXPECT_EQ(entry.path().string().find("part"), std::string::npos) << entry.path();
 }
@@ -258,7 +264,8 @@ TEST_F(PackCommandsTest, WrongUsageEndsWithTwo) {
   WriteSamples("in", {{"a", {'a'}}});
   for (const std::string& arguments :
        {Pack(Path("in"), "x.exe", "--fast --best"), Pack(Path("in") + " --from-lzh " + Path("stub.bin"), "x.exe"),
-        std::string("-o ") + Path("x.exe")}) {
+        std::string("-o ") + Path("x.exe"), Pack(Path("in"), "x.exe", "--threads 0"),
+        Pack(Path("in"), "x.exe", "--threads many")}) {
     EXPECT_EQ(Szybki("pack " + arguments).exitCode, 2) << arguments;
   }
   EXPECT_FALSE(fs::exists(scratch / "x.exe"));
