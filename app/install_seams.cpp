@@ -14,35 +14,46 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/shell_link.h"
+#include "platform/win32/wide_text.h"
 #include "shell/fatal_error.h"
 #include "shell/shell_folders.h"
 
 namespace szybki::app {
 namespace {
 
-constexpr InstallTexts InstallTextsOfStub{texts::FolderMissing, texts::CdRomRefused, texts::NotRecognised,
-                                          texts::Installed,     texts::ProgramExe,   texts::ProgramTitle};
+// The program's names come from the settings, read before the dialog is made.
+InstallTexts InstallTextsOfStub{
+    texts::FolderMissing, texts::CdRomRefused, texts::NotRecognised, texts::Installed, nullptr, nullptr};
 constexpr LabelTexts LabelTextsOfStub{texts::Unpacking, texts::Unpacked, texts::Refused};
 
 // At namespace scope: a function-local static would pull in the exception runtime's guards.
 FatalErrorBox fatalBox(texts::FatalCaption);
 
-// The link file CreateShortcut wrote for `where`, as it read back; nothing when none is there.
+// The link file CreateShortcut wrote for `where`, as it read back; nothing when none is there. The
+// list keeps ANSI paths: a link whose name this machine's code page cannot write is not listed
+// (and then stays after the uninstall) rather than listed under another name.
 std::optional<InstalledLink> WrittenLink(LinkFolder where, const std::string& linkName) {
-  const std::string path = ShortcutPath(where, linkName, NativeRegistrySource());
-  if (path.empty()) return std::nullopt;
+  const LinkNaming naming{ProgramLinkExtension(), ProgramSettings().codePage};
+  const std::u16string saved = ShortcutPath(where, linkName, NativeRegistrySource(), naming);
+  const std::wstring wide(saved.begin(), saved.end());
+  const std::string path = NarrowToAnsi(wide);
+  if (wide.empty() || WidenAnsi(path) != wide) return std::nullopt;
   return RecordLink(NativeFileSystem(), path);
 }
 
 }  // namespace
+
+const InstallTexts& TForm1::InstallSeamsOfForm::Texts() {
+  InstallTextsOfStub.programExe = ProgramSettings().exe.c_str();
+  InstallTextsOfStub.programTitle = ProgramSettings().title.c_str();
+  return InstallTextsOfStub;
+}
 
 bool IsOnOpticalDrive(const std::string& root) {
   return GetDriveTypeA(root.empty() ? nullptr : root.c_str()) == DRIVE_CDROM;
 }
 
 TForm1::InstallSeamsOfForm::InstallSeamsOfForm(TForm1& form) : form_(form), recorder_(NativeFileSystem()) {}
-
-const InstallTexts& TForm1::InstallSeamsOfForm::Texts() { return InstallTextsOfStub; }
 
 bool TForm1::InstallSeamsOfForm::IsOpticalDrive(const std::string& root) { return IsOnOpticalDrive(root); }
 
@@ -62,7 +73,8 @@ Status TForm1::InstallSeamsOfForm::CreateLink(LinkFolder where, const std::strin
                                               const std::string& linkName) {
   const ShortcutSeams seams{NativeShellLinkFactory(), NativeRegistrySource(), NativeFileSystem(), fatalBox,
                             texts::NoShellFolder};
-  return CreateShortcut(where, targetPath, "", linkName, seams);
+  const LinkNaming naming{ProgramLinkExtension(), ProgramSettings().codePage};
+  return CreateShortcut(where, targetPath, "", linkName, seams, naming);
 }
 
 Status SetUpUninstallerAfter(const InstallRequest& request, UninstallRecorder& recorder) {

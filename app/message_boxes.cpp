@@ -1,6 +1,7 @@
 // MessageBoxW with the dialog's captions and icons.
 #include "app/message_boxes.h"
 
+#include "app/program_settings.h"
 #include "app/texts.h"
 #include "app/user_message.h"
 #include "platform/message_box.h"
@@ -40,7 +41,8 @@ void ShowErrorBox(HWND owner, const std::string& text) {
 void ShowErrorBox(HWND owner, const Error& error) {
   Error shown = error;
   shown.path = Utf8Of(WidenAnsi(error.path));
-  Show(owner, WidenUtf8(UserMessage(shown)), texts::ErrorCaption, MB_ICONERROR);
+  const std::string example = Utf8Of(WidenAnsi(texts::FallbackProgramFiles + ProgramFolderPart()));
+  Show(owner, WidenUtf8(UserMessage(shown, example)), texts::ErrorCaption, MB_ICONERROR);
 }
 
 void ShowWarningBox(HWND owner, const std::string& text) {

@@ -3,6 +3,7 @@
 #include "app/own_executable.h"
 #include "format/settings_record.h"
 #include "platform/file_system.h"
+#include "platform/win32/wide_text.h"
 
 namespace szybki::app {
 namespace {
@@ -19,5 +20,11 @@ void LoadProgramSettings() {
 }
 
 const InstallerSettings& ProgramSettings() { return settings; }
+
+std::wstring ProgramTitleWide() { return WidenCodePage(settings.title, settings.codePage); }
+
+std::string ProgramFolderPart() { return settings.folder + "\\"; }
+
+const char* ProgramLinkExtension() { return LinkExtensionText(settings.links); }
 
 }  // namespace szybki::app

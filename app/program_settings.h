@@ -2,6 +2,8 @@
 // when it carries none. Read once at start-up, before any window is made.
 #pragma once
 
+#include <string>
+
 #include "format/installer_settings.h"
 
 namespace szybki::app {
@@ -10,5 +12,12 @@ namespace szybki::app {
 void LoadProgramSettings();
 
 const InstallerSettings& ProgramSettings();
+
+// The title as UTF-16, from the settings' code page (not the machine's).
+std::wstring ProgramTitleWide();
+// The program's folder with its backslash ("KESTRIX\"), ANSI as paths are.
+std::string ProgramFolderPart();
+// The links' file extension, ".pif" or ".lnk".
+const char* ProgramLinkExtension();
 
 }  // namespace szybki::app

@@ -1,32 +1,21 @@
 // Every text the installer shows of its own, kept once, in UTF-8, and shown through the W
-// functions so it reads right on any code page. The installed program's names are build settings
-// (app/CMakeLists.txt); the defaults here serve code built without CMake.
+// functions so it reads right on any code page. The installed program's names (title, exe,
+// folder) are the installer's settings (app/program_settings.h), which the texts that name the
+// program are built around.
 #pragma once
 
 #include <string>
 
-#ifndef SZYBKI_PROGRAM_EXE
-#define SZYBKI_PROGRAM_EXE "KESTRIX.EXE"
-#endif
-#ifndef SZYBKI_PROGRAM_FOLDER
-#define SZYBKI_PROGRAM_FOLDER "KESTRIX\\"
-#endif
-#ifndef SZYBKI_PROGRAM_TITLE
-#define SZYBKI_PROGRAM_TITLE "Vantorel"
-#endif
-
 namespace szybki::app::texts {
 
-// The installed program: its executable, its folder under Program Files, its title and link name.
-inline constexpr const char* ProgramExe = SZYBKI_PROGRAM_EXE;
-inline constexpr const char* ProgramFolder = SZYBKI_PROGRAM_FOLDER;
-inline constexpr const char* ProgramTitle = SZYBKI_PROGRAM_TITLE;
+// The Program Files folder taken when browsing is cancelled, whatever it is on this machine; the
+// program's folder follows it.
+inline constexpr const char* FallbackProgramFiles = "C:\\Program Files\\";
 
-// Used when browsing is cancelled, whatever Program Files is on this machine.
-inline constexpr const char* FallbackFolder = "C:\\Program Files\\" SZYBKI_PROGRAM_FOLDER;
-
-inline constexpr const char* FormCaption = "Szybki Instalator " SZYBKI_PROGRAM_TITLE;
-inline constexpr const char* Label1Caption = "Wybierz katalog w którym zainstalować " SZYBKI_PROGRAM_TITLE " :";
+// The caption and Label1 around the program's title.
+inline constexpr const char* FormCaptionBeforeTitle = "Szybki Instalator ";
+inline constexpr const char* Label1BeforeTitle = "Wybierz katalog w którym zainstalować ";
+inline constexpr const char* Label1AfterTitle = " :";
 inline constexpr const char* Label2Caption = "Gotowy do pracy.";
 inline constexpr const char* Label3Caption = "Szybki Instalator ";
 inline constexpr const char* GroupBox1Caption = "Opcje skrótów";

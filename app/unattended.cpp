@@ -75,13 +75,16 @@ class UnattendedSeams final : public SilentInstallSeams {
     NoBoxFatal fatal(*this, where);
     const ShortcutSeams seams{NativeShellLinkFactory(), NativeRegistrySource(), NativeFileSystem(), fatal,
                               texts::NoShellFolder};
-    if (Status made = CreateShortcut(where, targetPath, "", linkName, seams); !made) return made;
-    const std::string path = ShortcutPath(where, linkName, NativeRegistrySource());
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const LinkNaming naming{ProgramLinkExtension(), ProgramSettings().codePage};
+    if (Status made = CreateShortcut(where, targetPath, "", linkName, seams, naming); !made) return made;
+    const std::u16string saved = ShortcutPath(where, linkName, NativeRegistrySource(), naming);
+    const std::wstring wide(saved.begin(), saved.end());
+    if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      const std::string path = NarrowToAnsi(wide);
       return std::unexpected(FileError(ErrorKind::Io, path + ": the shell did not save the link", path,
                                        FileAction::Write, ErrorReason::Unknown));
     }
-    Log(SilentLogLine::Link, path);
+    log_.Line(texts::LogLink + NarrowToUtf8(wide));
     return {};
   }
 

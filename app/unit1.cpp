@@ -15,15 +15,22 @@ namespace szybki::app {
 
 TForm1* Form1 = nullptr;
 
+// The texts that name the program follow its title, the proposed folder its folder.
 void TForm1::FormCreate(TObject*) {
-  SetText(WidenUtf8(texts::FormCaption));
-  Label1.SetText(WidenUtf8(texts::Label1Caption));
-  Edit1.SetText(WidenAnsi(GetProgramFilesDir() + texts::ProgramFolder));
+  const std::wstring title = ProgramTitleWide();
+  std::wstring text = WidenUtf8(texts::FormCaptionBeforeTitle);
+  text += title;
+  SetText(text);
+  text = WidenUtf8(texts::Label1BeforeTitle);
+  text += title;
+  text += WidenUtf8(texts::Label1AfterTitle);
+  Label1.SetText(text);
+  Edit1.SetText(WidenAnsi(GetProgramFilesDir() + ProgramFolderPart()));
 }
 
 void TForm1::SpeedButton1Click(TObject*) {
   std::string folder = BrowseForFolder(Handle(), Label1.Text());
-  if (folder.empty()) folder = texts::FallbackFolder;
+  if (folder.empty()) folder = texts::FallbackProgramFiles + ProgramFolderPart();
   Edit1.SetText(WidenAnsi(WithTrailingBackslash(folder)));
 }
 

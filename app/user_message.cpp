@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/texts.h"
+#include "format/installer_settings.h"
 
 namespace szybki::app {
 namespace {
@@ -148,7 +149,7 @@ const char* WriteHint(ErrorReason reason) {
   }
 }
 
-void AppendWriteMessage(std::string& out, const Error& error) {
+void AppendWriteMessage(std::string& out, const Error& error, std::string_view exampleFolder) {
   switch (error.reason) {
     case ErrorReason::NoSuchFolder:
       out += "Nie można utworzyć folderu ";
@@ -162,7 +163,7 @@ void AppendWriteMessage(std::string& out, const Error& error) {
     case ErrorReason::NotAbsolute:
       AppendQuoted(out, error.path);
       out += " nie jest pełną ścieżką folderu. Podaj ją razem z literą dysku, na przykład ";
-      out += texts::FallbackFolder;
+      out += exampleFolder;
       out += ".";
       return;
     default:
@@ -220,6 +221,10 @@ std::string ShortenPath(std::string_view path, size_t maxLength) {
 }
 
 std::string UserMessage(const Error& error) {
+  return UserMessage(error, texts::FallbackProgramFiles + InstallerSettings{}.folder + "\\");
+}
+
+std::string UserMessage(const Error& error, std::string_view exampleFolder) {
   if (error.path.empty()) return KindMessage(error.kind);
   std::string out;
   if (error.action == FileAction::Read) {
@@ -229,7 +234,7 @@ std::string UserMessage(const Error& error) {
     AppendReason(out, error);
     out += ".";
   } else {
-    AppendWriteMessage(out, error);
+    AppendWriteMessage(out, error, exampleFolder);
   }
   return out;
 }

@@ -16,6 +16,9 @@ inline constexpr size_t MaxShownPathLength = 60;
 
 // The sentence for `error`, UTF-8. `error.path` is read as UTF-8 as well: the stub converts it
 // from the ANSI code page first. Falls back to a sentence per kind where the error names no path.
+// `exampleFolder` (UTF-8) is the full folder path a message gives as an example: the folder the
+// installer proposes where Program Files is the usual; by default that of the default settings.
+std::string UserMessage(const Error& error, std::string_view exampleFolder);
 std::string UserMessage(const Error& error);
 
 // `path` cut to at most `maxLength` characters (UTF-8 code points): its root, as many leading and

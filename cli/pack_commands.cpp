@@ -26,6 +26,7 @@
 #include "pack/installer_builder.h"
 #include "pack/lha_reader.h"
 #include "pack/lzh_export.h"
+#include "pack/settings_options.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
 #include "platform/file_system.h"
@@ -45,6 +46,8 @@ struct PackOptions {
   bool best = false;
   bool quiet = false;
   int codePage = DefaultCodePage;
+  SettingsOptions settings;
+  int threads = 0;  // 0: every hardware thread
 };
 
 struct ToLzhOptions {
@@ -140,10 +143,26 @@ EncodeLevel LevelOf(const PackOptions& options) {
   return EncodeLevel::Default;
 }
 
-Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint8_t>& stub) {
+// The exe given is matched to a packed file; without one the links start the default exe, which
+// an installer with settings of its own may well not carry.
+Status MatchExe(const PackOptions& options, const EntryPlan& plan, InstallerSettings& settings) {
+  std::vector<std::string> names;
+  for (const auto& entry : plan) names.push_back(entry->Name());
+  if (options.settings.exe) return MatchExeToEntry(settings, names);
+  InstallerSettings probe = settings;
+  if (HasOwnSettings(settings) && !MatchExeToEntry(probe, names) && !options.quiet)
+    PrintWarning("the links start " + settings.exe +
+                 ", which is not among the packed files; name the program with --exe");
+  return {};
+}
+
+Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint8_t>& stub,
+             InstallerSettings settings) {
+  if (Status exe = MatchExe(options, plan, settings); !exe) return exe;
   PackProgress progress(ChooseProgressMode(options.quiet));
-  Status built = BuildInstaller(NativeFileSystem(), options.out, stub, plan,
-                                [&](const BuildCounters& counters) { progress.Update(counters); });
+  Status built = BuildInstaller(
+      NativeFileSystem(), options.out, stub, plan, [&](const BuildCounters& counters) { progress.Update(counters); },
+      HasOwnSettings(settings) ? settings : InstallerSettings{}, options.threads);
   if (!built) {
     progress.Abandon();
     return built;
@@ -164,7 +183,7 @@ Status CountedProblems(Error error) {
   return std::unexpected(std::move(error));
 }
 
-Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub) {
+Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
   auto archive = NativeFileSystem().OpenRead(options.fromLzh);
   if (!archive) return std::unexpected(archive.error());
   auto members = ReadLhaArchive(**archive, options.fromLzh);
@@ -172,7 +191,7 @@ Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub)
   auto plan = PlanLhaArchive(**archive, options.fromLzh, *members, LevelOf(options));
   if (!plan) return CountedProblems(plan.error());
   if (plan->empty()) return RefuseNoFiles(options.fromLzh, "the archive has no file members");
-  return Build(options, *plan, stub);
+  return Build(options, *plan, stub, settings);
 }
 
 // An installer written into the folder it packs would carry the previous build of itself.
@@ -188,7 +207,7 @@ bool IsInside(const std::string& path, const std::string& folder) {
   return false;
 }
 
-Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub) {
+Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
   std::vector<std::string> emptyFolders;
   auto plan = PlanFolder(PathFromUtf8(options.folder), options.codePage, LevelOf(options), &emptyFolders);
   if (!plan) return CountedProblems(plan.error());
@@ -199,7 +218,15 @@ Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub) 
   }
   if (plan->empty())
     return RefuseNoFiles(options.folder, emptyFolders.empty() ? "the folder is empty" : "only empty folders");
-  return Build(options, *plan, stub);
+  return Build(options, *plan, stub, settings);
+}
+
+// The uninstaller's texts are written only into its registration.
+void WarnOfUnusedSettings(const PackOptions& options) {
+  if (options.quiet || options.settings.uninstaller) return;
+  if (options.settings.version) PrintWarning("--version is used only with --uninstaller (the registration's version)");
+  if (options.settings.publisher)
+    PrintWarning("--publisher is used only with --uninstaller (the registration's publisher)");
 }
 
 int RunPack(const PackOptions& options) {
@@ -209,10 +236,18 @@ int RunPack(const PackOptions& options) {
   if (!options.folder.empty() && IsInside(options.out, options.folder))
     return Failed(Error{ErrorKind::Unsafe, options.out + ": the installer would be inside the folder it packs"},
                   options.codePage);
+  Result<InstallerSettings> settings = SettingsFromOptions(options.settings, options.codePage);
+  if (!settings) return Failed(settings.error(), options.codePage);
+  WarnOfUnusedSettings(options);
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
   if (!stub) return Failed(stub.error(), options.codePage);
-  Status done = options.fromLzh.empty() ? PackFolder(options, *stub) : PackFromLzh(options, *stub);
+  if (HasOwnSettings(*settings)) {
+    if (Status fits = CheckStubSize(static_cast<int64_t>(stub->size()), true); !fits)
+      return Failed(options.stub.empty() ? fits.error() : WithContext(fits.error(), options.stub), options.codePage);
+  }
+  Status done =
+      options.fromLzh.empty() ? PackFolder(options, *stub, *settings) : PackFromLzh(options, *stub, *settings);
   return done ? 0 : Failed(done.error(), options.codePage);
 }
 
@@ -251,6 +286,34 @@ constexpr const char* PackFooter =
     "compressed, folder members are skipped, other methods refused; member names are taken byte for\n"
     "byte. The installer appears at OUT only once it is complete.\n";
 
+// Texts in this system's letters; checked, and converted to --codepage, once every option is read.
+void AddSettingsOptions(CLI::App& pack, SettingsOptions& settings) {
+  auto text = [&](const char* name, std::optional<std::string>& into, const std::string& help) {
+    pack.add_option_function<std::string>(
+            name, [&into](const std::string& value) { into = value; }, help)
+        ->group("Installer settings");
+  };
+  const InstallerSettings defaults;
+  text("--title", settings.title,
+       "The program's name in the dialog and the links' name (default: " + defaults.title + ")");
+  text("--exe", settings.exe, "The packed file the links start (default: " + defaults.exe + ")");
+  text("--folder", settings.folder,
+       "The folder proposed under Program Files, one name (default: " + defaults.folder + ")");
+  pack.add_option_function<std::string>(
+          "--links",
+          [&settings](const std::string& value) {
+            settings.links = value == "lnk" ? LinkExtension::Lnk : LinkExtension::Pif;
+          },
+          "The links' file extension: pif (the default) or lnk")
+      ->check(CLI::IsMember({"pif", "lnk"}))
+      ->group("Installer settings");
+  pack.add_flag("--uninstaller", settings.uninstaller,
+                "Also install an uninstaller and register the program with Windows' list of installed programs")
+      ->group("Installer settings");
+  text("--version", settings.version, "The program's version in that registration (with --uninstaller)");
+  text("--publisher", settings.publisher, "The program's publisher in that registration (with --uninstaller)");
+}
+
 void AddPack(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<PackOptions>();
   CLI::App* pack = app.add_subcommand("pack", "Build an installer from a folder or an LHA archive");
@@ -265,7 +328,13 @@ void AddPack(CLI::App& app, int& exitCode) {
   auto fast = pack->add_flag("--fast", options->fast, "Compress faster, a little larger");
   pack->add_flag("--best", options->best, "Compress smallest, slower")->excludes(fast);
   pack->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
+  pack->add_option("--threads", options->threads,
+                   "Compress on N threads (default: every hardware thread; 1: one at a time); the installer's "
+                   "bytes are the same for every N")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
   AddCodePageOption(*pack, options->codePage);
+  AddSettingsOptions(*pack, options->settings);
   pack->footer(PackFooter);
   pack->callback([options, &exitCode] { exitCode = RunPack(*options); });
 }

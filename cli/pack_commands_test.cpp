@@ -13,6 +13,7 @@
 
 #include "cli/exit_code.h"
 #include "format/payload_format.h"
+#include "format/settings_record.h"
 #include "pack/lha_reader.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
@@ -149,6 +150,12 @@ TEST_F(PackCommandsTest, FolderGivesTheSameBytesEveryTime) {
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(second.out + second.err, "");
   EXPECT_TRUE(testing::ReadWholeFile(scratch / "a.exe") == testing::ReadWholeFile(scratch / "b.exe"));
+  // Nor on the threads it is made on: one entry at a time, or several side by side.
+  for (const char* threads : {"--threads 1", "--threads 5"}) {
+    Outcome limited = Szybki("pack " + Pack(Path("in"), "c.exe", std::string("--quiet ") + threads));
+    ASSERT_EQ(limited.exitCode, 0) << limited.err;
+    EXPECT_TRUE(testing::ReadWholeFile(scratch / "a.exe") == testing::ReadWholeFile(scratch / "c.exe")) << threads;
+  }
   for (const auto& entry : fs::directory_iterator(scratch.path()))
     EXPECT_EQ(entry.path().string().find("part"), std::string::npos) << entry.path();
 }
@@ -257,7 +264,8 @@ TEST_F(PackCommandsTest, WrongUsageEndsWithTwo) {
   WriteSamples("in", {{"a", {'a'}}});
   for (const std::string& arguments :
        {Pack(Path("in"), "x.exe", "--fast --best"), Pack(Path("in") + " --from-lzh " + Path("stub.bin"), "x.exe"),
-        std::string("-o ") + Path("x.exe")}) {
+        std::string("-o ") + Path("x.exe"), Pack(Path("in"), "x.exe", "--threads 0"),
+        Pack(Path("in"), "x.exe", "--threads many")}) {
     EXPECT_EQ(Szybki("pack " + arguments).exitCode, 2) << arguments;
   }
   EXPECT_FALSE(fs::exists(scratch / "x.exe"));
@@ -423,6 +431,180 @@ TEST_F(PackCommandsTest, ToLzhPrintsASummaryLine) {
   EXPECT_EQ(exported.exitCode, 0) << exported.err;
   EXPECT_TRUE(exported.out.starts_with(Path("p.lzh") + ": 2 files from " + Path("setup.exe") + ", 0.0 MiB unpacked, "))
       << exported.out;
+}
+
+}  // namespace
+}  // namespace szybki
+
+// The packager's settings.
+namespace szybki {
+namespace {
+
+std::optional<InstallerSettings> SettingsOf(const Bytes& installer) {
+  MemoryInputFile file(installer);
+  return ReadSettingsRecord(file);
+}
+
+// Every refusal of the packager's settings, through the program: its exit code and message, and
+// nothing written. The exe is checked against the packed files once the folder is read, before
+// anything is compressed.
+TEST_F(PackCommandsTest, RefusesSettingsTheInstallerCannotUseNamingTheOption) {
+  WriteSamples("in", {{"KESTRIX.EXE", {'k'}}, {"Bin/Gra.exe", {'g'}}});
+  struct Case {
+    const char* options;
+    int exitCode;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--links foo", 2, "--links: foo not in {pif,lnk}"},
+      {"--links", 2, "--links"},
+      {"--title", 2, "--title: 1 required TEXT missing"},
+      {"--title ''", 2, "szybki: --title is empty; give a text"},
+      {"--exe ''", 2, "szybki: --exe is empty"},
+      {"--folder ''", 2, "szybki: --folder is empty"},
+      {"--exe Gra.exe", 1, "szybki: --exe \"Gra.exe\": no packed file has this name"},
+      {"--exe bin/gra.exe/x", 1, "--exe \"bin/gra.exe/x\": no packed file"},
+      {"--exe '..\\Gra.exe'", 1, "szybki: --exe \"..\\Gra.exe\": not a name a packed file can have"},
+      {"--title 'Gra: Edycja'", 1,
+       "szybki: --title \"Gra: Edycja\": the title is the links' file name, and \"Gra: Edycja.pif\" has a drive or a "
+       "colon"},
+      {"--title 'Gra?' --links lnk", 1, "\"Gra?.lnk\" has a character Windows forbids"},
+      {"--title 'Gry/Gra'", 1, "would put the links in a folder"},
+      {"--title NUL", 1, "reserved device"},
+      {"--folder 'Gry\\Gra'", 1,
+       "szybki: --folder \"Gry\\Gra\": not one safe folder name: it has a \"\\\" or \"/\"; it must be one folder name"},
+      {"--folder 'Gra.'", 1, "ending in a dot or a space"},
+      {"--folder COM1", 1, "reserved device"},
+      {"--title 'Łódź' --codepage 1252", 1,
+       "szybki: --title \"Łódź\": not every character of it is in code page 1252, the installer's (--codepage); "
+       "code page 1250 has them all (--codepage 1250)"},
+      {"--folder 'Привет'", 1, "code page 1251 has them all"},
+      {"--publisher '日本'", 1, "no code page the installer supports has them all"},
+      {"--title 'Gęśla Jaźń Gęśla Jaźń Gęśla Jaźń Gęśla Jaźń Gęśla'", 1,
+       "szybki: --title \"Gęśla Jaźń Gęśla Jaźń Gęśla Jaźń Gęśla Jaźń Gęśla\": 49 bytes in code page 1250; at "
+       "most 48 fit in the installer"},
+      {"--version 0123456789012345678901234567890123", 1, "at most 32 fit"},
+  };
+  for (const Case& c : cases) {
+    Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", c.options));
+    EXPECT_EQ(packed.exitCode, c.exitCode) << c.options << "\n" << packed.err;
+    EXPECT_NE(packed.err.find(c.says), std::string::npos) << c.options << "\n" << packed.err;
+    EXPECT_FALSE(fs::exists(scratch / "setup.exe")) << c.options;
+  }
+}
+
+// A stub that fits before the payload but not before the settings: refused only with settings.
+TEST_F(PackCommandsTest, AStubThatLeavesNoRoomForTheSettingsIsRefusedOnlyWithThem) {
+  WriteSamples("in", {{"KESTRIX.EXE", {'k'}}});
+  Bytes stub = FakeStub();
+  stub.resize(PayloadOffset - 100, 'S');
+  testing::WriteWholeFile(scratch / "big-stub.bin", stub);
+  const std::string withBigStub = " --stub " + Path("big-stub.bin");
+  EXPECT_EQ(Szybki("pack " + Path("in") + " -o " + Path("plain.exe") + withBigStub).exitCode, 0);
+  Outcome branded = Szybki("pack " + Path("in") + " -o " + Path("branded.exe") + withBigStub + " --title Gra");
+  EXPECT_EQ(branded.exitCode, 1);
+  EXPECT_NE(branded.err.find("big-stub.bin: the stub has 151861 bytes; at most 151449 fit before the payload and the "
+                             "installer's settings"),
+            std::string::npos)
+      << branded.err;
+  EXPECT_FALSE(fs::exists(scratch / "branded.exe"));
+}
+
+// Without settings of its own an installer is what it has always been: zeros from the stub to the
+// payload, the same bytes whatever the code page or an option given at its default value.
+TEST_F(PackCommandsTest, WithoutSettingsOfItsOwnTheInstallerCarriesNoRecord) {
+  WriteSamples("in", {{"KESTRIX.EXE", {'k'}}, {"CZYTAJ.TXT", {'c'}}});
+  ASSERT_EQ(Szybki("pack " + Pack(Path("in"), "plain.exe")).exitCode, 0);
+  ASSERT_EQ(Szybki("pack " +
+                   Pack(Path("in"), "defaults.exe", "--title Vantorel --exe KESTRIX.EXE --folder KESTRIX --links pif"))
+                .exitCode,
+            0);
+  ASSERT_EQ(Szybki("pack " + Pack(Path("in"), "western.exe", "--codepage 1252")).exitCode, 0);
+  const Bytes plain = testing::ReadWholeFile(scratch / "plain.exe");
+  EXPECT_EQ(Bytes(plain.begin() + 1000, plain.begin() + PayloadOffset), Bytes(PayloadOffset - 1000, 0));
+  EXPECT_TRUE(testing::ReadWholeFile(scratch / "defaults.exe") == plain);
+  EXPECT_TRUE(testing::ReadWholeFile(scratch / "western.exe") == plain);
+  EXPECT_FALSE(SettingsOf(plain).has_value());
+  Outcome list = Szybki("list " + Path("plain.exe"));
+  EXPECT_EQ(list.out.rfind("      packed     unpacked", 0), 0u) << list.out;
+}
+
+// The settings as the installer carries them: texts in its code page, the exe spelt as the packed
+// file is, and list shows them before the entries.
+TEST_F(PackCommandsTest, SettingsAreWrittenInTheCodePageAndListed) {
+  WriteSamples("in", {{"Bin/Gra.exe", {'g'}}, {"CZYTAJ.TXT", {'c'}}});
+  Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe",
+                                         "--title 'Gęśla Jaźń' --exe bin/gra.EXE --folder 'Gęśla' --links lnk "
+                                         "--uninstaller --version 2.1 --publisher 'Łukasz & Syn'"));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  EXPECT_EQ(packed.err, "");
+  InstallerSettings expected;
+  expected.title = "G\xEA\x9Cla Ja\x9F\xF1";
+  expected.exe = "Bin\\Gra.exe";
+  expected.folder = "G\xEA\x9Cla";
+  expected.links = LinkExtension::Lnk;
+  expected.uninstaller = true;
+  expected.version = "2.1";
+  expected.publisher = "\xA3ukasz & Syn";
+  EXPECT_EQ(SettingsOf(testing::ReadWholeFile(scratch / "setup.exe")), std::optional<InstallerSettings>(expected));
+  Outcome list = Szybki("list " + Path("setup.exe"));
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out.substr(0, list.out.find("      packed")),
+            "title:       Gęśla Jaźń\n"
+            "exe:         Bin\\Gra.exe\n"
+            "folder:      Gęśla\n"
+            "links:       .lnk\n"
+            "uninstaller: yes, version 2.1, publisher Łukasz & Syn\n"
+            "code page:   1250\n"
+            "\n");
+  EXPECT_EQ(Szybki("verify " + Path("setup.exe")).exitCode, 0);
+
+  // In another code page, the record says so and list shows the texts in it.
+  WriteSamples("ru", {{"Игра.exe", {'i'}}});
+  ASSERT_EQ(Szybki("pack " + Pack(Path("ru"), "ru.exe", "--codepage 1251 --title 'Игра' --exe 'ИГРА.EXE'")).exitCode,
+            0);
+  const std::optional<InstallerSettings> russian = SettingsOf(testing::ReadWholeFile(scratch / "ru.exe"));
+  ASSERT_TRUE(russian.has_value());
+  EXPECT_EQ(russian->codePage, 1251);
+  EXPECT_EQ(russian->exe, "\xC8\xE3\xF0\xE0.exe");
+  // Read in the settings' code page when none is given, names too; --codepage still decides.
+  Outcome listed = Szybki("list " + Path("ru.exe"));
+  EXPECT_NE(listed.out.find("title:       Игра\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("  Игра.exe\n"), std::string::npos) << listed.out;
+  EXPECT_NE(Szybki("verify " + Path("ru.exe")).out.find("OK  Игра.exe"), std::string::npos);
+  ASSERT_EQ(Szybki("extract " + Path("ru.exe") + " " + Path("ru-out")).exitCode, 0);
+  EXPECT_TRUE(fs::exists(scratch / "ru-out/Игра.exe"));
+  EXPECT_NE(Szybki("list --codepage 1250 " + Path("ru.exe")).out.find("  Čăđŕ.exe\n"), std::string::npos);
+}
+
+// The uninstaller's texts without --uninstaller, and links to an exe that is not packed, are
+// taken, with a warning each.
+TEST_F(PackCommandsTest, SettingsThatDoNothingAreWarnedOf) {
+  WriteSamples("in", {{"Gra.exe", {'g'}}});
+  Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--title Gra --version 1.0 --publisher Ja"));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  for (const char* line : {"szybki: warning: --version is used only with --uninstaller",
+                           "szybki: warning: --publisher is used only with --uninstaller",
+                           "szybki: warning: the links start KESTRIX.EXE, which is not among the packed files; name "
+                           "the program with --exe"}) {
+    EXPECT_NE(packed.err.find(line), std::string::npos) << line << "\n" << packed.err;
+  }
+  EXPECT_EQ(Szybki("pack " + Pack(Path("in"), "quiet.exe", "--title Gra --version 1.0 --quiet")).err, "");
+}
+
+// --from-lzh takes the settings too; its members' names are matched as the folder's are.
+TEST_F(PackCommandsTest, FromLzhTakesTheSettings) {
+  WriteSamples("in", {{"GRA.EXE", Bytes(500, 'g')}, {"one", {'1'}}});
+  ASSERT_EQ(testing::Run("cd " + Path("in") + " && jlha ao5 ../j.lzh GRA.EXE one"), 0);
+  Outcome refused = Szybki("pack " + Pack("--from-lzh " + Path("j.lzh"), "setup.exe", "--exe two"));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("--exe \"two\": no packed file"), std::string::npos) << refused.err;
+  ASSERT_EQ(Szybki("pack " + Pack("--from-lzh " + Path("j.lzh"), "setup.exe", "--exe gra.exe --title Gra")).exitCode,
+            0);
+  const std::optional<InstallerSettings> settings = SettingsOf(testing::ReadWholeFile(scratch / "setup.exe"));
+  ASSERT_TRUE(settings.has_value());
+  EXPECT_EQ(settings->exe, "GRA.EXE");
+  EXPECT_EQ(settings->title, "Gra");
 }
 
 }  // namespace

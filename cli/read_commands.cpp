@@ -14,6 +14,7 @@
 #include "extract/payload_reader.h"
 #include "format/archive_index.h"
 #include "format/payload_format.h"
+#include "format/settings_record.h"
 #include "pack/codepage.h"
 #include "pack/dir_walk.h"
 #include "platform/console.h"
@@ -77,6 +78,23 @@ std::string TaggedSummary(const ArchiveIndex& index) {
 
 std::string Files(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
 
+// The packager's settings, a line each, when the installer carries them (an installer without
+// them runs with the defaults, and lists as it always has). Texts in the settings' own code page.
+void PrintSettings(const InstallerSettings& settings) {
+  const InstallerNames texts(settings.codePage);
+  auto line = [](const char* what, const std::string& value) { Print(std::string(what) + value + "\n"); };
+  line("title:       ", texts.Shown(settings.title));
+  line("exe:         ", texts.Shown(settings.exe));
+  line("folder:      ", texts.Shown(settings.folder));
+  line("links:       ", settings.links == LinkExtension::Lnk ? ".lnk" : ".pif");
+  std::string uninstaller = settings.uninstaller ? "yes" : "no";
+  if (!settings.version.empty()) uninstaller += ", version " + texts.Shown(settings.version);
+  if (!settings.publisher.empty()) uninstaller += ", publisher " + texts.Shown(settings.publisher);
+  line("uninstaller: ", uninstaller);
+  line("code page:   ", std::to_string(settings.codePage));
+  Print("\n");
+}
+
 // Every entry read, even of a damaged installer (whose error then follows, with exit 1).
 int List(const ReadArguments& args) {
   const InstallerNames names(args.codePage);
@@ -84,6 +102,7 @@ int List(const ReadArguments& args) {
   if (!installer) return Failed(installer.error(), args.codePage);
   const ArchiveIndex& index = installer->index;
   if (!installer->scanned && index.entries.empty()) return Failed(installer->scanned.error(), args.codePage);
+  if (const std::optional<InstallerSettings> settings = ReadSettingsRecord(*installer->file)) PrintSettings(*settings);
   PrintRow("packed", "unpacked", "ratio", "checked", "name");
   int64_t packed = 0;
   int64_t unpacked = 0;
@@ -246,6 +265,15 @@ void CheckNotEmpty(const std::string& value, const char* what) {
   if (value.empty()) throw CLI::ValidationError(what, "must not be empty");
 }
 
+// Without --codepage, an installer that carries its settings is read in their code page, which is
+// its names' as well; any other in the default one.
+void TakeRecordedCodePage(const CLI::App& command, ReadArguments& args) {
+  if (command.get_option("--codepage")->count() > 0) return;
+  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(args.file);
+  if (!file) return;
+  if (const std::optional<InstallerSettings> settings = ReadSettingsRecord(**file)) args.codePage = settings->codePage;
+}
+
 }  // namespace
 
 void AddReadCommands(CLI::App& app, int& exitCode) {
@@ -256,7 +284,10 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
                                       "installer lists the entries read before the damage and exits 1.");
   list->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*list, args.codePage);
-  list->callback([&exitCode] { exitCode = List(args); });
+  list->callback([&exitCode, list] {
+    TakeRecordedCodePage(*list, args);
+    exitCode = List(args);
+  });
 
   CLI::App* verify = app.add_subcommand("verify",
                                         "Reads and decodes every entry of an installer, writing nothing, "
@@ -265,7 +296,10 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*verify, args.codePage);
   AddThreadsOption(*verify, args.threads);
-  verify->callback([&exitCode] { exitCode = Verify(args); });
+  verify->callback([&exitCode, verify] {
+    TakeRecordedCodePage(*verify, args);
+    exitCode = Verify(args);
+  });
 
   CLI::App* extract = app.add_subcommand("extract",
                                          "Unpacks an installer's files below DIR with the installer's own "
@@ -277,8 +311,9 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   extract->add_option("DIR", args.folder, "the target folder (created if missing)")->required();
   AddCodePageOption(*extract, args.codePage);
   AddThreadsOption(*extract, args.threads);
-  extract->callback([&exitCode] {
+  extract->callback([&exitCode, extract] {
     CheckNotEmpty(args.folder, "DIR");
+    TakeRecordedCodePage(*extract, args);
     exitCode = Extract(args);
   });
 }

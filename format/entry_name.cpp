@@ -218,6 +218,15 @@ Status CheckEntryName(std::string_view name) {
   return {};
 }
 
+const char* EntryNameProblem(std::string_view name) { return NameProblem(name); }
+
+bool SameEntryName(std::string_view a, std::string_view b, int codePage) {
+  for (const NameFolding& folding : NameFoldings) {
+    if (folding.codePage == codePage) return FoldEqual(folding.folded, a, b);
+  }
+  return false;
+}
+
 std::vector<std::string> SplitEntryName(std::string_view name) {
   std::vector<std::string> components(1);
   for (char c : name) {

@@ -21,6 +21,14 @@ namespace szybki {
 // being written (platform/atomic_file.h). "/" and "\" both separate.
 Status CheckEntryName(std::string_view name);
 
+// Why CheckEntryName refuses a name, as the end of a sentence about it ("has a control
+// character"), or nullptr when the name rule takes it; the length is not looked at.
+const char* EntryNameProblem(std::string_view name);
+
+// Whether two names are one file on a machine of that code page: equal once folded as Windows
+// folds them there (format/name_folding.h). False for a code page not supported.
+bool SameEntryName(std::string_view a, std::string_view b, int codePage);
+
 // Who checks a set of names. The reader lets a name given twice replace the earlier entry, as an
 // existing file is replaced, and stops at the first clash. The builder refuses a name given twice
 // (the earlier entry would be lost) and names every clash, one per line, so that the packager

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "format/crc32.h"
+#include "format/entry_name.h"
 #include "platform/bytes.h"
 
 namespace szybki {
@@ -35,7 +36,48 @@ std::array<std::string*, 5> TextsOf(InstallerSettings& settings) {
   return {&settings.title, &settings.exe, &settings.folder, &settings.version, &settings.publisher};
 }
 
+bool HasSeparator(std::string_view text) { return text.find_first_of("\\/") != std::string_view::npos; }
+
+// The first problem of any text, or nullptr; `what` names the text.
+const char* ProblemOf(const InstallerSettings& s, const char*& what) {
+  const std::pair<const char*, const char*> problems[] = {
+      {"title", TitleProblem(s.title, s.links)},
+      {"exe", ExeProblem(s.exe)},
+      {"folder", FolderProblem(s.folder)},
+      {"version", RegistryTextProblem(s.version)},
+      {"publisher", RegistryTextProblem(s.publisher)},
+  };
+  for (const auto& [text, problem] : problems) {
+    if (problem == nullptr) continue;
+    what = text;
+    return problem;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+const char* LinkExtensionText(LinkExtension links) { return links == LinkExtension::Lnk ? ".lnk" : ".pif"; }
+
+const char* TitleProblem(std::string_view title, LinkExtension links) {
+  if (HasSeparator(title)) return "has a \"\\\" or \"/\", which would put the links in a folder";
+  return EntryNameProblem(std::string(title) + LinkExtensionText(links));
+}
+
+const char* FolderProblem(std::string_view folder) {
+  if (HasSeparator(folder)) return "has a \"\\\" or \"/\"; it must be one folder name, without separators";
+  return EntryNameProblem(folder);
+}
+
+const char* ExeProblem(std::string_view exe) { return EntryNameProblem(exe); }
+
+const char* RegistryTextProblem(std::string_view text) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return "has a control character";
+  }
+  return nullptr;
+}
 
 Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings) {
   if (!KnownCodePage(settings.codePage))
@@ -61,6 +103,9 @@ Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings) {
     std::copy(text.begin(), text.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
     at += text.size();
   }
+  const char* what = nullptr;
+  if (const char* problem = ProblemOf(settings, what))
+    return Fail(ErrorKind::Unsafe, std::string("the ") + what + " " + problem);
   const uint32_t crc = Crc32Of(std::span<const uint8_t>(record.data(), SettingsCrcOffset));
   PutLe32(record.data() + SettingsCrcOffset, crc);
   return record;
@@ -89,6 +134,8 @@ std::optional<InstallerSettings> DecodeSettingsRecord(std::span<const uint8_t> b
     texts[i]->assign(reinterpret_cast<const char*>(bytes.data() + at), length);
     at += length;
   }
+  const char* what = nullptr;
+  if (ProblemOf(settings, what) != nullptr) return std::nullopt;
   return settings;
 }
 

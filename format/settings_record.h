@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "format/installer_settings.h"
 #include "format/payload_format.h"
@@ -51,12 +52,26 @@ static_assert(SettingsTextsOffset + 5 + MaxTitleBytes + MaxExeBytes + MaxFolderB
 
 using SettingsRecord = std::array<uint8_t, SettingsRecordSize>;
 
+// Why a text cannot serve on the installing machine, as the end of a sentence about it ("has a
+// control character"), or nullptr. The title with the links' extension is their file name, the
+// folder is one folder name, the exe a packed file's name (all by the name rule of
+// format/entry_name.h); the version and publisher are registry texts, without control characters.
+const char* TitleProblem(std::string_view title, LinkExtension links);
+const char* FolderProblem(std::string_view folder);
+const char* ExeProblem(std::string_view exe);
+const char* RegistryTextProblem(std::string_view text);
+
+// ".pif" or ".lnk".
+const char* LinkExtensionText(LinkExtension links);
+
 // The record of `settings`; an Unsupported error when a text is empty where it may not be or
-// longer than its room, or the code page is not one the installer knows.
+// longer than its room, or the code page is not one the installer knows; an Unsafe one when a
+// text has one of the problems above.
 Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings);
 
 // The settings a record holds, or nothing when the bytes are not a valid record (no magic, another
-// layout version, a wrong CRC, a text running past the record or an unknown value).
+// layout version, a wrong CRC, a text running past the record or an unknown value) or hold a text
+// with one of the problems above: a stub only ever runs with settings the builder could write.
 std::optional<InstallerSettings> DecodeSettingsRecord(std::span<const uint8_t> bytes);
 
 // The settings of an installer file: the record at SettingsRecordOffset when it is valid, else

@@ -110,6 +110,53 @@ TEST(SettingsRecord, AnythingButAValidRecordGivesNoSettings) {
   EXPECT_FALSE(DecodeSettingsRecord(std::span<const uint8_t>(good.data(), good.size() - 1))) << "short";
 }
 
+// Texts that would take the stub out of the target folder, or out of the links' folders, or make
+// names Windows refuses: the builder cannot write them, and a record that holds them (made by
+// hand, CRC and all) is no record, so the stub runs with the defaults.
+TEST(SettingsRecord, UnsafeTextsAreNeitherWrittenNorRead) {
+  struct Case {
+    const char* what;
+    void (*change)(InstallerSettings&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"folder outside Program Files", [](InstallerSettings& s) { s.folder = ".."; }, "the folder has a \".\" or"},
+      {"folder of two levels", [](InstallerSettings& s) { s.folder = "A\\B"; }, "must be one folder name"},
+      {"folder ending in a dot", [](InstallerSettings& s) { s.folder = "Gra."; }, "ending in a dot"},
+      {"exe outside the target", [](InstallerSettings& s) { s.exe = "..\\..\\cmd.exe"; }, "the exe has a"},
+      {"exe on another drive", [](InstallerSettings& s) { s.exe = "C:\\x.exe"; }, "the exe has a drive"},
+      {"title with a folder", [](InstallerSettings& s) { s.title = "..\\..\\Startup\\x"; }, "put the links in a"},
+      {"title of a device", [](InstallerSettings& s) { s.title = "CON"; }, "the title names a reserved device"},
+      {"title with a colon", [](InstallerSettings& s) { s.title = "a:b"; }, "the title has a drive or a colon"},
+      {"publisher with a line break", [](InstallerSettings& s) { s.publisher = "a\r\nb"; },
+       "the publisher has a control"},
+  };
+  for (const Case& c : cases) {
+    InstallerSettings settings = Branded();
+    c.change(settings);
+    const auto refused = EncodeSettingsRecord(settings);
+    ASSERT_FALSE(refused) << c.what;
+    EXPECT_EQ(refused.error().kind, ErrorKind::Unsafe) << c.what;
+    EXPECT_NE(refused.error().message.find(c.message), std::string::npos) << c.what << ": " << refused.error().message;
+
+    // The same bytes, sealed by hand: a layout-valid record the stub must not take.
+    InstallerSettings safe = Branded();
+    safe.folder.assign(settings.folder.size(), 'f');
+    safe.exe.assign(settings.exe.size(), 'e');
+    safe.title.assign(settings.title.size(), 't');
+    safe.publisher.assign(settings.publisher.size(), 'p');
+    SettingsRecord record = *EncodeSettingsRecord(safe);
+    size_t at = SettingsTextsOffset;
+    for (const std::string* text :
+         {&settings.title, &settings.exe, &settings.folder, &settings.version, &settings.publisher}) {
+      std::copy(text->begin(), text->end(), record.begin() + static_cast<std::ptrdiff_t>(at + 1));
+      at += 1 + text->size();
+    }
+    PutLe32(record.data() + SettingsCrcOffset, Crc32Of(std::span<const uint8_t>(record.data(), SettingsCrcOffset)));
+    EXPECT_FALSE(DecodeSettingsRecord(record)) << c.what;
+  }
+}
+
 TEST(SettingsRecord, IsReadFromItsPlaceInTheInstaller) {
   std::vector<uint8_t> installer(PayloadOffset + 100, 0);
   MemoryInputFile plain(installer);

@@ -56,9 +56,9 @@ class Crc32InputFile final : public InputFile {
 // Encodes all of `input` into `stream`; the byte count is the one the encoder actually took (a
 // file may change between the walk and now).
 Result<MadeStream> EncodeStream(InputFile& input, EncodeLevel level, OutputStream& stream, const std::string& name,
-                                const std::function<void(int64_t)>& progress) {
+                                const std::function<void(int64_t)>& progress, int threads) {
   Crc32InputFile counted(input);
-  auto stats = LzhEncode(counted, level, stream, progress);
+  auto stats = LzhEncode(counted, level, stream, progress, threads);
   if (!stats) return std::unexpected(WithContext(stats.error(), name));
   if (stats->inputBytes > INT32_MAX)
     return Fail(ErrorKind::Unsupported, name + ": larger than the 2 GiB an entry can hold");
@@ -73,11 +73,13 @@ class FileEntry final : public EntrySource {
       : file_(std::move(file)), name_(std::move(name)), level_(level) {}
   const std::string& Name() const override { return name_; }
   int64_t UnpackedBytes() const override { return file_.size; }
-  Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress) override {
+  Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress,
+                                 int threads) override {
     auto input = OpenPathForReading(file_.path, file_.name);
     if (!input) return std::unexpected(input.error());
-    return EncodeStream(**input, level_, stream, file_.name, progress);
+    return EncodeStream(**input, level_, stream, file_.name, progress, threads);
   }
+  bool Independent() const override { return true; }
 
  private:
   SourceFile file_;
@@ -105,11 +107,12 @@ class LhaEntry final : public EntrySource {
       : archive_(archive), member_(std::move(member)), shown_(std::move(shown)), level_(level) {}
   const std::string& Name() const override { return member_.name; }
   int64_t UnpackedBytes() const override { return member_.originalSize; }
-  Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress) override {
+  Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress,
+                                 int threads) override {
     auto data = ReadLhaMemberData(archive_, member_);
     if (!data) return std::unexpected(WithContext(data.error(), shown_));
-    Result<MadeStream> made =
-        member_.method == lha::MethodLh5 ? CarryVerbatim(*data, stream) : EncodeStored(*data, stream, progress);
+    Result<MadeStream> made = member_.method == lha::MethodLh5 ? CarryVerbatim(*data, stream)
+                                                               : EncodeStored(*data, stream, progress, threads);
     if (made && progress) progress(member_.originalSize);
     return made;
   }
@@ -129,11 +132,11 @@ class LhaEntry final : public EntrySource {
     return MadeStream{member_.originalSize, *crc};
   }
   Result<MadeStream> EncodeStored(const std::vector<uint8_t>& data, OutputStream& stream,
-                                  const std::function<void(int64_t)>& progress) {
+                                  const std::function<void(int64_t)>& progress, int threads) {
     if (static_cast<int64_t>(data.size()) != member_.originalSize || Crc16(data) != member_.crc)
       return Fail(ErrorKind::Damaged, shown_ + ": the stored data does not match its size and CRC-16");
     MemoryInputFile input(data);
-    return EncodeStream(input, level_, stream, shown_, progress);
+    return EncodeStream(input, level_, stream, shown_, progress, threads);
   }
 
   InputFile& archive_;

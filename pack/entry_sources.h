@@ -34,8 +34,12 @@ class EntrySource {
   virtual int64_t UnpackedBytes() const = 0;    // as planned, for progress
   // Writes the PackedBlock's -lh5- stream (what follows the UnpackedSize prefix) to `stream` as
   // it is made, so a large file is never held whole in memory. `progress` gets the entry's input
-  // bytes consumed so far.
-  virtual Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress) = 0;
+  // bytes consumed so far. The encoder parses on up to `threads` threads (0: as many as the
+  // machine has); the bytes are the same for every count.
+  virtual Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress,
+                                         int threads) = 0;
+  // Whether WriteStream may run on another thread beside other entries' (it shares no open file).
+  virtual bool Independent() const { return false; }
 };
 
 using EntryPlan = std::vector<std::unique_ptr<EntrySource>>;

@@ -7,6 +7,7 @@
 #include "pack/huffman.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <numeric>
 
@@ -18,18 +19,46 @@ struct Leaf {
   int symbol;
 };
 
-// By weight, then symbol: sorted as one integer key (weight above a 16-bit symbol number),
-// which is quicker than comparing pairs and gives the same order.
+// Sorts keys (a weight above `symbolBits` of symbol number, made in symbol order) by a stable
+// least-significant-digit radix sort of the weights alone: codes are built thousands of times per
+// segment (block boundaries are chosen by pricing them), a block's weights need one to three
+// counting passes, and those beat a comparison sort's mispredicted branches. Ties stay in symbol
+// order, the order std::sort of the whole keys gives.
+void SortKeys(std::vector<uint64_t>& keys, int symbolBits) {
+  constexpr int DigitBits = 9, MaxDigits = 3;
+  uint64_t all = 0;
+  for (const uint64_t key : keys) all |= key;
+  const int weightBits = static_cast<int>(std::bit_width(all >> symbolBits));
+  if (weightBits > DigitBits * MaxDigits) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  std::vector<uint64_t> other(keys.size());
+  for (int shift = symbolBits; shift < symbolBits + weightBits; shift += DigitBits) {
+    uint32_t start[(1 << DigitBits) + 1] = {};
+    for (const uint64_t key : keys) ++start[((key >> shift) & ((1 << DigitBits) - 1)) + 1];
+    for (int d = 1; d <= 1 << DigitBits; ++d) start[d] += start[d - 1];
+    for (const uint64_t key : keys) other[start[(key >> shift) & ((1 << DigitBits) - 1)]++] = key;
+    keys.swap(other);
+  }
+}
+
+// By weight, then symbol: sorted as one integer key (weight above the symbol number, in as few
+// bits as the alphabet needs), which is quicker than comparing pairs and gives the same order.
 std::vector<Leaf> SortedLeaves(std::span<const uint32_t> frequencies) {
   assert(frequencies.size() <= 0x10000);
+  const int symbolBits = static_cast<int>(std::bit_width(frequencies.size()));
   std::vector<uint64_t> keys;
   keys.reserve(frequencies.size());  // one allocation: codes are built many times per block
   for (size_t s = 0; s < frequencies.size(); ++s) {
-    if (frequencies[s] > 0) keys.push_back(uint64_t{frequencies[s]} << 16 | s);
+    if (frequencies[s] > 0) keys.push_back(uint64_t{frequencies[s]} << symbolBits | s);
   }
-  std::sort(keys.begin(), keys.end());
+  SortKeys(keys, symbolBits);
+  const uint64_t symbolMask = (uint64_t{1} << symbolBits) - 1;
   std::vector<Leaf> leaves(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) leaves[i] = {keys[i] >> 16, static_cast<int>(keys[i] & 0xFFFF)};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    leaves[i] = {keys[i] >> symbolBits, static_cast<int>(keys[i] & symbolMask)};
+  }
   return leaves;
 }
 
@@ -129,7 +158,7 @@ std::vector<uint16_t> CanonicalCodes(std::span<const uint8_t> lengths) {
   return codes;
 }
 
-HuffmanCode BuildHuffmanCode(std::span<const uint32_t> frequencies, int maxLength) {
+HuffmanCode BuildHuffmanCode(std::span<const uint32_t> frequencies, int maxLength, bool codeWords) {
   HuffmanCode code;
   const size_t used =
       static_cast<size_t>(std::count_if(frequencies.begin(), frequencies.end(), [](uint32_t f) { return f > 0; }));
@@ -141,7 +170,7 @@ HuffmanCode BuildHuffmanCode(std::span<const uint32_t> frequencies, int maxLengt
     return code;
   }
   code.lengths = LimitedCodeLengths(frequencies, maxLength);
-  code.codes = CanonicalCodes(code.lengths);
+  if (codeWords) code.codes = CanonicalCodes(code.lengths);
   return code;
 }
 

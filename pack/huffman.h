@@ -26,7 +26,8 @@ std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> frequencies, i
 // increasing symbol, the first code all zeros.
 std::vector<uint16_t> CanonicalCodes(std::span<const uint8_t> lengths);
 
-// The code a block uses for these frequencies, including the single-value form.
-HuffmanCode BuildHuffmanCode(std::span<const uint32_t> frequencies, int maxLength);
+// The code a block uses for these frequencies, including the single-value form. Without
+// `codeWords` only the lengths are made (and `codes` stays empty): enough to price a block.
+HuffmanCode BuildHuffmanCode(std::span<const uint32_t> frequencies, int maxLength, bool codeWords = true);
 
 }  // namespace szybki

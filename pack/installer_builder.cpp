@@ -1,9 +1,10 @@
-// The installer, written in one pass: stub, padding, header, then each entry as it is made, its
-// block streamed to the file and its record filled in once the block is complete, so memory does
-// not grow with a file's size; last the integrity table for the entries whose names leave no
-// room for a tag.
+// The installer, written in one pass: stub, padding, header, then each entry in plan order, its
+// block streamed to the file (or, for a small file made ahead on another thread, copied from
+// memory) and its record filled in once the block is complete, so memory does not grow with a
+// file's size; last the integrity table for the entries whose names leave no room for a tag.
 #include "pack/installer_builder.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "format/crc32.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
+#include "pack/ahead_encoder.h"
 #include "pack/crc32_combine.h"
+#include "pack/parallel_for.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
 
@@ -50,13 +53,16 @@ EntryCrcs CrcsAfterStream(const std::string& name, const MadeStream& made, const
   return {Crc32Combine(head.Value(), stream.Crc(), stream.Written()), made.unpackedCrc};
 }
 
+// Makes an entry's stream into `stream`: the encoder's run, or a copy of a stream made ahead.
+using MakeStreamFn = std::function<Result<MadeStream>(OutputStream& stream)>;
+
 // One entry at `offset`, the end of what is written so far. Returns its PackedSize.
 Result<int32_t> WriteEntry(OutputFile& out, int64_t offset, ArchiveWriter& writer, EntrySource& entry,
-                           const std::function<void(int64_t)>& progress) {
+                           const MakeStreamFn& make) {
   EntryHead head{};
   if (Status put = out.Write(head.data(), static_cast<int32_t>(head.size())); !put) return std::unexpected(put.error());
   Crc32OutputStream stream(&out);
-  Result<MadeStream> made = entry.WriteStream(stream, progress);
+  Result<MadeStream> made = make(stream);
   if (!made) return std::unexpected(made.error());
   if (stream.Written() > INT32_MAX - PackedBlockPrefixSize)
     return Fail(ErrorKind::Usage, entry.Name() + ": its packed data is larger than the 2 GiB an entry can hold");
@@ -70,29 +76,106 @@ Result<int32_t> WriteEntry(OutputFile& out, int64_t offset, ArchiveWriter& write
   return packedSize;
 }
 
-Status WriteEntries(OutputFile& out, ArchiveWriter& writer, EntryPlan& plan, BuildCounters& counters,
-                    const std::function<void(const BuildCounters&)>& progress) {
-  auto report = [&] {
-    if (progress) progress(counters);
-  };
-  int64_t offset = int64_t{PayloadOffset} + ArchiveHeaderSize;
-  for (auto& entry : plan) {
-    const int64_t before = counters.bytesIn;
-    counters.current = entry->Name();
-    Result<int32_t> packedSize = WriteEntry(out, offset, writer, *entry, [&](int64_t taken) {
-      counters.bytesIn = before + taken;
-      report();
-    });
-    if (!packedSize) return std::unexpected(packedSize.error());
-    offset += EntryRecordSize + int64_t{*packedSize};
-    counters.bytesIn = before + entry->UnpackedBytes();
-    counters.bytesDoneIn = counters.bytesIn;
-    counters.bytesOut += *packedSize;
-    ++counters.filesDone;
-    report();
+// Planned bytes of small entries made ahead and not yet written, at most: with the workers'
+// own tables this bounds what packing many small files holds.
+constexpr int64_t AheadBudgetBytes = int64_t{64} << 20;
+// Workers for small entries when the thread count is left to the machine: every hardware thread.
+constexpr int MaxAheadThreads = 256;
+
+// Writes the entries in plan order. Runs of small independent entries are made ahead on every
+// thread (an entry each) while the writer takes them in order; a large entry is made on the
+// writer's turn, parsed in parallel within itself.
+class EntryWriter {
+ public:
+  // threads: 0 for every hardware thread.
+  EntryWriter(OutputFile& out, ArchiveWriter& writer, BuildCounters& counters,
+              const std::function<void(const BuildCounters&)>& progress, int threads)
+      : out_(out),
+        writer_(writer),
+        counters_(counters),
+        progress_(progress),
+        threads_(threads),
+        aheadThreads_(threads > 0 ? threads : WorkerThreads(MaxAheadThreads)) {}
+
+  Status WriteAll(EntryPlan& plan) {
+    for (size_t i = 0; i < plan.size();) {
+      const size_t run = AheadRun(plan, i);
+      if (Status s = run > 1 ? WriteAhead(std::span(plan).subspan(i, run)) : WriteInOrder(*plan[i]); !s) return s;
+      i += std::max<size_t>(run, 1);
+    }
+    return {};
   }
-  return writer.Finish();
-}
+
+ private:
+  // The number of entries from `first` on that may be made ahead.
+  size_t AheadRun(const EntryPlan& plan, size_t first) const {
+    if (aheadThreads_ == 1) return 0;
+    size_t end = first;
+    while (end < plan.size() && plan[end]->Independent() && plan[end]->UnpackedBytes() <= AheadEntryBytes) ++end;
+    return end - first;
+  }
+
+  Status WriteInOrder(EntrySource& entry) {
+    const int64_t before = counters_.bytesIn;
+    counters_.current = entry.Name();
+    return Written(entry, WriteEntry(out_, offset_, writer_, entry, [&](OutputStream& stream) {
+                     return entry.WriteStream(
+                         stream,
+                         [&](int64_t taken) {
+                           counters_.bytesIn = before + taken;
+                           Report();
+                         },
+                         threads_);
+                   }));
+  }
+
+  Status WriteAhead(std::span<const std::unique_ptr<EntrySource>> run) {
+    AheadEncoder ahead(run, aheadThreads_, AheadBudgetBytes);
+    for (size_t i = 0; i < run.size(); ++i) {
+      counters_.current = run[i]->Name();
+      AheadStream made = ahead.Take(i);
+      if (made.tooLarge) {
+        if (Status s = WriteInOrder(*run[i]); !s) return s;
+        continue;
+      }
+      Status written = Written(*run[i], WriteEntry(out_, offset_, writer_, *run[i],
+                                                   [&](OutputStream& stream) { return Copied(made, stream); }));
+      if (!written) return written;
+    }
+    return {};
+  }
+
+  static Result<MadeStream> Copied(const AheadStream& made, OutputStream& stream) {
+    if (!made.made) return made.made;
+    if (Status put = stream.Write(made.bytes.data(), static_cast<int32_t>(made.bytes.size())); !put)
+      return std::unexpected(put.error());
+    return made.made;
+  }
+
+  // Counts an entry written (or passes its error on).
+  Status Written(const EntrySource& entry, const Result<int32_t>& packedSize) {
+    if (!packedSize) return std::unexpected(packedSize.error());
+    offset_ += EntryRecordSize + int64_t{*packedSize};
+    counters_.bytesIn = counters_.bytesDoneIn + entry.UnpackedBytes();
+    counters_.bytesDoneIn = counters_.bytesIn;
+    counters_.bytesOut += *packedSize;
+    ++counters_.filesDone;
+    Report();
+    return {};
+  }
+
+  void Report() {
+    if (progress_) progress_(counters_);
+  }
+
+  OutputFile& out_;
+  ArchiveWriter& writer_;
+  BuildCounters& counters_;
+  const std::function<void(const BuildCounters&)>& progress_;
+  int threads_;       // for a large entry: the encoder's own choice when 0
+  int aheadThreads_;  // workers for the small ones
+  int64_t offset_ = int64_t{PayloadOffset} + ArchiveHeaderSize;
+};
 
 }  // namespace
 
@@ -105,7 +188,8 @@ Status CheckStubSize(int64_t size, bool withSettings) {
 }
 
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
-                      const std::function<void(const BuildCounters&)>& progress, const InstallerSettings& settings) {
+                      const std::function<void(const BuildCounters&)>& progress, const InstallerSettings& settings,
+                      int threads) {
   std::optional<SettingsRecord> record;
   if (NeedsSettingsRecord(settings)) {
     auto encoded = EncodeSettingsRecord(settings);
@@ -120,7 +204,8 @@ Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<cons
     if (auto put = WritePaddedStub(out, stub, record); !put) return put;
     ArchiveWriter writer(out);
     if (auto header = writer.WriteHeader(counters.filesTotal); !header) return header;
-    return WriteEntries(out, writer, plan, counters, progress);
+    if (Status s = EntryWriter(out, writer, counters, progress, threads).WriteAll(plan); !s) return s;
+    return writer.Finish();
   });
 }
 

@@ -32,9 +32,11 @@ Status CheckStubSize(int64_t size, bool withSettings = false);
 // Any stub that fits. `progress` is called as the bytes go and after every entry. Settings other
 // than the defaults are written as the settings record; with the defaults the stub's padding stays
 // zeros, as an installer without settings has always been. Nothing is left at outPath unless the
-// whole installer was written.
+// whole installer was written. Entries are made on up to `threads` threads (0: every hardware
+// thread; 1: one entry at a time): small files side by side, a large one parsed in parallel
+// within itself. The bytes written are the same for every thread count.
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
                       const std::function<void(const BuildCounters&)>& progress,
-                      const InstallerSettings& settings = InstallerSettings{});
+                      const InstallerSettings& settings = InstallerSettings{}, int threads = 0);
 
 }  // namespace szybki

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
 #include "extract/lzh_decoder.h"
 #include "format/archive_index.h"
 #include "format/archive_writer.h"
 #include "format/crc32.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
+#include "pack/ahead_encoder.h"
 #include "pack/codepage.h"
 #include "pack/crc16.h"
 #include "pack/lha_format.h"
@@ -176,6 +181,85 @@ TEST_F(InstallerBuilderTest, WritesTheSettingsRecordOnlyForOtherSettings) {
   const Status empty = Build(stub, branded);
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().kind, ErrorKind::Unsupported);
+}
+
+// A folder of many small files of varied real data, with (when `large`) a file past the size
+// made ahead in the middle: small files are made side by side on worker threads, the large one
+// in order.
+void WriteManySmallFiles(const std::filesystem::path& folder, bool large = true) {
+  std::vector<Bytes> sources;
+  for (const char* name : {"GPL-3", "notepad.exe", "user32.dll", "copyrights.txt", "comctl32.dll"})
+    sources.push_back(testing::CorpusPrefix(name, 13000));
+  for (int i = 0; i < 30; ++i) {
+    const Bytes& source = sources[static_cast<size_t>(i % 5)];
+    const size_t size = std::min(source.size(), 1000 + static_cast<size_t>(i) * 3301 % 12000);
+    testing::WriteWholeFile(folder / ("d" + std::to_string(i % 4)) / ("f" + std::to_string(i)),
+                            Bytes(source.begin(), source.begin() + static_cast<ptrdiff_t>(size)));
+  }
+  testing::WriteWholeFile(folder / "d1/empty", {});
+  if (!large) return;
+  // Past AheadEntryBytes, yet quick: a short period repeated, so long matches.
+  const Bytes period = testing::CorpusPrefix("notepad.exe", 5000);
+  ASSERT_FALSE(period.empty());
+  Bytes repeated;
+  while (repeated.size() <= static_cast<size_t>(AheadEntryBytes))
+    repeated.insert(repeated.end(), period.begin(), period.end());
+  testing::WriteWholeFile(folder / "d1/large", repeated);
+}
+
+// The installer's bytes do not depend on the thread count, at any level: one entry at a time,
+// and small entries made ahead on a few or on more threads than there are entries. (A large
+// entry's own segments are checked at every level in lzh_encoder_test.cpp; here it is the fast
+// level's only, to keep the test quick.)
+TEST_F(InstallerBuilderTest, ThreadCountDoesNotChangeTheBytes) {
+  WriteManySmallFiles(scratch / "fast", true);
+  WriteManySmallFiles(scratch / "small", false);
+  for (const EncodeLevel level : {EncodeLevel::Fast, EncodeLevel::Default, EncodeLevel::Best}) {
+    std::optional<Bytes> single;
+    for (const int threads : {1, 3, 64}) {
+      auto plan = PlanFolder(scratch / (level == EncodeLevel::Fast ? "fast" : "small"), DefaultCodePage, level);
+      ASSERT_TRUE(plan) << plan.error().message;
+      ASSERT_TRUE(BuildInstaller(fs, Out, stub, *plan, {}, {}, threads));
+      if (!single) {
+        single = *fs.File(Out);
+        continue;
+      }
+      EXPECT_TRUE(*fs.File(Out) == *single) << "level " << static_cast<int>(level) << ", " << threads << " threads";
+    }
+  }
+}
+
+// Entries made ahead are reported as the entries written in order would be: progress counts each
+// entry once, in plan order, and the first entry that fails is the one named, even when a later
+// one of the same run failed first on another thread; nothing is written.
+TEST_F(InstallerBuilderTest, EntriesMadeAheadReportInPlanOrder) {
+  WriteManySmallFiles(scratch / "many", false);
+  auto plan = PlanFolder(scratch / "many", DefaultCodePage, EncodeLevel::Fast);
+  ASSERT_TRUE(plan) << plan.error().message;
+  std::vector<int> done;
+  ASSERT_TRUE(BuildInstaller(
+      fs, Out, stub, *plan, [&](const BuildCounters& c) { done.push_back(c.filesDone); }, {}, 4));
+  done.erase(std::unique(done.begin(), done.end()), done.end());
+  std::erase(done, 0);
+  std::vector<int> expected(plan->size());
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(done, expected);
+  ASSERT_TRUE(fs.Remove(Out));
+
+  std::string serialError;
+  for (const int threads : {1, 8}) {
+    auto again = PlanFolder(scratch / "many", DefaultCodePage, EncodeLevel::Fast);
+    ASSERT_TRUE(again) << again.error().message;
+    std::filesystem::remove(scratch / "many/d0/f12");
+    std::filesystem::remove(scratch / "many/d1/f9");
+    Status built = BuildInstaller(fs, Out, stub, *again, {}, {}, threads);
+    ASSERT_FALSE(built);
+    EXPECT_NE(built.error().message.find("d0\\f12"), std::string::npos) << built.error().message;
+    if (threads == 1) serialError = built.error().message;
+    EXPECT_EQ(built.error().message, serialError);
+    EXPECT_FALSE(fs.HasFile(Out));
+    WriteManySmallFiles(scratch / "many", false);
+  }
 }
 
 }  // namespace

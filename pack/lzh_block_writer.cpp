@@ -64,6 +64,7 @@ std::vector<LengthItem> LiteralLengthItems(std::span<const uint8_t> lengths) {
 
 // Counts bits instead of writing them: prices a head through the same code that writes it.
 struct BitCounter {
+  static constexpr bool WritesBits = false;
   int64_t bits = 0;
   void Put(int n, uint32_t) { bits += n; }
 };
@@ -112,14 +113,21 @@ void WriteLiteralCode(Out& out, const HuffmanCode& literal) {
   const std::vector<LengthItem> items = LiteralLengthItems(literal.lengths);
   std::array<uint32_t, lzh::CodeLengthSymbols> counts{};
   for (const LengthItem& item : items) ++counts[item.symbol];
-  const HuffmanCode lengthCode = BuildHuffmanCode(counts, lzh::MaxCodeLength);
+  const HuffmanCode lengthCode = BuildHuffmanCode(counts, lzh::MaxCodeLength, Out::WritesBits);
   WriteShortCode(out, lengthCode, lzh::CodeLengthCountBits, lzh::CodeLengthZeroRunIndex);
   out.Put(lzh::LiteralCountBits, static_cast<uint32_t>(TrimmedCount(literal.lengths)));
   for (const LengthItem& item : items) {
-    out.Put(lengthCode.lengths[item.symbol], lengthCode.codes[item.symbol]);
+    out.Put(lengthCode.lengths[item.symbol], Out::WritesBits ? lengthCode.codes[item.symbol] : 0u);
     out.Put(item.extraBits, item.extra);
   }
 }
+
+// The bit writer, for the templates shared with BitCounter: it needs the code words.
+struct HeadWriter {
+  static constexpr bool WritesBits = true;
+  BitWriter& out;
+  void Put(int n, uint32_t value) { out.Put(n, value); }
+};
 
 void PutSymbol(BitWriter& out, const HuffmanCode& code, int symbol) {
   out.Put(code.lengths[symbol], code.codes[symbol]);
@@ -138,7 +146,10 @@ BlockCodes CodesFor(const BlockStats& stats) {
   return {BuildHuffmanCode(stats.literal, lzh::MaxCodeLength), BuildHuffmanCode(stats.position, lzh::MaxCodeLength)};
 }
 
-void WriteBlockHead(BitWriter& out, const BlockCodes& codes, uint32_t tokenCount) { WriteHead(out, codes, tokenCount); }
+void WriteBlockHead(BitWriter& out, const BlockCodes& codes, uint32_t tokenCount) {
+  HeadWriter writer{out};
+  WriteHead(writer, codes, tokenCount);
+}
 
 void WriteBlockTokens(BitWriter& out, const BlockCodes& codes, std::span<const LzToken> tokens) {
   for (const LzToken t : tokens) {
@@ -151,7 +162,8 @@ void WriteBlockTokens(BitWriter& out, const BlockCodes& codes, std::span<const L
 }
 
 int64_t BlockBits(const BlockStats& stats) {
-  const BlockCodes codes = CodesFor(stats);
+  const BlockCodes codes = {BuildHuffmanCode(stats.literal, lzh::MaxCodeLength, false),
+                            BuildHuffmanCode(stats.position, lzh::MaxCodeLength, false)};
   BitCounter head;
   WriteHead(head, codes, stats.tokens);
   int64_t bits = head.bits + static_cast<int64_t>(stats.extraBits);

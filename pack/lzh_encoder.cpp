@@ -41,12 +41,15 @@ LevelSettings SettingsFor(EncodeLevel level) {
     case EncodeLevel::Fast:
       return {8, 32, {8192, 1}, false, {}};
     case EncodeLevel::Default:
-      return {16, 48, {2048, 4}, true, {1, 0, 24, false}};
+      return {16, 48, {2048, 4}, true, {1, 0, 24, MatchSearch::Nearest}};
     case EncodeLevel::Best:
       break;
   }
-  // Past 256 nothing longer exists, so the chains end at the first full-length match.
-  return {256, lzh::MaxMatch, {128, 64}, true, {3, 2, 128, true}};
+  // Past 256 nothing longer exists, so the chains end at the first full-length match. The deep
+  // search over 128 candidates of the 4-byte chains and two segment passes gave, on the corpus,
+  // 0.08% more output than three passes over the longest match of every distance class along 256
+  // of the 3-byte chains, in half the time.
+  return {128, lzh::MaxMatch, {128, 64}, true, {2, 2, 128, MatchSearch::Deep}};
 }
 
 // Codes blocks into bits and hands the finished bytes to the output in large writes.
@@ -126,7 +129,7 @@ std::vector<std::vector<LzToken>> ParseSlice(std::span<const uint8_t> slice, siz
   MemoryInputFile bytes(slice);
   InputWindow window(bytes, static_cast<int64_t>(SegmentBytes) + lzh::MaxMatch);
   (void)window.Fill(0);  // reading memory cannot fail, and the whole slice fits
-  MatchFinder finder(window, settings.maxChain, settings.niceLength);
+  MatchFinder finder(window, settings.maxChain, settings.niceLength, settings.shortestPath.search == MatchSearch::Deep);
   OptimalParser parser(window, finder, settings.shortestPath);
   return parser.ParseSegment(static_cast<int64_t>(history), static_cast<int64_t>(slice.size()), settings.split);
 }

@@ -17,8 +17,8 @@ namespace szybki {
 
 // Fast: greedy matching over short hash chains. Default: one shortest-path pass over each
 // segment (pack/optimal_parser.h), priced by the symbol counts of a greedy parse. Best: near-optimal
-// parsing, three passes over the segment and two over each block priced by its own codes, with
-// block boundaries chosen by cost.
+// parsing over matches searched along 4-byte chains, two passes over the segment and two over
+// each block priced by its own codes, with block boundaries chosen by cost.
 enum class EncodeLevel { Fast, Default, Best };
 
 struct EncodeStats {

@@ -13,6 +13,12 @@
 namespace szybki {
 namespace {
 
+uint16_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 uint32_t PositionSymbolOf(MatchCandidate m) { return static_cast<uint32_t>(std::bit_width(m.distance - 1u)); }
 
 }  // namespace
@@ -35,7 +41,7 @@ int CommonLength(const uint8_t* a, const uint8_t* b, int limit) {
   return n;
 }
 
-MatchFinder::MatchFinder(const InputWindow& window, int maxChain, int niceLength)
+MatchFinder::MatchFinder(const InputWindow& window, int maxChain, int niceLength, bool quadChains)
     : window_(window),
       maxChain_(maxChain),
       niceLength_(niceLength),
@@ -43,6 +49,12 @@ MatchFinder::MatchFinder(const InputWindow& window, int maxChain, int niceLength
       prev_(new int32_t[lzh::WindowSize]) {
   std::memset(head_.get(), 0xFF, HeadEntries * sizeof(int32_t));
   std::memset(prev_.get(), 0xFF, lzh::WindowSize * sizeof(int32_t));
+  if (quadChains) {
+    quadHead_.reset(new int32_t[size_t{1} << QuadHashBits]);
+    quadPrev_.reset(new int32_t[lzh::WindowSize]);
+    std::memset(quadHead_.get(), 0xFF, (size_t{1} << QuadHashBits) * sizeof(int32_t));
+    std::memset(quadPrev_.get(), 0xFF, lzh::WindowSize * sizeof(int32_t));
+  }
 }
 
 void MatchFinder::InsertUpTo(int64_t end) {
@@ -66,7 +78,9 @@ int MatchFinder::All(int64_t position, int maxLength, MatchCandidate* out, int c
   for (int32_t candidate = head_[Hash(position)];
        candidate >= 0 && here - candidate <= lzh::WindowSize && chain-- > 0;) {
     const uint8_t* earlier = window_.At(window_.Base() + candidate);
-    if (earlier[bestLength] == current[bestLength]) {
+    // The two bytes up to the length to beat first: both must match for a longer match, and
+    // most candidates fail here, cheaply and predictably.
+    if (Load16(earlier + bestLength - 1) == Load16(current + bestLength - 1)) {
       const int length = CommonLength(earlier, current, maxLength);
       if (length > bestLength) {
         bestLength = length;
@@ -78,6 +92,41 @@ int MatchFinder::All(int64_t position, int maxLength, MatchCandidate* out, int c
     const int32_t next = prev_[(window_.Base() + candidate) & lzh::WindowMask];
     if (next >= candidate) break;
     candidate = next;
+  }
+  return count;
+}
+
+int MatchFinder::Deep(int64_t position, int maxLength, MatchCandidate* out, int capacity) const {
+  if (maxLength < lzh::MinMatch || position + lzh::MinMatch > window_.End()) return 0;
+  const int32_t here = Relative(position);
+  const uint8_t* current = window_.At(position);
+  int bestLength = lzh::MinMatch - 1, count = 0;
+  // Offers the candidate at `candidate`; false once nothing longer can be found.
+  auto offer = [&](int32_t candidate) {
+    const uint8_t* earlier = window_.At(window_.Base() + candidate);
+    if (Load16(earlier + bestLength - 1) != Load16(current + bestLength - 1)) return true;
+    const int length = CommonLength(earlier, current, maxLength);
+    if (length <= bestLength) return true;
+    bestLength = length;
+    if (count == capacity) --count;
+    out[count++] = {static_cast<uint16_t>(length), static_cast<uint16_t>(here - candidate)};
+    return length < niceLength_ && length < maxLength;
+  };
+  // Follows one chain from `candidate` for at most `chain` steps, while offer wants more.
+  auto follow = [&](const int32_t* prev, int32_t candidate, int chain, int stopAt) {
+    while (candidate >= 0 && here - candidate <= lzh::WindowSize && chain-- > 0) {
+      if (!offer(candidate)) return false;
+      if (bestLength >= stopAt) break;
+      const int32_t next = prev[(window_.Base() + candidate) & lzh::WindowMask];
+      if (next >= candidate) break;
+      candidate = next;
+    }
+    return true;
+  };
+  constexpr int NearestTriples = 8;
+  if (!follow(prev_.get(), head_[Hash(position)], NearestTriples, lzh::MinMatch + 1)) return count;
+  if (maxLength > lzh::MinMatch && position + 4 <= window_.End()) {
+    follow(quadPrev_.get(), quadHead_[QuadHash(position)], maxChain_, lzh::MaxMatch + 1);
   }
   return count;
 }
@@ -115,6 +164,10 @@ void MatchFinder::Rebase(int64_t shift) {
   auto move = [shift](int32_t& p) { p = p - shift >= 0 ? static_cast<int32_t>(p - shift) : -1; };
   std::for_each(head_.get(), head_.get() + HeadEntries, move);
   std::for_each(prev_.get(), prev_.get() + lzh::WindowSize, move);
+  if (quadHead_) {
+    std::for_each(quadHead_.get(), quadHead_.get() + (size_t{1} << QuadHashBits), move);
+    std::for_each(quadPrev_.get(), quadPrev_.get() + lzh::WindowSize, move);
+  }
 }
 
 }  // namespace szybki

@@ -19,7 +19,8 @@ struct MatchCandidate {
 
 class MatchFinder {
  public:
-  MatchFinder(const InputWindow& window, int maxChain, int niceLength);
+  // With `quadChains`, a second set of chains over 4-byte prefixes is kept for Deep.
+  MatchFinder(const InputWindow& window, int maxChain, int niceLength, bool quadChains = false);
 
   // Adds position to the chains (it needs 3 bytes before the end of the input). Inline: it runs
   // once per input byte.
@@ -29,6 +30,11 @@ class MatchFinder {
     prev_[position & lzh::WindowMask] = head_[h];
     head_[h] = Relative(position);
     insertedEnd_ = position + 1;
+    if (quadHead_ && position + 4 <= window_.End()) {
+      const uint32_t q = QuadHash(position);
+      quadPrev_[position & lzh::WindowMask] = quadHead_[q];
+      quadHead_[q] = Relative(position);
+    }
   }
   // Adds every position below `end` not yet added.
   void InsertUpTo(int64_t end);
@@ -43,6 +49,10 @@ class MatchFinder {
   // nearest of equal length: a farther match can be cheaper when its class has the shorter code.
   // Writes at most lzh::PositionSymbols entries, by increasing distance; returns their number.
   int AllByClass(int64_t position, int maxLength, MatchCandidate* out) const;
+  // What All finds, searched deeper for the same work: the nearest 3-byte match from the first
+  // few candidates of the 3-byte chain, then the longer ones along the 4-byte chain (maxChain
+  // candidates), which holds no position that matches in 3 bytes only. Needs quadChains.
+  int Deep(int64_t position, int maxLength, MatchCandidate* out, int capacity) const;
   // Follows a slide of the window by `shift` bytes.
   void Rebase(int64_t shift);
   int64_t InsertedEnd() const { return insertedEnd_; }
@@ -55,6 +65,12 @@ class MatchFinder {
     const uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
     return (v * 2654435761u) >> (32 - HashBits);
   }
+  static constexpr int QuadHashBits = 16;
+  uint32_t QuadHash(int64_t position) const {
+    const uint8_t* p = window_.At(position);
+    const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    return (v * 2654435761u) >> (32 - QuadHashBits);
+  }
   int32_t Relative(int64_t position) const { return static_cast<int32_t>(position - window_.Base()); }
 
   const InputWindow& window_;
@@ -63,8 +79,10 @@ class MatchFinder {
   int64_t insertedEnd_ = 0;
   // Both start as -1 (none). They are set up for every segment the encoder parses, so they are
   // filled with one memset (-1 has every bit set) rather than element by element.
-  std::unique_ptr<int32_t[]> head_;  // latest position of each hash, relative to the window base; -1 none
-  std::unique_ptr<int32_t[]> prev_;  // per position mod 8192: the previous position of the same hash
+  std::unique_ptr<int32_t[]> head_;      // latest position of each hash, relative to the window base; -1 none
+  std::unique_ptr<int32_t[]> prev_;      // per position mod 8192: the previous position of the same hash
+  std::unique_ptr<int32_t[]> quadHead_;  // the same over 4-byte prefixes; null without quadChains
+  std::unique_ptr<int32_t[]> quadPrev_;
 };
 
 // Number of equal bytes at a and b, at most limit.

@@ -1,6 +1,6 @@
-// The match finder's two searches on a hand-made window: the improvements along the chain, and
-// the longest match of every distance class, which lets the parser price a farther but
-// cheaper-coded distance.
+// The match finder's searches on hand-made windows: the improvements along the chain, the
+// longest match of every distance class, which lets the parser price a farther but
+// cheaper-coded distance, and the deep search along the 4-byte chains.
 #include "pack/match_finder.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +56,32 @@ TEST_F(MatchFinderTest, AllByClassKeepsAFartherShorterMatchOfAnotherClass) {
   EXPECT_EQ(found[0].distance, 10);
   EXPECT_EQ(found[1].length, 6);
   EXPECT_EQ(found[1].distance, 5010);
+}
+
+// A long match behind many copies of its first three bytes only: the 3-byte chain spends its
+// candidates on those, the 4-byte chain holds none of them.
+TEST(MatchFinderDeep, FindsTheLongMatchBehindCopiesOfItsFirstThreeBytes) {
+  std::string text = "abcdefgh" + std::string(100, '.');
+  for (int i = 0; i < 100; ++i) text += std::string("abc") + static_cast<char>('A' + i % 20) + ".";
+  const auto probe = static_cast<int64_t>(text.size());
+  text += "abcdefgh";
+  const std::vector<uint8_t> data(text.begin(), text.end());
+  MemoryInputFile input(data);
+  InputWindow window(input, 1 << 14);
+  ASSERT_TRUE(window.Fill(0));
+  MatchFinder finder(window, 64, 256, true);
+  finder.InsertUpTo(probe);
+  MatchCandidate found[16];
+  ASSERT_EQ(finder.All(probe, 8, found, 16), 1);  // the nearest "abc", and no further
+  EXPECT_EQ(found[0].length, 3);
+  ASSERT_EQ(finder.Deep(probe, 8, found, 16), 2);
+  EXPECT_EQ(found[0].length, 3);
+  EXPECT_EQ(found[0].distance, 5);
+  EXPECT_EQ(found[1].length, 8);
+  EXPECT_EQ(found[1].distance, probe);
+  // Within a short limit it finds what All finds.
+  ASSERT_EQ(finder.Deep(probe, 3, found, 16), 1);
+  EXPECT_EQ(found[0].distance, 5);
 }
 
 }  // namespace

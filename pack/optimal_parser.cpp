@@ -32,6 +32,13 @@ void PriceSymbols(const uint32_t* counts, int n, uint32_t* prices) {
   }
 }
 
+// A step as one 32-bit word (length in the low half, value in the high), so the relaxing loop
+// selects it with the same operations as the cost.
+uint32_t PackedStep(LzToken t) { return uint32_t{t.value} << 16 | t.length; }
+LzToken UnpackedStep(uint32_t step) {
+  return {static_cast<uint16_t>(step & 0xFFFF), static_cast<uint16_t>(step >> 16)};
+}
+
 BlockStats StatsOf(const std::vector<LzToken>& tokens) {
   BlockStats stats;
   for (const LzToken t : tokens) stats.Add(t);
@@ -72,6 +79,7 @@ OptimalParser::Prices OptimalParser::PricesFor(const BlockStats& stats) {
 void OptimalParser::CollectMatches(int64_t start, int64_t end) {
   start_ = start;
   matches_.clear();
+  matchSymbol_.clear();
   firstMatch_.assign(1, 0);
   MatchCandidate found[MatchesPerPosition];
   int64_t skipUntil = start;
@@ -79,9 +87,11 @@ void OptimalParser::CollectMatches(int64_t start, int64_t end) {
   for (int64_t p = start; p < end; ++p) {
     if (p >= skipUntil) {
       const int room = static_cast<int>(std::min<int64_t>(lzh::MaxMatch, end - p));
-      const int n = settings_.distanceClasses ? finder_.AllByClass(p, room, found)
-                                              : finder_.All(p, room, found, MatchesPerPosition);
+      const int n = settings_.search == MatchSearch::ByClass ? finder_.AllByClass(p, room, found)
+                    : settings_.search == MatchSearch::Deep  ? finder_.Deep(p, room, found, MatchesPerPosition)
+                                                             : finder_.All(p, room, found, MatchesPerPosition);
       matches_.insert(matches_.end(), found, found + n);
+      for (int k = 0; k < n; ++k) matchSymbol_.push_back(static_cast<uint8_t>(PositionSymbol(found[k].distance - 1u)));
       const int longest = LongestOf(found, found + n);
       if (longest >= settings_.skipLength) skipUntil = p + longest;
     }
@@ -110,23 +120,33 @@ std::vector<LzToken> OptimalParser::GreedyParse() const {
 
 // Relaxes the path costs of the match lengths that start at position i; cost and step are
 // indexed from the start of the parsed range. A length is tried with a match unless a nearer
-// one that reaches it costs no more.
-void OptimalParser::RelaxMatches(size_t i, size_t to, uint32_t* cost, LzToken* step, const Prices& prices) const {
+// one that reaches it costs no more. The loop over lengths has no branches, so the compiler
+// runs it on several lengths at once; the first (nearest, shortest) of equal costs still wins.
+void OptimalParser::RelaxMatches(size_t i, size_t to, uint32_t* __restrict cost, uint32_t* __restrict step,
+                                 const Prices& prices) const {
   const uint32_t here = cost[0];
   const uint32_t first = firstMatch_[i], last = firstMatch_[i + 1];
+  const uint32_t* lengthPrice = prices.literal + MatchSymbol(0);
   uint32_t price[MatchesPerPosition];
+  // Nearer matches mostly cost no more than farther ones: then the longest of them so far is
+  // what a match need not try, without looking at each.
+  int reached = lzh::MinMatch - 1;
+  uint32_t dearest = 0;
   for (uint32_t k = first; k < last; ++k) {
     const MatchCandidate m = matches_[k];
-    price[k - first] = prices.position[PositionSymbol(m.distance - 1u)];
-    const int covered = ReachedForLess(&matches_[first], price, k - first);
+    const uint32_t p = prices.position[matchSymbol_[k]];
+    price[k - first] = p;
+    const int covered = p >= dearest ? reached : ReachedForLess(&matches_[first], price, k - first);
+    reached = std::max<int>(reached, m.length);
+    dearest = std::max(dearest, p);
     const int longest = static_cast<int>(std::min<size_t>(m.length, to - i));
-    const uint32_t distance = here + price[k - first];
+    const uint32_t distance = here + p;
+    const uint32_t token = PackedStep(Match(0, m.distance));
     for (int length = covered + 1; length <= longest; ++length) {
-      const uint32_t total = distance + prices.literal[MatchSymbol(length)];
-      if (total < cost[length]) {
-        cost[length] = total;
-        step[length] = Match(length, m.distance);
-      }
+      const uint32_t total = distance + lengthPrice[length];
+      const bool better = total < cost[length];
+      cost[length] = better ? total : cost[length];
+      step[length] = better ? token | static_cast<uint32_t>(length) : step[length];
     }
   }
 }
@@ -138,17 +158,19 @@ std::vector<LzToken> OptimalParser::ShortestPath(size_t from, size_t to, const P
   cost_[0] = 0;
   for (size_t i = from; i < to; ++i) {
     uint32_t* cost = cost_.data() + (i - from);
-    LzToken* step = step_.data() + (i - from);
+    uint32_t* step = step_.data() + (i - from);
     const uint8_t byte = *window_.At(start_ + static_cast<int64_t>(i));
     if (cost[0] + prices.literal[byte] < cost[1]) {
       cost[1] = cost[0] + prices.literal[byte];
-      step[1] = Literal(byte);
+      step[1] = PackedStep(Literal(byte));
     }
     RelaxMatches(i, to, cost, step, prices);
   }
   // Walk back from the end along the steps taken.
   std::vector<LzToken> tokens;
-  for (size_t i = to - from; i > 0; i -= std::max<size_t>(1, step_[i].length)) tokens.push_back(step_[i]);
+  for (size_t i = to - from; i > 0; i -= std::max<size_t>(1, tokens.back().length)) {
+    tokens.push_back(UnpackedStep(step_[i]));
+  }
   std::reverse(tokens.begin(), tokens.end());
   return tokens;
 }

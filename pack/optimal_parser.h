@@ -16,11 +16,14 @@
 
 namespace szybki {
 
+// How the matches of a position are collected (match_finder.h): All, AllByClass or Deep.
+enum class MatchSearch { Nearest, ByClass, Deep };
+
 struct OptimalParserSettings {
-  int segmentPasses;     // shortest-path passes over the whole segment
-  int blockPasses;       // passes over each block with its own codes
-  int skipLength;        // positions inside a match this long are not searched
-  bool distanceClasses;  // collect the longest match of every distance class, not only the nearest
+  int segmentPasses;   // shortest-path passes over the whole segment
+  int blockPasses;     // passes over each block with its own codes
+  int skipLength;      // positions inside a match this long are not searched
+  MatchSearch search;  // Deep needs a finder with quadChains
 };
 
 class OptimalParser {
@@ -40,7 +43,7 @@ class OptimalParser {
   void CollectMatches(int64_t start, int64_t end);
   std::vector<LzToken> GreedyParse() const;
   std::vector<LzToken> ShortestPath(size_t from, size_t to, const Prices& prices);
-  void RelaxMatches(size_t i, size_t to, uint32_t* cost, LzToken* step, const Prices& prices) const;
+  void RelaxMatches(size_t i, size_t to, uint32_t* cost, uint32_t* step, const Prices& prices) const;
   std::vector<std::vector<LzToken>> SplitAndRefine(const std::vector<LzToken>& parse, const SplitSettings& split);
   std::vector<LzToken> Refine(size_t from, size_t to, std::vector<LzToken> tokens, int passes);
   static Prices PricesFor(const BlockStats& stats);
@@ -50,9 +53,10 @@ class OptimalParser {
   OptimalParserSettings settings_;
   int64_t start_ = 0;
   std::vector<MatchCandidate> matches_;  // per position, lengths increasing
+  std::vector<uint8_t> matchSymbol_;     // position symbol of each match, which every pass prices
   std::vector<uint32_t> firstMatch_;     // index into matches_ of each position's first match
   std::vector<uint32_t> cost_;
-  std::vector<LzToken> step_;  // the token that reaches each position on the best path
+  std::vector<uint32_t> step_;  // the token that reaches each position on the best path, packed
 };
 
 }  // namespace szybki

@@ -37,4 +37,9 @@ ShellLinkFactory& NativeShellLinkFactory();
 // each byte becomes the code unit of the same number.
 std::u16string AnsiToUtf16(const std::string& ansi);
 
+// A text of a given Windows code page (the installer's own texts, such as the program's title) to
+// UTF-16, whatever the ANSI code page of this moment; 0 is the ANSI code page. A code page this
+// Windows lacks is taken as the ANSI one. On POSIX each byte becomes the code unit of the same number.
+std::u16string CodePageToUtf16(const std::string& text, unsigned codePage);
+
 }  // namespace szybki

@@ -12,8 +12,6 @@
 namespace szybki {
 namespace {
 
-constexpr const char* LinkExtension = ".pif";
-
 // Programs, else Start Menu; "" when the registry knows no such folder.
 std::string FolderFor(LinkFolder where, RegistrySource& registry) {
   if (where == LinkFolder::Desktop) return GetShellFolder(sfDesktop, registry);
@@ -30,19 +28,27 @@ std::string ChooseFolder(LinkFolder where, const ShortcutSeams& seams) {
   return folder;
 }
 
+// The folder is the registry's, in the ANSI code page; the name may be in another.
+std::u16string LinkFilePath(const std::string& folder, const std::string& fileName, const LinkNaming& naming) {
+  if (naming.codePage == 0) return AnsiToUtf16(folder + fileName);
+  return AnsiToUtf16(folder) + CodePageToUtf16(fileName, naming.codePage);
+}
+
 }  // namespace
 
-std::string ShortcutPath(LinkFolder where, const std::string& linkName, RegistrySource& registry) {
+std::u16string ShortcutPath(LinkFolder where, const std::string& linkName, RegistrySource& registry,
+                            const LinkNaming& naming) {
   const std::string folder = FolderFor(where, registry);
-  return folder.empty() ? folder : folder + linkName + LinkExtension;
+  return folder.empty() ? std::u16string() : LinkFilePath(folder, linkName + naming.extension, naming);
 }
 
 std::string WorkingFolderOf(const std::string& targetPath) { return FolderOf(targetPath, WindowsFolderEnds); }
 
 Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std::string& arguments,
-                      const std::string& linkName, const ShortcutSeams& seams) {
+                      const std::string& linkName, const ShortcutSeams& seams, const LinkNaming& naming) {
+  const std::string fileName = linkName + naming.extension;
   Result<std::unique_ptr<ShellLink>> link = seams.links.Create();
-  if (!link) return std::unexpected(WithContext(link.error(), linkName + LinkExtension));
+  if (!link) return std::unexpected(WithContext(link.error(), fileName));
   (*link)->SetArguments(arguments);
   (*link)->SetPath(targetPath);
   (*link)->SetWorkingDirectory(WorkingFolderOf(targetPath));
@@ -51,7 +57,7 @@ Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std
     seams.fatal.Show(seams.noFolderText);
     return {};  // reached only when a test stands in for the fatal end
   }
-  (*link)->Save(AnsiToUtf16(folder + linkName + LinkExtension), false);
+  (*link)->Save(LinkFilePath(folder, fileName, naming), false);
   return {};
 }
 

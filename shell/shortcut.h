@@ -1,6 +1,6 @@
-// Writes one shell link (".pif") that starts the installed program, into the user's Programs
-// folder (or the Start Menu folder when there is none) or onto the Desktop. No usable folder ends
-// the program through the fatal-error box.
+// Writes one shell link (".pif", or the extension asked for) that starts the installed program, into the user's
+// Programs folder (or the Start Menu folder when there is none) or onto the Desktop. No usable folder ends the program
+// through the fatal-error box.
 #pragma once
 
 #include <string>
@@ -28,15 +28,23 @@ struct ShortcutSeams {
   const char* noFolderText;
 };
 
-// Texts in the ANSI code page; linkName has no folder and no extension. An error only when the
-// link object cannot be made (its message names the link); whether the file was written is
-// not known to it.
-Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std::string& arguments,
-                      const std::string& linkName, const ShortcutSeams& seams);
+// How the link's file is named: its extension, and the code page of linkName (the installer's
+// texts need not be in the ANSI code page of the installing machine; 0 is that one).
+struct LinkNaming {
+  const char* extension = ".pif";
+  unsigned codePage = 0;
+};
 
-// Where CreateShortcut saves the link `linkName` in that folder, its extension included; "" when
-// the registry knows no folder for it. Creates nothing.
-std::string ShortcutPath(LinkFolder where, const std::string& linkName, RegistrySource& registry);
+// Texts in the ANSI code page, linkName in naming's; linkName has no folder and no extension. An
+// error only when the link object cannot be made (its message names the link); whether the file
+// was written is not known to it.
+Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std::string& arguments,
+                      const std::string& linkName, const ShortcutSeams& seams, const LinkNaming& naming = {});
+
+// Where CreateShortcut saves the link `linkName` in that folder, its extension included, as the
+// shell is given it; "" when the registry knows no folder for it. Creates nothing.
+std::u16string ShortcutPath(LinkFolder where, const std::string& linkName, RegistrySource& registry,
+                            const LinkNaming& naming = {});
 
 // targetPath cut after its last "\" or ":", that character kept; "" when it has neither.
 std::string WorkingFolderOf(const std::string& targetPath);

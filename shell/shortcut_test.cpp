@@ -124,7 +124,8 @@ TEST_F(ShortcutTest, FolderChoice) {
         fatalEnd ? std::vector<std::u16string>{} : std::vector<std::u16string>{AnsiToUtf16(c.savedIn + "Vantorel.pif")};
     EXPECT_EQ(caseLinks.SavedNames(), expectedSaves);
     // The path the unattended run logs is the one saved.
-    EXPECT_EQ(ShortcutPath(c.where, "Vantorel", caseRegistry), fatalEnd ? "" : c.savedIn + "Vantorel.pif");
+    EXPECT_EQ(ShortcutPath(c.where, "Vantorel", caseRegistry),
+              fatalEnd ? std::u16string() : AnsiToUtf16(c.savedIn + "Vantorel.pif"));
     const std::vector<std::string> expectedCreates =
         c.created ? std::vector<std::string>{caseFiles.Normalize(c.savedIn)} : std::vector<std::string>{};
     EXPECT_EQ(caseFiles.LogOf("CreateFolder"), expectedCreates);
@@ -164,6 +165,20 @@ TEST_F(ShortcutTest, LinkObjectFailureIsAnErrorNamingTheLink) {
   EXPECT_TRUE(registry.Log().empty());
   EXPECT_TRUE(Saves().empty());
   EXPECT_EQ(links.Released(), links.Acquired());
+}
+
+// A packager's settings: the extension asked for, the name in the installer's code page and the
+// folder in the machine's, each converted on its own.
+TEST_F(ShortcutTest, TheLinkTakesTheExtensionAndTheNamesCodePage) {
+  SetFolder("Desktop", "C:\\Pulpit");
+  const LinkNaming naming{".lnk", 1250};
+  ASSERT_TRUE(CreateShortcut(LinkFolder::Desktop, "C:\\Gry\\Gra.exe", "", "Gra \xB9", seams, naming));
+  EXPECT_EQ(links.SavedNames(),
+            std::vector<std::u16string>{AnsiToUtf16("C:\\Pulpit\\") + CodePageToUtf16("Gra \xB9.lnk", 1250)});
+#ifdef _WIN32
+  EXPECT_EQ(CodePageToUtf16("Gra \xB9.lnk", 1250), u"Gra \u0105.lnk");  // "ą", whatever the ANSI code page
+  EXPECT_EQ(CodePageToUtf16("\xCF\xF0", 1251), u"\u041F\u0440");
+#endif
 }
 
 #ifdef _WIN32

@@ -18,6 +18,8 @@ NoShellLinkFactory nativeLinks;
 
 ShellLinkFactory& NativeShellLinkFactory() { return nativeLinks; }
 
+std::u16string CodePageToUtf16(const std::string& text, unsigned) { return AnsiToUtf16(text); }
+
 std::u16string AnsiToUtf16(const std::string& ansi) {
   std::u16string wide;
   wide.reserve(ansi.size());

@@ -112,4 +112,9 @@ std::u16string AnsiToUtf16(const std::string& ansi) {
   return std::u16string(wide.begin(), wide.end());
 }
 
+std::u16string CodePageToUtf16(const std::string& text, unsigned codePage) {
+  const std::wstring wide = WidenCodePage(text, codePage);
+  return std::u16string(wide.begin(), wide.end());
+}
+
 }  // namespace szybki

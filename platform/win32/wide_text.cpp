@@ -40,6 +40,12 @@ std::wstring WidenAnsi(const std::string& ansi) {
   return out;
 }
 
+std::wstring WidenCodePage(const std::string& text, unsigned codePage) {
+  std::wstring out;
+  if (codePage != 0 && IsValidCodePage(codePage) && Widen(codePage, 0, text, out)) return out;
+  return WidenAnsi(text);
+}
+
 std::string NarrowToAnsi(const std::wstring& wide) { return Narrow(CP_ACP, 0, wide, nullptr); }
 
 std::string NarrowToUtf8(const std::wstring& wide) { return Narrow(CP_UTF8, 0, wide, nullptr); }

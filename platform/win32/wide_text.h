@@ -8,6 +8,9 @@ namespace szybki {
 
 std::wstring WidenUtf8(const std::string& utf8);
 std::wstring WidenAnsi(const std::string& ansi);
+// A text of that Windows code page (0: the ANSI one); a code page this Windows lacks is taken as
+// the ANSI one.
+std::wstring WidenCodePage(const std::string& text, unsigned codePage);
 std::string NarrowToAnsi(const std::wstring& wide);
 std::string NarrowToUtf8(const std::wstring& wide);
 // The ANSI form, false when a character has none (no best-fit substitutes are made).

@@ -9,7 +9,6 @@
 namespace szybki::e2e {
 namespace {
 
-constexpr const wchar_t* DialogCaption = L"Szybki Instalator Vantorel";
 constexpr DWORD PollMs = 50;
 
 struct WindowQuery {
@@ -84,7 +83,7 @@ InstallerSession::InstallerSession(const std::string& exePath, const std::string
 }
 
 std::optional<InstallerSession> InstallerSession::Attach() {
-  HWND dialog = Poll(30000, [] { return FindWindowOf(0, app::Form1ClassName, DialogCaption); });
+  HWND dialog = Poll(30000, [] { return FindWindowOf(0, app::Form1ClassName, DefaultDialogCaption); });
   if (dialog == nullptr) return std::nullopt;
   DWORD processId = 0;
   GetWindowThreadProcessId(dialog, &processId);
@@ -111,8 +110,8 @@ InstallerSession::~InstallerSession() {
   CloseHandle(process_);
 }
 
-HWND InstallerSession::WaitForDialog(DWORD timeoutMs) {
-  dialog_ = Poll(timeoutMs, [this] { return FindWindowOf(processId_, app::Form1ClassName, DialogCaption); });
+HWND InstallerSession::WaitForDialog(DWORD timeoutMs, const wchar_t* caption) {
+  dialog_ = Poll(timeoutMs, [&] { return FindWindowOf(processId_, app::Form1ClassName, caption); });
   return dialog_;
 }
 

@@ -16,6 +16,8 @@ struct MessageBoxSeen {
   std::wstring text;
 };
 
+inline constexpr const wchar_t* DefaultDialogCaption = L"Szybki Instalator Vantorel";
+
 class InstallerSession {
  public:
   // Starts the installer, with `arguments` after its name on the command line; the session ends
@@ -30,8 +32,9 @@ class InstallerSession {
   ~InstallerSession();
 
   bool Started() const { return process_ != nullptr; }
-  // Waits for the dialog "Szybki Instalator Vantorel" of this process.
-  HWND WaitForDialog(DWORD timeoutMs = 20000);
+  // Waits for the dialog of this process with that caption (the default settings' by default;
+  // nullptr: any caption).
+  HWND WaitForDialog(DWORD timeoutMs = 20000, const wchar_t* caption = DefaultDialogCaption);
   HWND Control(int id) const { return GetDlgItem(dialog_, id); }
   std::wstring Text(int id) const;
   void SetText(int id, const std::wstring& text);

@@ -5,7 +5,10 @@
 // handles do not cross processes). Prints one line per control; exit code 0 when all fit, 1 when
 // something does not, 2 when no dialog came.
 //
-//   e2e_layout [--start INSTALLER.exe] [--dpi EXPECTED]
+//   e2e_layout [--start INSTALLER.exe] [--dpi EXPECTED] [--long-title]
+//
+// --long-title: the installer carries a packager's title longer than the caption's room, so the
+// title bar may shorten the caption; Label1 must still show all of it above Edit1.
 #include <windows.h>
 
 #include <cstdio>
@@ -133,8 +136,18 @@ void CheckText(HWND form, ControlId id, int dpi) {
              std::to_wstring(height) + L": " + text);
 }
 
-// The caption, in the title bar's font, beside the icon and the close button.
-void CheckCaption(HWND form, int dpi) {
+// A word-wrapped Label1 may take more lines for a long title, but never reach down to Edit1.
+void CheckLabel1AboveEdit1(HWND form) {
+  const RECT label = BoundsIn(form, GetDlgItem(form, app::Label1Id));
+  const RECT edit = BoundsIn(form, GetDlgItem(form, app::Edit1Id));
+  Report(label.bottom <= edit.top, "Label1",
+         L"ends at " + std::to_wstring(label.bottom) + L", Edit1 begins at " + std::to_wstring(edit.top));
+}
+
+// The caption, in the title bar's font, beside the icon and the close button. With a packager's
+// long title the title bar may shorten it, as Windows does any caption wider than its window;
+// Label1 then shows the whole title.
+void CheckCaption(HWND form, int dpi, bool mayShorten) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -151,7 +164,11 @@ void CheckCaption(HWND form, int dpi) {
   GetWindowRect(form, &window);
   GetClientRect(form, &client);
   const int room = client.right - GetSystemMetrics(SM_CXSMICON) - metrics.iCaptionWidth - app::ScaleToDpi(8, dpi);
-  Report(size.cx <= room, "caption", std::to_wstring(size.cx) + L" in " + std::to_wstring(room) + L": " + caption);
+  const bool fits = size.cx <= room;
+  const bool named = caption.starts_with(L"Szybki Instalator ");
+  Report((fits || mayShorten) && named, "caption",
+         std::to_wstring(size.cx) + L" in " + std::to_wstring(room) +
+             (fits ? L": " : L" (shortened by the title bar): ") + caption);
 }
 
 }  // namespace
@@ -159,13 +176,19 @@ void CheckCaption(HWND form, int dpi) {
 int main(int argc, char** argv) {
   std::optional<e2e::InstallerSession> started;
   int expectedDpi = 0;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::string(argv[i]) == "--start") started.emplace(argv[i + 1]);
-    if (std::string(argv[i]) == "--dpi") expectedDpi = std::atoi(argv[i + 1]);
+  bool longTitle = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--long-title") longTitle = true;
+    if (i + 1 >= argc) continue;
+    if (option == "--start") started.emplace(argv[++i]);
+    if (option == "--dpi") expectedDpi = std::atoi(argv[++i]);
   }
   std::optional<e2e::InstallerSession> attached = started ? std::nullopt : e2e::InstallerSession::Attach();
   e2e::InstallerSession* session = started ? &*started : attached ? &*attached : nullptr;
-  HWND form = session != nullptr ? session->WaitForDialog() : nullptr;
+  // A started installer may carry a title of its own; the demo's is found by the default caption.
+  HWND form =
+      session != nullptr ? session->WaitForDialog(20000, started ? nullptr : e2e::DefaultDialogCaption) : nullptr;
   if (form == nullptr) {
     std::fprintf(stderr, "e2e_layout: no installer dialog came\n");
     return 2;
@@ -182,7 +205,8 @@ int main(int argc, char** argv) {
              std::to_wstring(want.width) + L"x" + std::to_wstring(want.height) + L")");
   for (const app::Placement& place : app::Form1Layout) CheckPlace(form, place, dpi);
   for (const app::Placement& place : app::Form1Layout) CheckText(form, place.id, dpi);
-  CheckCaption(form, dpi);
+  CheckLabel1AboveEdit1(form);
+  CheckCaption(form, dpi, longTitle);
   std::printf("%s\n", failures == 0 ? "layout: everything where the table puts it, no text cut off"
                                     : "layout: something does not fit");
   return failures == 0 ? 0 : 1;

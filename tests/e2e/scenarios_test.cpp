@@ -429,6 +429,64 @@ std::string Utf8OfAnsi(const std::string& ansi) {
   return utf8;
 }
 
+// A packager's installer, made by the Windows szybki from the command line as a packager runs it:
+// the dialog's texts follow the title (shown from the installer's code page, whatever the
+// machine's), the proposed and the fallback folder follow the folder, the links take the title as
+// their name, the extension asked for, and the packed exe as their target, spelt as it is stored.
+struct Branded {
+  const char* name;
+  const char* title;   // UTF-8, as given on the command line
+  const char* folder;  // UTF-8
+  const char* exe;     // as given: another letter case and separator than the packed file's
+  const char* links;   // "pif" or "lnk"
+  UINT codePage;
+};
+
+constexpr const char* BrandedExe = "Bin\\Gra.exe";  // the packed file's own spelling
+
+const Branded BrandedTable[] = {
+    {"PolishPif", "Gęśla Jaźń", "Gęśla", "bin/gra.exe", "pif", 1250},
+    {"WesternLnk", "Café Olé & Co", "Café", "BIN\\GRA.EXE", "lnk", 1252},
+    {"CyrillicLnk", "Привет мир", "Privet", "Bin/Gra.exe", "lnk", 1251},
+};
+
+std::wstring Joined(const std::string& folder, const std::wstring& name) {
+  return Ansi(folder.ends_with("\\") ? folder : folder + "\\") + name;
+}
+
+// The text in that code page's bytes, as the installer carries it.
+std::string InCodePage(const char* utf8, UINT codePage) {
+  const std::wstring wide = Utf8(utf8);
+  std::string out(wide.size() * 2 + 1, '\0');
+  const int n =
+      WideCharToMultiByte(codePage, 0, wide.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return out;
+}
+
+// Runs a program with a UTF-16 command line and returns its exit code (99 when it cannot start).
+DWORD RunAndWait(std::wstring commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return 99;
+  WaitForSingleObject(info.hProcess, 120000);
+  DWORD code = 99;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return code;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  std::string utf8(wide.size() * 3 + 1, '\0');
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+  utf8.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return utf8;
+}
+
 std::vector<std::string> LinesOf(const std::vector<uint8_t>& bytes) {
   std::vector<std::string> lines;
   std::string text(bytes.begin(), bytes.end());
@@ -601,6 +659,107 @@ TEST(Silent, EveryRowEndsWithItsExitCodeAndNoWindow) {
   for (const SilentScenario& row : SilentTable) {
     SCOPED_TRACE(row.name);
     SilentRun(row, sources).Run();
+  }
+  CoUninitialize();
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+// One row's installer, its source folder and links, removed again when it ends. (One fixture
+// with TEST_P per table: a second parameterized suite here trips MinGW's linker over type_info.)
+class BrandedRun {
+ public:
+  explicit BrandedRun(const Branded& b) : b_(b) {
+    CreateDirectoryA(WorkRoot, nullptr);
+    folder_ = std::string(WorkRoot) + "Branded-" + b.name;
+    source_ = folder_ + "-src";
+    installer_ = folder_ + ".exe";
+    RemoveTree(folder_);
+    RemoveTree(source_);
+    CreateDirectoryA(source_.c_str(), nullptr);
+    CreateDirectoryA((source_ + "\\Bin").c_str(), nullptr);
+    WriteWholeFile(source_ + "\\CZYTAJ.TXT", {'c', 'z', 'y', 't', 'a', 'j'});
+    WriteWholeFile(source_ + "\\Bin\\Gra.exe", {'M', 'Z'});
+    const std::string programs = ShellFolder("Programs");
+    programsFolder_ = programs.empty() ? ShellFolder("Start Menu") : programs;
+    desktopFolder_ = ShellFolder("Desktop");
+    for (const std::wstring& link : Links()) DeleteFileW(link.c_str());
+    DeleteFileA(InFolder(programsFolder_, LinkName).c_str());
+    DeleteFileA(InFolder(desktopFolder_, LinkName).c_str());
+  }
+  ~BrandedRun() {
+    for (const std::wstring& link : Links()) DeleteFileW(link.c_str());
+    RemoveTree(source_);
+    RemoveTree(folder_);
+    DeleteFileA(installer_.c_str());
+  }
+
+  std::vector<std::wstring> Links() const {
+    const std::wstring name = Utf8(b_.title) + L"." + Utf8(b_.links);
+    return {Joined(programsFolder_, name), Joined(desktopFolder_, name)};
+  }
+
+  DWORD Pack() const {
+    const Branded& b = b_;
+    return RunAndWait(Quoted(Ansi(WinePath(SZYBKI_E2E_CLI))) + L" pack " + Quoted(Ansi(source_)) + L" -o " +
+                      Quoted(Ansi(installer_)) + L" --quiet --codepage " + std::to_wstring(b.codePage) + L" --title " +
+                      Quoted(Utf8(b.title)) + L" --folder " + Quoted(Utf8(b.folder)) + L" --exe " +
+                      Quoted(Ansi(b.exe)) + L" --links " + Ansi(b.links));
+  }
+
+  void Check();
+
+  const Branded& b_;
+  std::string folder_, source_, installer_, programsFolder_, desktopFolder_;
+};
+
+void BrandedRun::Check() {
+  const Branded& b = b_;
+  ASSERT_EQ(Pack(), 0u) << "szybki pack";
+  InstallerSession session(installer_);
+  ASSERT_TRUE(session.Started()) << installer_;
+  const std::wstring caption = L"Szybki Instalator " + Utf8(b.title);
+  ASSERT_NE(session.WaitForDialog(20000, caption.c_str()), nullptr) << "no dialog with the caption of the title";
+  EXPECT_EQ(session.Text(Label1Id), Utf8("Wybierz katalog w którym zainstalować ") + Utf8(b.title) + L" :");
+  // Folders are paths: in the ANSI code page, as the payload's names.
+  const std::string folder = InCodePage(b.folder, b.codePage);
+  EXPECT_EQ(session.Text(Edit1Id), Ansi(ProgramFilesDir() + folder + "\\"));
+  session.Press(ToolbarButton971Id);
+  const std::optional<MessageBoxSeen> picker = session.WaitForBox();
+  ASSERT_TRUE(picker.has_value()) << "no folder picker";
+  session.Answer(*picker, IDCANCEL);
+  const std::wstring fallback = Ansi("C:\\Program Files\\" + folder + "\\");
+  for (int i = 0; i < 100 && session.Text(Edit1Id) != fallback; ++i) Sleep(50);
+  EXPECT_EQ(session.Text(Edit1Id), fallback);
+
+  session.SetText(Edit1Id, Ansi(folder_ + "\\"));
+  session.Press(Button1Id);
+  const std::optional<MessageBoxSeen> box = session.WaitForBox(30000);
+  ASSERT_TRUE(box.has_value()) << "no box";
+  EXPECT_EQ(box->caption, Utf8(Installed));
+  EXPECT_EQ(box->text, Utf8(InstalledText));
+  session.Answer(*box, IDOK);
+  EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(0));
+
+  EXPECT_TRUE(FileExists(folder_ + "\\" + BrandedExe));
+  for (const std::wstring& linkPath : Links()) {
+    const std::optional<LinkContents> link = ReadLink(linkPath);
+    ASSERT_TRUE(link.has_value()) << "no link " << Narrow(linkPath);
+    EXPECT_EQ(link->path, folder_ + "\\" + BrandedExe);
+    EXPECT_EQ(link->workingDirectory, folder_ + "\\Bin\\");
+    EXPECT_EQ(link->arguments, "");
+  }
+  // Nothing under the default settings' names.
+  EXPECT_FALSE(FileExists(InFolder(programsFolder_, LinkName)));
+  EXPECT_FALSE(FileExists(InFolder(desktopFolder_, LinkName)));
+}
+
+TEST(Settings, ABrandedInstallerFollowsThemInTextsFoldersAndLinks) {
+  std::printf("e2e: ANSI code page %u\n", GetACP());
+  CoInitialize(nullptr);
+  for (const Branded& b : BrandedTable) {
+    SCOPED_TRACE(b.name);
+    BrandedRun(b).Check();
   }
   CoUninitialize();
 }

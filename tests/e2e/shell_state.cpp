@@ -52,7 +52,9 @@ ShellFoldersRemoved::~ShellFoldersRemoved() {
   RegCloseKey(key);
 }
 
-std::optional<LinkContents> ReadLink(const std::string& linkPath) {
+std::optional<LinkContents> ReadLink(const std::string& linkPath) { return ReadLink(WidenAnsi(linkPath)); }
+
+std::optional<LinkContents> ReadLink(const std::wstring& linkPath) {
   if (!FileExists(linkPath)) return std::nullopt;
   IShellLinkA* link = nullptr;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
@@ -61,7 +63,7 @@ std::optional<LinkContents> ReadLink(const std::string& linkPath) {
   std::optional<LinkContents> contents;
   IPersistFile* file = nullptr;
   if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    if (SUCCEEDED(file->Load(WidenAnsi(linkPath).c_str(), STGM_READ))) {
+    if (SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ))) {
       char path[MAX_PATH] = {}, directory[MAX_PATH] = {}, arguments[MAX_PATH] = {};
       link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
       link->GetWorkingDirectory(directory, MAX_PATH);
@@ -75,6 +77,8 @@ std::optional<LinkContents> ReadLink(const std::string& linkPath) {
 }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void RemoveTree(const std::string& folder) {
   std::string from = folder;

@@ -33,8 +33,11 @@ struct LinkContents {
 
 // The link's target, working folder and arguments; nothing when the file is not a readable link.
 std::optional<LinkContents> ReadLink(const std::string& linkPath);
+// The same for a link named in UTF-16 (a packager's title need not be in the ANSI code page).
+std::optional<LinkContents> ReadLink(const std::wstring& linkPath);
 
 bool FileExists(const std::string& path);
+bool FileExists(const std::wstring& path);
 void RemoveTree(const std::string& folder);
 
 }  // namespace szybki::e2e
