@@ -3,6 +3,7 @@
 // CreateKey and SetValue, and removed through DeleteKey.
 #include <windows.h>
 
+#include "platform/decimal.h"
 #include "platform/registry.h"
 
 namespace szybki {
@@ -15,7 +16,7 @@ HKEY RootHandle(RegistryRoot root) {
 HKEY Handle(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
 
 std::unexpected<Error> ReadError(const std::string& name, LONG code) {
-  return Fail(ErrorKind::Io, name + ": cannot read the registry value (Windows error " + std::to_string(code) + ")");
+  return Fail(ErrorKind::Io, name + ": cannot read the registry value (Windows error " + Decimal(code) + ")");
 }
 
 class Win32RegistrySource final : public RegistrySource {
