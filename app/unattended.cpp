@@ -143,9 +143,9 @@ void ShowSwitches(const std::string& reason, UINT icon) {
   MessageBoxW(nullptr, WidenUtf8(text).c_str(), WidenUtf8(texts::ErrorCaption).c_str(), MB_OK | icon);
 }
 
-std::string ReasonOf(const CommandLineError& error) {
-  const char* const* sentence = texts::CommandLineFaults[static_cast<int>(error.fault)];
-  const std::string word = NarrowToUtf8(WidenAnsi(error.word));
+std::string ReasonOf(CommandLineFault fault, const std::string& ansiWord) {
+  const char* const* sentence = texts::CommandLineFaults[static_cast<int>(fault)];
+  const std::string word = NarrowToUtf8(WidenAnsi(ansiWord));
   return std::string(sentence[0]) + (sentence[1][0] != '\0' ? word + sentence[1] : "");
 }
 
@@ -165,24 +165,27 @@ bool ArgumentsOfCommandLine(std::string& arguments) {
 
 }  // namespace
 
+// The parsed line is only read, never replaced: an expected's assignment across its two states
+// costs the stub more than these few branches.
 void RunCommandLine() {
   std::string arguments;
   const bool exact = ArgumentsOfCommandLine(arguments);
-  std::expected<InstallerCommandLine, CommandLineError> line = ParseInstallerCommandLine(arguments);
-  if (!exact) {
-    const bool silent = line ? line->silent : line.error().silent;
-    line = std::unexpected(CommandLineError{CommandLineFault::Unconvertible, "", silent});
+  const std::expected<InstallerCommandLine, CommandLineError> line = ParseInstallerCommandLine(arguments);
+  if (exact && line) {
+    if (line->ShowsDialog()) return;
+    if (line->help) {
+      ShowSwitches("", MB_ICONINFORMATION);
+      EndProgram(0);
+    }
+    InstallUnattended(*line);
   }
-  if (line && line->ShowsDialog()) return;
-  if (line && line->help) {
-    ShowSwitches("", MB_ICONINFORMATION);
-    EndProgram(0);
+  const bool silent = line ? line->silent : line.error().silent;
+  if (!silent) {
+    ShowSwitches(
+        exact ? ReasonOf(line.error().fault, line.error().word) : ReasonOf(CommandLineFault::Unconvertible, ""),
+        MB_ICONERROR);
   }
-  if (!line) {
-    if (!line.error().silent) ShowSwitches(ReasonOf(line.error()), MB_ICONERROR);
-    EndProgram(SilentRefused);
-  }
-  InstallUnattended(*line);
+  EndProgram(SilentRefused);
 }
 
 }  // namespace szybki::app

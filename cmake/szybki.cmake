@@ -55,6 +55,11 @@ if(SZYBKI_WINDOWS)
   # Small code and dead-code removal for the stub; everything links statically so the
   # programs need no MinGW DLLs beside them.
   add_compile_options(-ffunction-sections -fdata-sections)
+  # No per-file copies of the standard library's inline code. GCC's -Os builds a constructor's
+  # unified body with local thunks (-fdeclone-ctor-dtor) and specialises functions into local
+  # .isra clones (-fipa-sra): every std::string constructor, assignment and append then came once
+  # per object file, a dozen copies each, 6 KB of the stub. Without them the linker keeps one.
+  add_compile_options(-fno-declone-ctor-dtor -fno-ipa-sra)
   add_link_options(-static -Wl,--gc-sections)
 endif()
 if(SZYBKI_SANITIZE)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/decimal.h"
 #include "platform/status_label.h"
 
 namespace szybki {
@@ -20,7 +21,7 @@ class CaptionLabel : public StatusLabel {
  public:
   explicit CaptionLabel(const LabelTexts& texts) : texts_(texts) {}
   void ShowUnpacking(int number, int count) override {
-    SetCaption(texts_.unpacking + std::to_string(number) + "/" + std::to_string(count));
+    SetCaption(texts_.unpacking + Decimal(number) + "/" + Decimal(count));
   }
   void ShowUnpacked() override { SetCaption(texts_.unpacked); }
   void ShowRefused() override { SetCaption(texts_.refused); }

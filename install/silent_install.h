@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "install/install_sequence.h"
+#include "platform/decimal.h"
 
 namespace szybki {
 
@@ -122,7 +123,7 @@ inline void SilentInstallSeams::EndWithFailure(const std::string& reason) {
 inline void SilentInstallSeams::EndWith(int exitCode) {
   if (ended_) return;
   ended_ = true;
-  Log(SilentLogLine::ExitCode, std::to_string(exitCode));
+  Log(SilentLogLine::ExitCode, Decimal(exitCode));
   End(exitCode);
 }
 

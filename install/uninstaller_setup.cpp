@@ -122,7 +122,7 @@ std::string UninstallKeyFor(const std::string& title) { return UninstallKeyParen
 
 std::string UninstallCommandFor(const std::string& folder) { return "\"" + folder + UninstallerName + "\""; }
 
-// The stub is read whole (it is small) and written with the list in one piece.
+// The stub is read whole (it is small) and written, then the list after it.
 Status WriteUninstaller(FileSystem& fs, const std::string& installerPath, const std::vector<uint8_t>& list,
                         const std::string& folder) {
   Result<std::unique_ptr<InputFile>> installer = fs.OpenRead(installerPath);
@@ -131,9 +131,9 @@ Status WriteUninstaller(FileSystem& fs, const std::string& installerPath, const 
   Result<int32_t> got = (*installer)->Read(bytes.data(), PayloadOffset);
   if (!got) return std::unexpected(got.error());
   if (*got != PayloadOffset) return Fail(ErrorKind::Damaged, installerPath + ": is no installer");
-  bytes.insert(bytes.end(), list.begin(), list.end());
   return WriteFileAtomically(fs, folder + UninstallerName, [&](OutputStream& out) {
-    return out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    Status written = out.Write(bytes.data(), PayloadOffset);
+    return written ? out.Write(list.data(), static_cast<int32_t>(list.size())) : written;
   });
 }
 

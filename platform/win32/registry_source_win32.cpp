@@ -74,7 +74,7 @@ class Win32RegistrySource final : public RegistrySource {
 
  private:
   static std::unexpected<Error> WriteError(const std::string& name, const char* what, LONG code) {
-    return Fail(ErrorKind::Io, name + ": " + what + " (Windows error " + std::to_string(code) + ")");
+    return Fail(ErrorKind::Io, name + ": " + what + " (Windows error " + Decimal(code) + ")");
   }
 };
 
