@@ -59,7 +59,7 @@ if(SZYBKI_WINDOWS)
   # unified body with local thunks (-fdeclone-ctor-dtor) and specialises functions into local
   # .isra clones (-fipa-sra): every std::string constructor, assignment and append then came once
   # per object file, a dozen copies each, 6 KB of the stub. Without them the linker keeps one.
-  add_compile_options(-fno-declone-ctor-dtor -fno-ipa-sra)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-declone-ctor-dtor> -fno-ipa-sra)
   add_link_options(-static -Wl,--gc-sections)
 endif()
 if(SZYBKI_SANITIZE)
