@@ -5,6 +5,7 @@
 
 #include "app/texts.h"
 #include "format/installer_settings.h"
+#include "platform/decimal.h"
 
 namespace szybki::app {
 namespace {
@@ -121,7 +122,7 @@ void AppendReason(std::string& out, const Error& error) {
     out += "nie ma takiego dysku";
   } else if (error.systemCode != 0) {
     out += "system zgłosił błąd nr ";
-    out += std::to_string(error.systemCode);
+    out += Decimal(error.systemCode);
   } else {
     out += "system zgłosił nieznany błąd";
   }

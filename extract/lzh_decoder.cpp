@@ -17,6 +17,7 @@
 #include "format/bounded_reader.h"
 #include "format/lzh_format.h"
 #include "platform/bytes.h"
+#include "platform/decimal.h"
 #include "platform/memory_input_file.h"
 
 namespace szybki {
@@ -288,8 +289,7 @@ inline unsigned Decoder::TakeBits(unsigned n) {
 }
 
 Status Decoder::StreamEnded() const {
-  return Damaged("packed stream ends after " + std::to_string(Written) + " of " + std::to_string(UnpackedSize) +
-                 " bytes");
+  return Damaged("packed stream ends after " + Decimal(Written) + " of " + Decimal(UnpackedSize) + " bytes");
 }
 
 // Whether the bits decoded so far all came from the stream as the file holds it.
@@ -395,7 +395,7 @@ inline unsigned Decoder::LookUp(BitCursor& bits, const uint16_t* table, int tabl
 Status Decoder::ReadSingleShortValue(int symbolCount, int countBits) {
   unsigned v = TakeBits(static_cast<unsigned>(countBits));
   if (v >= static_cast<unsigned>(symbolCount)) {
-    return Damaged("single symbol " + std::to_string(v) + " of a " + std::to_string(symbolCount) + "-symbol code");
+    return Damaged("single symbol " + Decimal(v) + " of a " + Decimal(symbolCount) + "-symbol code");
   }
   std::memset(ShortLengths, 0, static_cast<size_t>(symbolCount));
   for (uint16_t& entry : ShortTable) entry = static_cast<uint16_t>(v);
@@ -418,12 +418,12 @@ Status Decoder::ReadShortLengths(int symbolCount, int countBits, int zeroRunInde
   int n = static_cast<int>(TakeBits(static_cast<unsigned>(countBits)));
   if (n == 0) return ReadSingleShortValue(symbolCount, countBits);
   if (n > symbolCount) {
-    return Damaged(std::to_string(n) + " code lengths for a code of " + std::to_string(symbolCount) + " symbols");
+    return Damaged(Decimal(n) + " code lengths for a code of " + Decimal(symbolCount) + " symbols");
   }
   int i = 0;
   while (i < n) {
     int c = ReadShortLength();
-    if (c > MaxCodeLength) return Damaged("code length " + std::to_string(c) + " above 16");
+    if (c > MaxCodeLength) return Damaged("code length " + Decimal(c) + " above 16");
     ShortLengths[i++] = static_cast<uint8_t>(c);
     if (i == zeroRunIndex) {
       // At most 3 zeros after entry 3, so i stays within the code's symbols.
@@ -437,7 +437,7 @@ Status Decoder::ReadShortLengths(int symbolCount, int countBits, int zeroRunInde
 Status Decoder::ReadSingleLiteralValue() {
   unsigned v = TakeBits(LiteralCountBits);
   if (v >= static_cast<unsigned>(LiteralSymbols)) {
-    return Damaged("single literal/length symbol " + std::to_string(v) + " of a 510-symbol code");
+    return Damaged("single literal/length symbol " + Decimal(v) + " of a 510-symbol code");
   }
   std::memset(LiteralLengths, 0, LiteralSymbols);
   for (int i = 0; i < LiteralTableSize; ++i) LiteralTable[i] = static_cast<uint16_t>(v);
@@ -459,7 +459,7 @@ int Decoder::ReadZeroRun(unsigned c) {
 Status Decoder::ReadLiteralLengths() {
   int n = static_cast<int>(TakeBits(LiteralCountBits));
   if (n == 0) return ReadSingleLiteralValue();
-  if (n > LiteralSymbols) return Damaged(std::to_string(n) + " code lengths for a code of 510 symbols");
+  if (n > LiteralSymbols) return Damaged(Decimal(n) + " code lengths for a code of 510 symbols");
   int i = 0;
   while (i < n) {
     unsigned c = DecodeCodeLengthSymbol();
@@ -688,7 +688,7 @@ Status Decoder::DecodeToFile() {
 
 Status Decoder::Run() {
   if (PackedSize < 4) {
-    return Damaged("packed block of " + std::to_string(PackedSize) + " bytes is shorter than its size prefix");
+    return Damaged("packed block of " + Decimal(PackedSize) + " bytes is shorter than its size prefix");
   }
   if (auto alloc = AllocDecoderState(); !alloc) return alloc;
   if (Status prefix = ReadSizePrefix(); !prefix) return prefix;

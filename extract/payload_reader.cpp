@@ -13,6 +13,7 @@
 #include "format/crc32.h"
 #include "format/entry_name.h"
 #include "platform/atomic_file.h"
+#include "platform/decimal.h"
 #include "platform/path.h"
 
 namespace szybki {
@@ -224,7 +225,7 @@ Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry, StatusLabel&
 }
 
 std::unexpected<Error> EntryFailed(const Error& error, int number, const ArchiveEntry& entry) {
-  return std::unexpected(WithContext(error, "entry " + std::to_string(number) + " \"" + entry.name + "\""));
+  return std::unexpected(WithContext(error, "entry " + Decimal(number) + " \"" + entry.name + "\""));
 }
 
 Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {

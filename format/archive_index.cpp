@@ -10,6 +10,7 @@
 #include "format/lzh_format.h"
 #include "format/payload_format.h"
 #include "platform/bytes.h"
+#include "platform/decimal.h"
 
 namespace szybki {
 namespace {
@@ -38,12 +39,10 @@ bool BeginsWithMarker(const uint8_t* record, int32_t got) {
 }
 
 std::string EntryLabel(int number, int64_t offset) {
-  return "entry " + std::to_string(number) + " at byte " + std::to_string(offset);
+  return "entry " + Decimal(number) + " at byte " + Decimal(offset);
 }
 
-std::string EntryLabel(int number, const std::string& name) {
-  return "entry " + std::to_string(number) + " \"" + name + "\"";
-}
+std::string EntryLabel(int number, const std::string& name) { return "entry " + Decimal(number) + " \"" + name + "\""; }
 
 Status ReadExactly(InputFile& file, void* buffer, int32_t n, const std::string& what) {
   Result<int32_t> got = file.Read(buffer, n);
@@ -65,8 +64,8 @@ void ReadIntegrityTag(const uint8_t* record, ArchiveEntry& entry) {
 Result<ArchiveEntry> ParseRecord(const uint8_t* record, int number, int64_t offset, int64_t left) {
   int nameLength = record[RecordNameOffset];
   if (nameLength > MaxNameLength) {
-    return Fail(ErrorKind::Damaged, EntryLabel(number, offset) + ": name length " + std::to_string(nameLength) +
-                                        " is above " + std::to_string(MaxNameLength));
+    return Fail(ErrorKind::Damaged, EntryLabel(number, offset) + ": name length " + Decimal(nameLength) + " is above " +
+                                        Decimal(MaxNameLength));
   }
   ArchiveEntry entry{
       std::string(reinterpret_cast<const char*>(record + RecordNameOffset + 1), static_cast<size_t>(nameLength)),
@@ -76,12 +75,11 @@ Result<ArchiveEntry> ParseRecord(const uint8_t* record, int number, int64_t offs
   ReadIntegrityTag(record, entry);
   if (entry.packedSize < PackedBlockPrefixSize) {
     return Fail(ErrorKind::Damaged,
-                EntryLabel(number, entry.name) + ": packed size " + std::to_string(entry.packedSize) + " is below 4");
+                EntryLabel(number, entry.name) + ": packed size " + Decimal(entry.packedSize) + " is below 4");
   }
   if (entry.packedSize > left) {
     return Fail(ErrorKind::Damaged, EntryLabel(number, entry.name) + ": the file ends inside its packed block (" +
-                                        std::to_string(entry.packedSize) + " bytes declared, " + std::to_string(left) +
-                                        " left)");
+                                        Decimal(entry.packedSize) + " bytes declared, " + Decimal(left) + " left)");
   }
   return entry;
 }
@@ -133,7 +131,7 @@ Status CheckUnpackedSizeFits(const ArchiveEntry& entry) {
   const int32_t stream = entry.packedSize - PackedBlockPrefixSize;
   if (entry.unpackedSize <= MaxUnpackedBytes(stream)) return {};
   return Fail(ErrorKind::Damaged,
-              "declares " + std::to_string(entry.unpackedSize) + " bytes, more than its packed data can hold");
+              "declares " + Decimal(entry.unpackedSize) + " bytes, more than its packed data can hold");
 }
 
 bool LeavesRoomForTag(const ArchiveEntry& entry) {
@@ -157,9 +155,8 @@ Status CheckEveryEntryCovered(const std::vector<ArchiveEntry>& entries, bool has
 
 Status CheckWholeIndex(const ArchiveIndex& index, bool hasTable) {
   if (static_cast<int64_t>(index.entries.size()) < index.fileCount) {
-    return Fail(ErrorKind::Damaged, "the archive declares " + std::to_string(index.fileCount) +
-                                        " files but holds only " + std::to_string(index.entries.size()) +
-                                        " (cut short?)");
+    return Fail(ErrorKind::Damaged, "the archive declares " + Decimal(index.fileCount) + " files but holds only " +
+                                        Decimal(index.entries.size()) + " (cut short?)");
   }
   if (Status covered = CheckEveryEntryCovered(index.entries, hasTable); !covered) return covered;
   std::vector<std::string_view> names(index.entries.size());
@@ -307,7 +304,7 @@ Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNu
   if (*got == 0 || !BeginsWithMarker(record.data(), *got)) return std::nullopt;
   if (*got < EntryRecordSize) {
     return Fail(ErrorKind::Damaged, EntryLabel(entryNumber, offset) + ": the file ends inside the entry record (" +
-                                        std::to_string(*got) + " of " + std::to_string(EntryRecordSize) + " bytes)");
+                                        Decimal(*got) + " of " + Decimal(EntryRecordSize) + " bytes)");
   }
   Result<ArchiveEntry> entry = ParseRecord(record.data(), entryNumber, offset, left - EntryRecordSize);
   if (!entry) return std::unexpected(entry.error());
@@ -359,7 +356,7 @@ Status ScanArchiveInto(InputFile& file, int32_t offset, std::string_view passwor
   if (!*recognised) {
     // Without a password to blame, only the file itself can be at fault.
     return Fail(ErrorKind::Damaged,
-                "no installer archive at byte " + std::to_string(offset) +
+                "no installer archive at byte " + Decimal(offset) +
                     (password.empty() ? ": not a Szybki Instalator installer, or a damaged one"
                                       : ": the wrong password, or not a Szybki Instalator installer"));
   }

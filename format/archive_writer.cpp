@@ -10,6 +10,7 @@
 #include "format/archive_index.h"
 #include "format/entry_name.h"
 #include "platform/bytes.h"
+#include "platform/decimal.h"
 
 namespace szybki {
 
@@ -77,8 +78,7 @@ Status CheckEntry(std::string_view name, int64_t packedSize) {
   const std::string entry = "entry \"" + std::string(name) + "\"";
   if (Status safe = CheckEntryName(name); !safe) return safe;
   if (packedSize < PackedBlockPrefixSize || packedSize > std::numeric_limits<int32_t>::max()) {
-    return Fail(ErrorKind::Usage,
-                entry + ": a packed block needs 4 to 2^31-1 bytes, not " + std::to_string(packedSize));
+    return Fail(ErrorKind::Usage, entry + ": a packed block needs 4 to 2^31-1 bytes, not " + Decimal(packedSize));
   }
   return {};
 }

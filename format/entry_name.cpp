@@ -11,6 +11,7 @@
 #include "format/name_folding.h"
 #include "format/payload_format.h"
 #include "platform/atomic_file.h"
+#include "platform/decimal.h"
 #include "platform/escaped_byte.h"
 
 namespace szybki {
@@ -171,7 +172,7 @@ std::string ClashMessage(const Clash& clash, std::span<const std::string_view> n
   for (const NameFolding& folding : NameFoldings) {
     everywhere = everywhere && Clashes(folding.folded, clash, names[clash.first], names[clash.second]);
   }
-  const std::string where = everywhere ? "" : " with code page " + std::to_string(clash.codePage);
+  const std::string where = everywhere ? "" : " with code page " + Decimal(clash.codePage);
   std::string message = "entries \"";
   message.append(shown.empty() ? names[clash.first] : shown[clash.first]).append("\" and \"");
   message.append(shown.empty() ? names[clash.second] : shown[clash.second]).append("\" ");
@@ -208,9 +209,8 @@ Status CheckEntryNamesApart(std::span<const std::string_view> names, NamesChecke
 
 Status CheckEntryName(std::string_view name) {
   if (name.size() > static_cast<size_t>(MaxNameLength)) {
-    return Fail(ErrorKind::Unsupported, "entry name \"" + Printable(name) + "\" has " + std::to_string(name.size()) +
-                                            " bytes, at most " + std::to_string(MaxNameLength) +
-                                            " fit in an installer");
+    return Fail(ErrorKind::Unsupported, "entry name \"" + Printable(name) + "\" has " + Decimal(name.size()) +
+                                            " bytes, at most " + Decimal(MaxNameLength) + " fit in an installer");
   }
   if (const char* problem = NameProblem(name)) {
     return Fail(ErrorKind::Unsafe, "entry name \"" + Printable(name) + "\" " + problem);

@@ -8,6 +8,7 @@
 #include "format/crc32.h"
 #include "format/entry_name.h"
 #include "platform/bytes.h"
+#include "platform/decimal.h"
 
 namespace szybki {
 namespace {
@@ -81,7 +82,7 @@ const char* RegistryTextProblem(std::string_view text) {
 
 Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings) {
   if (!KnownCodePage(settings.codePage))
-    return Fail(ErrorKind::Unsupported, "code page " + std::to_string(settings.codePage) + " is not supported");
+    return Fail(ErrorKind::Unsupported, "code page " + Decimal(settings.codePage) + " is not supported");
   SettingsRecord record{};
   std::copy(SettingsRecordMagic.begin(), SettingsRecordMagic.end(), record.begin());
   PutLe16(record.data() + 8, SettingsRecordVersion);
@@ -97,8 +98,8 @@ Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings) {
     if (text.empty() && !field.mayBeEmpty)
       return Fail(ErrorKind::Unsupported, std::string("the ") + field.what + " is empty");
     if (text.size() > field.room)
-      return Fail(ErrorKind::Unsupported, std::string("the ") + field.what + " has " + std::to_string(text.size()) +
-                                              " bytes; at most " + std::to_string(field.room) + " fit");
+      return Fail(ErrorKind::Unsupported, std::string("the ") + field.what + " has " + Decimal(text.size()) +
+                                              " bytes; at most " + Decimal(field.room) + " fit");
     record[at++] = static_cast<uint8_t>(text.size());
     std::copy(text.begin(), text.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
     at += text.size();

@@ -47,33 +47,38 @@ enum class FileAction : uint8_t { None, Read, Write };
 // `message` says it all for logs and the command line. The other fields are optional, filled
 // where file-system errors are made, so the installer can tell its user what they know: `path`
 // is the file or folder as the user named it (the final name, never a temporary one).
+//
+// Its constructors, copies and destructor are out of line (error.cpp): errors travel through
+// every Result, and inlined string copies at each of those places cost the stub's small budget
+// far more than the calls cost anyone's time.
 struct Error {
+  Error(ErrorKind kind, std::string message, std::string path = {}, FileAction action = FileAction::None,
+        ErrorReason reason = ErrorReason::Unknown, uint32_t systemCode = 0);
+  Error(const Error& other);
+  Error(Error&& other) noexcept;
+  Error& operator=(const Error& other);
+  Error& operator=(Error&& other) noexcept;
+  ~Error();
+
   ErrorKind kind;
   std::string message;
-  std::string path = {};
-  FileAction action = FileAction::None;
-  ErrorReason reason = ErrorReason::Unknown;
-  uint32_t systemCode = 0;  // GetLastError() or errno; 0 when none
+  std::string path;
+  FileAction action;
+  ErrorReason reason;
+  uint32_t systemCode;  // GetLastError() or errno; 0 when none
 };
 
 template <class T>
 using Result = std::expected<T, Error>;
 using Status = std::expected<void, Error>;
 
-inline std::unexpected<Error> Fail(ErrorKind kind, std::string message) {
-  return std::unexpected(Error{kind, std::move(message)});
-}
+std::unexpected<Error> Fail(ErrorKind kind, std::string message);
 
 // Prefixes the message with context ("KESTRIX.EXE: ...") and keeps the kind.
-inline Error WithContext(Error error, const std::string& context) {
-  error.message = context + ": " + error.message;
-  return error;
-}
+Error WithContext(Error error, const std::string& context);
 
 // A file-system error about `path`: what it was doing, why it failed, the system's own code.
-inline Error FileError(ErrorKind kind, std::string message, std::string path, FileAction action, ErrorReason reason,
-                       uint32_t systemCode = 0) {
-  return Error{kind, std::move(message), std::move(path), action, reason, systemCode};
-}
+Error FileError(ErrorKind kind, std::string message, std::string path, FileAction action, ErrorReason reason,
+                uint32_t systemCode = 0);
 
 }  // namespace szybki

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/decimal.h"
 #include "platform/file_system.h"
 #include "platform/temporary_registry.h"
 #include "platform/win32/wide_text.h"
@@ -90,7 +91,7 @@ ErrorReason ReasonOf(DWORD code, const std::string& path) {
 
 Error IoError(const std::string& path, const std::string& what, FileAction action) {
   const DWORD code = GetLastError();
-  return FileError(ErrorKind::Io, path + ": " + what + " (Windows error " + std::to_string(code) + ")", path, action,
+  return FileError(ErrorKind::Io, path + ": " + what + " (Windows error " + Decimal(code) + ")", path, action,
                    ReasonOf(code, path), code);
 }
 

@@ -2,6 +2,7 @@
 // page. Keys are opened with KEY_READ only; nothing here creates or writes a key.
 #include <windows.h>
 
+#include "platform/decimal.h"
 #include "platform/registry.h"
 
 namespace szybki {
@@ -14,7 +15,7 @@ HKEY RootHandle(RegistryRoot root) {
 HKEY Handle(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
 
 std::unexpected<Error> ReadError(const std::string& name, LONG code) {
-  return Fail(ErrorKind::Io, name + ": cannot read the registry value (Windows error " + std::to_string(code) + ")");
+  return Fail(ErrorKind::Io, name + ": cannot read the registry value (Windows error " + Decimal(code) + ")");
 }
 
 class Win32RegistrySource final : public RegistrySource {
