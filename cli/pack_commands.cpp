@@ -148,6 +148,7 @@ EncodeLevel LevelOf(const PackOptions& options) {
 Status MatchExe(const PackOptions& options, const EntryPlan& plan, InstallerSettings& settings) {
   std::vector<std::string> names;
   for (const auto& entry : plan) names.push_back(entry->Name());
+  if (Status clash = RefuseUninstallerClash(settings, names); !clash) return clash;
   if (options.settings.exe) return MatchExeToEntry(settings, names);
   InstallerSettings probe = settings;
   if (HasOwnSettings(settings) && !MatchExeToEntry(probe, names) && !options.quiet)

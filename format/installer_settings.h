@@ -8,6 +8,9 @@
 
 namespace szybki {
 
+// The uninstaller's file name in the program's folder, which no packed file may take.
+inline constexpr const char* UninstallerName = "Odinstaluj.exe";
+
 // The links' file extension: ".pif" as the installer has always written them, or the modern ".lnk".
 enum class LinkExtension : uint8_t { Pif, Lnk };
 

@@ -17,7 +17,6 @@
 
 namespace szybki {
 
-inline constexpr const char* UninstallerName = "Odinstaluj.exe";
 inline constexpr const char* UninstallKeyParent = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 // The uninstaller's switch for a removal without questions and without any window.
 inline constexpr const char* SilentSwitch = "/S";

@@ -134,6 +134,17 @@ Status MatchExeToEntry(InstallerSettings& settings, std::span<const std::string>
   return {};
 }
 
+Status RefuseUninstallerClash(const InstallerSettings& settings, std::span<const std::string> names) {
+  if (!settings.uninstaller) return {};
+  for (const std::string& name : names) {
+    if (SameEntryName(name, UninstallerName, settings.codePage))
+      return Fail(ErrorKind::Unsupported, "--uninstaller: the packed file \"" +
+                                              CodePageToUtf8(name, settings.codePage) +
+                                              "\" has the uninstaller's name; rename it or leave --uninstaller out");
+  }
+  return {};
+}
+
 bool HasOwnSettings(const InstallerSettings& settings) {
   InstallerSettings withDefaultCodePage = settings;
   withDefaultCodePage.codePage = InstallerSettings{}.codePage;

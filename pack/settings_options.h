@@ -36,6 +36,10 @@ Result<InstallerSettings> SettingsFromOptions(const SettingsOptions& options, in
 // Unsupported error naming --exe when no entry of `names` is it.
 Status MatchExeToEntry(InstallerSettings& settings, std::span<const std::string> names);
 
+// With the uninstaller asked for, no packed file may be the one it is written as (UninstallerName
+// in the target folder, as Windows matches names): an Unsupported error naming it.
+Status RefuseUninstallerClash(const InstallerSettings& settings, std::span<const std::string> names);
+
 // Whether settings other than the code page differ from the defaults. The defaults' texts are
 // ASCII, the same bytes in every code page, so an installer packed with another --codepage but
 // no setting of its own needs no record and keeps the bytes it has always had.

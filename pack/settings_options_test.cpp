@@ -154,5 +154,21 @@ TEST(SettingsOptions, TheExeIsMatchedAsWindowsOpensItAndTakesTheEntrysSpelling) 
   }
 }
 
+// The uninstaller is written as Odinstaluj.exe in the target folder: a packed file of that name
+// (in any letter case) would be replaced by it, or replace it.
+TEST(SettingsOptions, WithTheUninstallerNoPackedFileMayTakeItsName) {
+  InstallerSettings settings;
+  settings.uninstaller = true;
+  const std::vector<std::string> clash{"KESTRIX.EXE", "ODINSTALUJ.EXE"};
+  const Status refused = RefuseUninstallerClash(settings, clash);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
+  EXPECT_NE(refused.error().message.find("--uninstaller: the packed file \"ODINSTALUJ.EXE\""), std::string::npos)
+      << refused.error().message;
+  EXPECT_TRUE(RefuseUninstallerClash(settings, std::vector<std::string>{"KESTRIX.EXE", "Bin\\Odinstaluj.exe"}));
+  settings.uninstaller = false;
+  EXPECT_TRUE(RefuseUninstallerClash(settings, clash));
+}
+
 }  // namespace
 }  // namespace szybki
