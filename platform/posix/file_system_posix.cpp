@@ -155,6 +155,16 @@ Error LinkError(const std::string& path) {
 
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
+// The input of an opened descriptor, which must be a regular file; closed when it is not.
+Result<std::unique_ptr<InputFile>> RegularFileInput(int fd, const std::string& path) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Fail(ErrorKind::Io, path + ": not a regular file");
+  }
+  return std::make_unique<PosixInputFile>(fd, path, static_cast<int64_t>(st.st_size));
+}
+
 class PosixFolder final : public Folder {
  public:
   PosixFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -219,12 +229,7 @@ class PosixFolder final : public Folder {
     int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ELOOP) return std::unexpected(LinkError(path));
     if (fd < 0) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      return Fail(ErrorKind::Io, path + ": not a regular file");
-    }
-    return std::make_unique<PosixInputFile>(fd, path, static_cast<int64_t>(st.st_size));
+    return RegularFileInput(fd, path);
   }
 
   // unlinkat with AT_REMOVEDIR removes only an empty folder and never follows a link.
@@ -253,12 +258,7 @@ class PosixFileSystem final : public FileSystem {
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
     int fd = open(path.c_str(), OpenFlagsFor(CurrentFileOpenMode()) | O_CLOEXEC);
     if (fd < 0) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      return Fail(ErrorKind::Io, path + ": not a regular file");
-    }
-    return std::make_unique<PosixInputFile>(fd, path, static_cast<int64_t>(st.st_size));
+    return RegularFileInput(fd, path);
   }
 
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {

@@ -62,6 +62,21 @@ auto Poll(DWORD timeoutMs, Probe probe) -> decltype(probe()) {
 
 }  // namespace
 
+namespace {
+
+std::wstring Widen(UINT codePage, const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(codePage, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return wide;
+}
+
+}  // namespace
+
+std::wstring Utf8(const std::string& text) { return Widen(CP_UTF8, text); }
+
+std::wstring Ansi(const std::string& text) { return Widen(CP_ACP, text); }
+
 std::wstring WindowText(HWND window) {
   wchar_t text[1024] = {};
   SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);

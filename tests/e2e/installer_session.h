@@ -66,4 +66,9 @@ class InstallerSession {
 
 std::wstring WindowText(HWND window);
 
+// Texts as the W functions take them: from UTF-8 (the tests' own literals) and from the ANSI
+// code page (paths, as the installer writes them).
+std::wstring Utf8(const std::string& text);
+std::wstring Ansi(const std::string& text);
+
 }  // namespace szybki::e2e

@@ -116,20 +116,6 @@ const Scenario Table[] = {
 };
 // clang-format on
 
-std::wstring Utf8(const char* text) {
-  std::wstring wide(strlen(text) + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return wide;
-}
-
-std::wstring Ansi(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return wide;
-}
-
 std::string InFolder(const std::string& folder, const char* name) {
   return folder.ends_with("\\") ? folder + name : folder + "\\" + name;
 }

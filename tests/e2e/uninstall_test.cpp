@@ -26,20 +26,6 @@ namespace {
 constexpr const char* WorkRoot = "C:\\Szybki E2E\\";
 const std::string Key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantorel";
 
-std::wstring Utf8(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return wide;
-}
-
-std::wstring Ansi(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return wide;
-}
-
 // Every file and folder below `folder`, as paths; folders end with "\". Wine's menu builder
 // answers a link on the Desktop with a ".desktop" file of its own beside it: not ours, not listed.
 void ListInto(const std::string& folder, std::set<std::string>& out) {
