@@ -133,17 +133,4 @@ std::expected<InstallerCommandLine, CommandLineError> ParseInstallerCommandLine(
   return r.line;
 }
 
-std::expected<bool, CommandLineError> ParseSilentSwitch(std::string_view arguments) {
-  Reading r = Read(arguments);
-  if (!r.fault && (r.line.help || !r.unattendedWord.empty())) {
-    // Only /S is the uninstaller's: name the first other switch.
-    r.Refuse(CommandLineFault::UnknownSwitch, r.line.help ? "/?" : r.unattendedWord);
-  }
-  if (r.fault) {
-    r.fault->silent = r.line.silent;
-    return std::unexpected(*r.fault);
-  }
-  return r.line.silent;
-}
-
 }  // namespace szybki

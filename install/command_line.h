@@ -58,8 +58,4 @@ struct CommandLineError {
 // `arguments` is the command line after the program's own name, in the ANSI code page.
 std::expected<InstallerCommandLine, CommandLineError> ParseInstallerCommandLine(std::string_view arguments);
 
-// For the uninstaller, which takes /S alone: true for /S, false for an empty line, and the
-// refusal of anything else (under the same rules of quoting and letter case).
-std::expected<bool, CommandLineError> ParseSilentSwitch(std::string_view arguments);
-
 }  // namespace szybki

@@ -102,19 +102,5 @@ TEST(InstallerCommandLine, RefusesAMalformedLineNamingTheWord) {
   }
 }
 
-TEST(SilentSwitch, TakesSlashSAloneForTheUninstaller) {
-  EXPECT_EQ(ParseSilentSwitch(""), false);
-  EXPECT_EQ(ParseSilentSwitch("  "), false);
-  EXPECT_EQ(ParseSilentSwitch("/S"), true);
-  EXPECT_EQ(ParseSilentSwitch(" /s "), true);
-  EXPECT_EQ(ParseSilentSwitch("\"/S\""), true);
-  for (const char* line : {"/X", "/S /NODESKTOP", "/S /D=C:\\x", "/?", "/S /LOG=a", "/S \"x"}) {
-    EXPECT_FALSE(ParseSilentSwitch(line).has_value()) << line;
-  }
-  EXPECT_EQ(ParseSilentSwitch("/S /X").error().word, "/X");
-  EXPECT_TRUE(ParseSilentSwitch("/S /X").error().silent);
-  EXPECT_EQ(ParseSilentSwitch("/NODESKTOP").error().word, "/NODESKTOP");
-}
-
 }  // namespace
 }  // namespace szybki
