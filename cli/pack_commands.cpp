@@ -20,6 +20,7 @@
 #include "cli/embedded_stub.h"
 #include "cli/progress.h"
 #include "format/payload_format.h"
+#include "format/settings_record.h"
 #include "pack/codepage.h"
 #include "pack/dir_walk.h"
 #include "pack/entry_sources.h"
@@ -151,7 +152,7 @@ Status MatchExe(const PackOptions& options, const EntryPlan& plan, InstallerSett
   if (Status clash = RefuseUninstallerClash(settings, names); !clash) return clash;
   if (options.settings.exe) return MatchExeToEntry(settings, names);
   InstallerSettings probe = settings;
-  if (HasOwnSettings(settings) && !MatchExeToEntry(probe, names) && !options.quiet)
+  if (NeedsSettingsRecord(settings) && !MatchExeToEntry(probe, names) && !options.quiet)
     PrintWarning("the links start " + settings.exe +
                  ", which is not among the packed files; name the program with --exe");
   return {};
@@ -163,7 +164,7 @@ Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint
   PackProgress progress(ChooseProgressMode(options.quiet));
   Status built = BuildInstaller(
       NativeFileSystem(), options.out, stub, plan, [&](const BuildCounters& counters) { progress.Update(counters); },
-      HasOwnSettings(settings) ? settings : InstallerSettings{}, options.threads);
+      settings, options.threads);
   if (!built) {
     progress.Abandon();
     return built;
@@ -243,7 +244,7 @@ int RunPack(const PackOptions& options) {
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
   if (!stub) return Failed(stub.error(), options.codePage);
-  if (HasOwnSettings(*settings)) {
+  if (NeedsSettingsRecord(*settings)) {
     if (Status fits = CheckStubSize(static_cast<int64_t>(stub->size()), true); !fits)
       return Failed(options.stub.empty() ? fits.error() : WithContext(fits.error(), options.stub), options.codePage);
   }

@@ -78,7 +78,13 @@ std::optional<InstallerSettings> DecodeSettingsRecord(std::span<const uint8_t> b
 // nothing (a stub without settings, a file too short, a failed read alike).
 std::optional<InstallerSettings> ReadSettingsRecord(InputFile& installer);
 
-// Whether an installer needs a record: its settings differ from the defaults.
-inline bool NeedsSettingsRecord(const InstallerSettings& settings) { return settings != InstallerSettings{}; }
+// Whether an installer needs a record: settings other than the code page differ from the
+// defaults. The defaults' texts are ASCII, the same bytes in every code page, so an installer
+// packed with another code page but no setting of its own keeps the bytes it has always had.
+inline bool NeedsSettingsRecord(const InstallerSettings& settings) {
+  InstallerSettings withDefaultCodePage = settings;
+  withDefaultCodePage.codePage = InstallerSettings{}.codePage;
+  return withDefaultCodePage != InstallerSettings{};
+}
 
 }  // namespace szybki

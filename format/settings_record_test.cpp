@@ -55,6 +55,9 @@ TEST(SettingsRecord, OnlyOtherSettingsThanTheDefaultsNeedARecord) {
   InstallerSettings lnk;
   lnk.links = LinkExtension::Lnk;
   EXPECT_TRUE(NeedsSettingsRecord(lnk));
+  InstallerSettings cyrillic;
+  cyrillic.codePage = 1251;  // the defaults' ASCII texts read the same in it
+  EXPECT_FALSE(NeedsSettingsRecord(cyrillic));
   EXPECT_TRUE(NeedsSettingsRecord(Branded()));
 }
 

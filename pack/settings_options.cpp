@@ -145,10 +145,4 @@ Status RefuseUninstallerClash(const InstallerSettings& settings, std::span<const
   return {};
 }
 
-bool HasOwnSettings(const InstallerSettings& settings) {
-  InstallerSettings withDefaultCodePage = settings;
-  withDefaultCodePage.codePage = InstallerSettings{}.codePage;
-  return withDefaultCodePage != InstallerSettings{};
-}
-
 }  // namespace szybki

@@ -40,9 +40,4 @@ Status MatchExeToEntry(InstallerSettings& settings, std::span<const std::string>
 // in the target folder, as Windows matches names): an Unsupported error naming it.
 Status RefuseUninstallerClash(const InstallerSettings& settings, std::span<const std::string> names);
 
-// Whether settings other than the code page differ from the defaults. The defaults' texts are
-// ASCII, the same bytes in every code page, so an installer packed with another --codepage but
-// no setting of its own needs no record and keeps the bytes it has always had.
-bool HasOwnSettings(const InstallerSettings& settings);
-
 }  // namespace szybki

@@ -12,11 +12,11 @@ namespace {
 
 TEST(SettingsOptions, NothingGivenIsTheDefaults) {
   EXPECT_EQ(SettingsFromOptions({}, 1250).value(), InstallerSettings{});
-  EXPECT_FALSE(HasOwnSettings(SettingsFromOptions({}, 1250).value()));
+  EXPECT_FALSE(NeedsSettingsRecord(SettingsFromOptions({}, 1250).value()));
   // Another code page alone changes none of the defaults' bytes: no record is needed.
   const InstallerSettings western = SettingsFromOptions({}, 1252).value();
   EXPECT_EQ(western.codePage, 1252);
-  EXPECT_FALSE(HasOwnSettings(western));
+  EXPECT_FALSE(NeedsSettingsRecord(western));
 }
 
 TEST(SettingsOptions, TextsAreConvertedToTheInstallersCodePage) {
@@ -37,7 +37,7 @@ TEST(SettingsOptions, TextsAreConvertedToTheInstallersCodePage) {
   EXPECT_EQ(settings.links, LinkExtension::Lnk);
   EXPECT_TRUE(settings.uninstaller);
   EXPECT_EQ(settings.codePage, 1250);
-  EXPECT_TRUE(HasOwnSettings(settings));
+  EXPECT_TRUE(NeedsSettingsRecord(settings));
   SettingsOptions cyrillic;
   cyrillic.title = "Привет";
   EXPECT_EQ(SettingsFromOptions(cyrillic, 1251).value().title, "\xCF\xF0\xE8\xE2\xE5\xF2");
