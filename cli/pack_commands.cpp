@@ -19,6 +19,8 @@
 #include "cli/console_text.h"
 #include "cli/embedded_stub.h"
 #include "cli/progress.h"
+#include "cli/sign_command.h"
+#include "cli/uninstaller_program.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
 #include "pack/codepage.h"
@@ -27,6 +29,7 @@
 #include "pack/installer_builder.h"
 #include "pack/lha_reader.h"
 #include "pack/lzh_export.h"
+#include "pack/pe_image.h"
 #include "pack/settings_options.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
@@ -42,6 +45,7 @@ struct PackOptions {
   std::string folder;
   std::string fromLzh;
   std::string out;
+  bool outGiven = false;  // -o on the command line, even empty
   std::string stub;
   bool fast = false;
   bool best = false;
@@ -49,6 +53,11 @@ struct PackOptions {
   int codePage = DefaultCodePage;
   SettingsOptions settings;
   int threads = 0;  // 0: every hardware thread
+  // Signing: the command run on the uninstaller and the installer, the uninstaller to export, the
+  // signed uninstaller to carry.
+  std::string sign;
+  std::string exportUninstaller;
+  std::string uninstallerImage;
 };
 
 struct ToLzhOptions {
@@ -158,13 +167,34 @@ Status MatchExe(const PackOptions& options, const EntryPlan& plan, InstallerSett
   return {};
 }
 
-Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint8_t>& stub,
-             InstallerSettings settings) {
+// What the stub carries besides the payload, and what is done to the finished installer.
+struct Carried {
+  std::vector<uint8_t> uninstaller;
+  std::vector<std::string> signWith;
+};
+
+// The installer signed under its temporary name, its header then checked: a signing tool that
+// leaves a certificate table outside the file or a stale checksum is named.
+InstallerExtras ExtrasOf(const Carried& carried) {
+  InstallerExtras extras;
+  extras.uninstaller = carried.uninstaller;
+  if (carried.signWith.empty()) return extras;
+  extras.beforeRename = [&carried](const std::string& path) -> Status {
+    if (Status signedNow = RunSignCommand(carried.signWith, path); !signedNow) return signedNow;
+    auto file = NativeFileSystem().OpenRead(path);
+    if (!file) return std::unexpected(file.error());
+    return CheckPeFile(**file, "the installer signed by " + carried.signWith[0]);
+  };
+  return extras;
+}
+
+Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint8_t>& stub, InstallerSettings settings,
+             const Carried& carried) {
   if (Status exe = MatchExe(options, plan, settings); !exe) return exe;
   PackProgress progress(ChooseProgressMode(options.quiet));
   Status built = BuildInstaller(
       NativeFileSystem(), options.out, stub, plan, [&](const BuildCounters& counters) { progress.Update(counters); },
-      settings, options.threads);
+      settings, options.threads, ExtrasOf(carried));
   if (!built) {
     progress.Abandon();
     return built;
@@ -185,7 +215,8 @@ Status CountedProblems(Error error) {
   return std::unexpected(std::move(error));
 }
 
-Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
+Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings,
+                   const Carried& carried) {
   auto archive = NativeFileSystem().OpenRead(options.fromLzh);
   if (!archive) return std::unexpected(archive.error());
   auto members = ReadLhaArchive(**archive, options.fromLzh);
@@ -193,7 +224,7 @@ Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub,
   auto plan = PlanLhaArchive(**archive, options.fromLzh, *members, LevelOf(options));
   if (!plan) return CountedProblems(plan.error());
   if (plan->empty()) return RefuseNoFiles(options.fromLzh, "the archive has no file members");
-  return Build(options, *plan, stub, settings);
+  return Build(options, *plan, stub, settings, carried);
 }
 
 // An installer written into the folder it packs would carry the previous build of itself.
@@ -209,7 +240,8 @@ bool IsInside(const std::string& path, const std::string& folder) {
   return false;
 }
 
-Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
+Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings,
+                  const Carried& carried) {
   std::vector<std::string> emptyFolders;
   auto plan = PlanFolder(PathFromUtf8(options.folder), options.codePage, LevelOf(options), &emptyFolders);
   if (!plan) return CountedProblems(plan.error());
@@ -220,7 +252,7 @@ Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub, 
   }
   if (plan->empty())
     return RefuseNoFiles(options.folder, emptyFolders.empty() ? "the folder is empty" : "only empty folders");
-  return Build(options, *plan, stub, settings);
+  return Build(options, *plan, stub, settings, carried);
 }
 
 // The uninstaller's texts are written only into its registration.
@@ -231,7 +263,47 @@ void WarnOfUnusedSettings(const PackOptions& options) {
     PrintWarning("--publisher is used only with --uninstaller (the registration's publisher)");
 }
 
+// The signing command's words, checked before any work (wrong usage); none without --sign.
+std::vector<std::string> SignWords(const PackOptions& options) {
+  if (options.sign.empty()) return {};
+  Result<std::vector<std::string>> words = SplitSignCommand(options.sign);
+  if (!words) throw CLI::ValidationError("--sign", words.error().message);
+  return *words;
+}
+
+// The uninstaller to carry, when the settings ask for one; written to --export-uninstaller too.
+Result<std::vector<uint8_t>> UninstallerFor(const PackOptions& options, const std::vector<std::string>& signWith,
+                                            bool carried) {
+  if (!carried && options.exportUninstaller.empty()) return std::vector<uint8_t>();
+  const std::string written = options.exportUninstaller.empty() ? options.out : options.exportUninstaller;
+  std::string folder = Utf8FromPath(PathFromUtf8(written).parent_path());
+  UninstallerChoice choice{options.uninstallerImage,
+                           options.uninstallerImage.empty() ? signWith : std::vector<std::string>(),
+                           folder.empty() ? "." : folder};
+  Result<std::vector<uint8_t>> uninstaller = ChooseUninstaller(choice);
+  if (!uninstaller || options.exportUninstaller.empty()) return uninstaller;
+  if (Status put = WriteProgram(options.exportUninstaller, *uninstaller); !put) return std::unexpected(put.error());
+  return uninstaller;
+}
+
+int RunExportOnly(const PackOptions& options, const std::vector<std::string>& signWith) {
+  CheckOutputName(options.exportUninstaller, "--export-uninstaller");
+  if (Status folder = CheckOutputFolder(options.exportUninstaller); !folder)
+    return Failed(folder.error(), options.codePage);
+  Result<std::vector<uint8_t>> uninstaller = UninstallerFor(options, signWith, false);
+  if (!uninstaller) return Failed(uninstaller.error(), options.codePage);
+  if (!options.quiet)
+    Print(options.exportUninstaller + ": the uninstaller, " + std::to_string(uninstaller->size()) + " bytes\n");
+  return 0;
+}
+
 int RunPack(const PackOptions& options) {
+  const std::vector<std::string> signWith = SignWords(options);
+  if (!options.uninstallerImage.empty() && !options.exportUninstaller.empty())
+    throw CLI::ValidationError("--uninstaller-image", "give either --export-uninstaller or --uninstaller-image");
+  if (!options.exportUninstaller.empty() && !options.outGiven && options.folder.empty() && options.fromLzh.empty())
+    return RunExportOnly(options, signWith);
+  if (!options.outGiven) throw CLI::RequiredError("--output");
   if (options.folder.empty() == options.fromLzh.empty())
     throw CLI::ValidationError("pack", "give either a FOLDER or --from-lzh ARCHIVE, not both");
   CheckOutputName(options.out, "-o");
@@ -248,8 +320,11 @@ int RunPack(const PackOptions& options) {
     if (Status fits = CheckStubSize(static_cast<int64_t>(stub->size()), true); !fits)
       return Failed(options.stub.empty() ? fits.error() : WithContext(fits.error(), options.stub), options.codePage);
   }
-  Status done =
-      options.fromLzh.empty() ? PackFolder(options, *stub, *settings) : PackFromLzh(options, *stub, *settings);
+  Result<std::vector<uint8_t>> uninstaller = UninstallerFor(options, signWith, settings->uninstaller);
+  if (!uninstaller) return Failed(uninstaller.error(), options.codePage);
+  const Carried carried{std::move(*uninstaller), signWith};
+  Status done = options.fromLzh.empty() ? PackFolder(options, *stub, *settings, carried)
+                                        : PackFromLzh(options, *stub, *settings, carried);
   return done ? 0 : Failed(done.error(), options.codePage);
 }
 
@@ -316,13 +391,34 @@ void AddSettingsOptions(CLI::App& pack, SettingsOptions& settings) {
   text("--publisher", settings.publisher, "The program's publisher in that registration (with --uninstaller)");
 }
 
+// Signing, as a publisher does it: in the build (--sign), or outside it in two steps (export the
+// uninstaller, have it signed, build with the signed one).
+void AddSigningOptions(CLI::App& pack, PackOptions& options) {
+  pack.add_option("--sign", options.sign,
+                  "Sign the uninstaller the installer carries, then the installer: COMMAND is run without a shell, "
+                  "{file} standing for the file to sign in place; it must end with exit code 0")
+      ->type_name("'COMMAND ... {file} ...'")
+      ->group("Signing");
+  pack.add_option("--export-uninstaller", options.exportUninstaller,
+                  "Write the uninstaller an installer of these settings carries to FILE (for a signing service "
+                  "outside the build); without FOLDER and -o nothing else is done")
+      ->type_name("FILE")
+      ->group("Signing");
+  pack.add_option("--uninstaller-image", options.uninstallerImage,
+                  "Carry FILE, the uninstaller --export-uninstaller wrote, signed, instead of the built-in one")
+      ->type_name("FILE")
+      ->check(ExistingFile())
+      ->group("Signing");
+}
+
 void AddPack(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<PackOptions>();
   CLI::App* pack = app.add_subcommand("pack", "Build an installer from a folder or an LHA archive");
   pack->add_option("FOLDER", options->folder, "Folder whose files the installer carries");
   pack->add_option("--from-lzh", options->fromLzh, "Carry the members of this LHA archive instead")
       ->check(ExistingFile());
-  pack->add_option("-o,--output", options->out, "The installer to write (OUT)")->required();
+  CLI::Option* out =
+      pack->add_option("-o,--output", options->out, "The installer to write (OUT); required unless only exporting");
   pack->add_option(
           "--stub", options->stub,
           "Installer stub to use (a 32-bit Windows program of at most 151961 bytes) instead of the built-in one")
@@ -337,8 +433,12 @@ void AddPack(CLI::App& app, int& exitCode) {
       ->check(CLI::PositiveNumber);
   AddCodePageOption(*pack, options->codePage);
   AddSettingsOptions(*pack, options->settings);
+  AddSigningOptions(*pack, *options);
   pack->footer(PackFooter);
-  pack->callback([options, &exitCode] { exitCode = RunPack(*options); });
+  pack->callback([options, out, &exitCode] {
+    options->outGiven = out->count() > 0;
+    exitCode = RunPack(*options);
+  });
 }
 
 void AddToLzh(CLI::App& app, int& exitCode) {

@@ -9,6 +9,7 @@
 #include "format/entry_name.h"
 #include "format/lzh_format.h"
 #include "format/payload_format.h"
+#include "format/uninstaller_image.h"
 #include "platform/bytes.h"
 #include "platform/decimal.h"
 
@@ -243,14 +244,19 @@ Result<int64_t> FindTableMagic(InputFile& file, int64_t from) {
 }
 
 // Reads the table at `end`, where the records stopped, if there is one. True when it was found.
-Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<ArchiveEntry>& entries) {
+// `end` is moved past the table.
+Result<bool> ReadIntegrityTable(InputFile& file, int64_t& end, std::vector<ArchiveEntry>& entries) {
   if (end >= file.Size()) return false;
+  // The uninstaller a table-less archive carries is no place to look for one.
+  Result<bool> uninstaller = UninstallerImageAt(file, end);
+  if (!uninstaller || *uninstaller) return uninstaller ? Result<bool>(false) : uninstaller;
   Result<int64_t> after = FindTableMagic(file, end);
   if (!after) return std::unexpected(after.error());
   if (*after < 0) return false;
   if (*after != end + TableCountOffset) return TableDamaged("is not where the entries end (a changed packed size?)");
   if (Status seek = file.Seek(*after); !seek) return std::unexpected(seek.error());
   if (Status rows = ReadTableRows(file, entries); !rows) return std::unexpected(rows.error());
+  end = file.Position();
   if (Status checked = CheckTableEntries(file, entries); !checked) return std::unexpected(checked.error());
   return true;
 }
@@ -332,10 +338,11 @@ Result<bool> ReadArchiveIndexInto(InputFile& file, int32_t offset, std::string_v
     if (!*entry) break;
     index.entries.push_back(std::move(**entry));
   }
-  const int64_t end = index.entries.empty() ? int64_t{offset} + ArchiveHeaderSize
-                                            : index.entries.back().BlockOffset() + index.entries.back().packedSize;
+  int64_t end = index.entries.empty() ? int64_t{offset} + ArchiveHeaderSize
+                                      : index.entries.back().BlockOffset() + index.entries.back().packedSize;
   Result<bool> hasTable = ReadIntegrityTable(file, end, index.entries);
   if (!hasTable) return std::unexpected(hasTable.error());
+  index.end = end;
   if (Status whole = CheckWholeIndex(index, *hasTable); !whole) return std::unexpected(whole.error());
   return true;
 }

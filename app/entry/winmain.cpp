@@ -7,7 +7,6 @@
 #include "app/message_loop.h"
 #include "app/program_settings.h"
 #include "app/unattended.h"
-#include "app/uninstaller.h"
 #include "app/unit1.h"
 #include "platform/com_init.h"
 
@@ -15,7 +14,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Before COM and the common controls, which load further DLLs.
   szybki::app::RestrictDllSearchToSystem();
   szybki::app::LoadProgramSettings();
-  szybki::app::RunAsUninstallerIfListed();  // Odinstaluj.exe ends there
   szybki::InitializeCom();
   // The manifest asks for the themed common controls; this loads them.
   szybki::app::InitStandardControls();

@@ -128,8 +128,11 @@ void BuildBrandedInstaller(const std::string& path) {
   settings.uninstaller = true;
   settings.version = "2.5";
   settings.publisher = "Szybki Wydawca";
+  const std::vector<uint8_t> uninstaller = ReadWholeFile(WinePath(SZYBKI_E2E_UNINSTALLER));
+  InstallerExtras extras;
+  extras.uninstaller = uninstaller;
   Status built = szybki::BuildInstaller(
-      NativeFileSystem(), path, stub, *plan, [](const BuildCounters&) {}, settings);
+      NativeFileSystem(), path, stub, *plan, [](const BuildCounters&) {}, settings, 0, extras);
   ASSERT_TRUE(built.has_value()) << built.error().message;
 }
 
@@ -176,6 +179,9 @@ TEST_P(Uninstall, LeavesTheMachineAsBeforeTheInstallButTheUsersFiles) {
   }
   const std::string uninstaller = target + "Odinstaluj.exe";
   ASSERT_TRUE(FileExists(uninstaller));
+  // The program the installer carries, byte for byte (a signature on it holds), its list beside it.
+  EXPECT_TRUE(ReadWholeFile(uninstaller) == ReadWholeFile(WinePath(SZYBKI_E2E_UNINSTALLER)));
+  EXPECT_TRUE(FileExists(target + "Odinstaluj.dat"));
   ASSERT_TRUE(FileExists(areas.programs + "Vantorel.pif"));
   const std::optional<HKEY> root = EntryRoot();
   ASSERT_TRUE(root.has_value());
