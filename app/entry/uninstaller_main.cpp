@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/dll_search.h"
-#include "app/uninstaller.h"
+#include "app/uninstaller/uninstaller.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   szybki::app::RestrictDllSearchToSystem();
