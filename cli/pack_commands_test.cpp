@@ -75,6 +75,10 @@ class PackCommandsTest : public ::testing::Test {
       EXPECT_TRUE(testing::ReadWholeFile(scratch / (folder + "/" + f.name)) == f.bytes) << folder << "/" << f.name;
     }
   }
+  // With the built-in stub, a whole Windows program.
+  std::string Packed(const std::string& from, const std::string& out, const std::string& more = "") {
+    return from + " -o " + Path(out) + " " + more;
+  }
   std::string Pack(const std::string& from, const std::string& out, const std::string& more = "") {
     return from + " -o " + Path(out) + " --stub " + Path("stub.bin") + " " + more;
   }
@@ -605,6 +609,102 @@ TEST_F(PackCommandsTest, FromLzhTakesTheSettings) {
   ASSERT_TRUE(settings.has_value());
   EXPECT_EQ(settings->exe, "GRA.EXE");
   EXPECT_EQ(settings->title, "Gra");
+}
+
+// --sign runs its command without a shell, {file} replaced by one argument: first on the
+// uninstaller the installer carries (a copy under a temporary name beside the output), then on the
+// finished installer before it takes its name. A command that fails is named with its exit code and
+// leaves nothing; a malformed one is wrong usage.
+TEST_F(PackCommandsTest, SignRunsItsCommandOnTheUninstallerThenTheInstaller) {
+  WriteSamples("in", {{"KESTRIX.EXE", {'k'}}});
+  // The signer: a script (in a folder with a space, given quoted) that notes the file it was given.
+  const std::string log = Path("signed.log");
+  testing::WriteWholeFile(scratch / "my tools/note.sh", {});
+  {
+    std::ofstream script(Path("my tools/note.sh"));
+    script << "#!/bin/sh\necho \"$1\" >>'" << log << "'\n";
+  }
+  fs::permissions(scratch / "my tools/note.sh", fs::perms::owner_all);
+  const std::string signer = "--sign \"'" + Path("my tools/note.sh") + "' {file}\"";
+  Outcome packed = Szybki("pack " + Packed(Path("in"), "setup.exe", "--uninstaller " + signer));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  std::ifstream lines(log);
+  std::string first, second, more;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_FALSE(std::getline(lines, more));
+  EXPECT_NE(first.find("Odinstaluj.exe."), std::string::npos) << first;
+  EXPECT_TRUE(first.ends_with(".szybki-part")) << first;
+  EXPECT_NE(second.find("setup.exe."), std::string::npos) << second;
+  EXPECT_TRUE(second.ends_with(".szybki-part")) << second;
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(Szybki("verify " + Path("setup.exe")).exitCode, 0);
+
+  // Without --uninstaller only the installer is signed.
+  fs::remove(log);
+  ASSERT_EQ(Szybki("pack " + Packed(Path("in"), "plain.exe", signer)).exitCode, 0);
+  std::ifstream once(log);
+  std::string line;
+  EXPECT_TRUE(std::getline(once, line) && line.find("plain.exe.") != std::string::npos) << line;
+  EXPECT_FALSE(std::getline(once, line));
+
+  Outcome failed = Szybki("pack " + Packed(Path("in"), "failed.exe", "--sign 'sh -c \"exit 3\" {file}'"));
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_NE(failed.err.find("the signing command sh failed on "), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("with exit code 3"), std::string::npos) << failed.err;
+  EXPECT_FALSE(fs::exists(scratch / "failed.exe"));
+  Outcome missing = Szybki("pack " + Packed(Path("in"), "failed.exe", "--sign 'no-such-signer {file}'"));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("no-such-signer failed on"), std::string::npos) << missing.err;
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path()))
+    EXPECT_FALSE(entry.path().string().ends_with(".szybki-part")) << entry.path();
+
+  struct Usage {
+    const char* command;
+    const char* says;
+  };
+  for (const Usage& wrong :
+       {Usage{"sign-it", "has no {file}"}, Usage{"\"sign {file}", "is not closed"}, Usage{"  ", "is empty"}}) {
+    Outcome usage = Szybki("pack " + Packed(Path("in"), "usage.exe", std::string("--sign '") + wrong.command + "'"));
+    EXPECT_EQ(usage.exitCode, 2) << wrong.command;
+    EXPECT_NE(usage.err.find(wrong.says), std::string::npos) << usage.err;
+  }
+}
+
+// The two-step flow: the exported uninstaller is the one an installer carries; one changed, or a
+// file that is not ours, is refused saying why.
+TEST_F(PackCommandsTest, AnExportedUninstallerIsTakenBackAndOthersAreRefused) {
+  WriteSamples("in", {{"KESTRIX.EXE", {'k'}}});
+  Outcome exported = Szybki("pack --export-uninstaller " + Path("Odinstaluj.exe"));
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const Bytes uninstaller = testing::ReadWholeFile(scratch / "Odinstaluj.exe");
+  ASSERT_GT(uninstaller.size(), 1024u);
+  ASSERT_EQ(Szybki("pack " + Packed(Path("in"), "built.exe", "--uninstaller")).exitCode, 0);
+  ASSERT_EQ(
+      Szybki("pack " + Packed(Path("in"), "taken.exe", "--uninstaller --uninstaller-image " + Path("Odinstaluj.exe")))
+          .exitCode,
+      0);
+  const Bytes built = testing::ReadWholeFile(scratch / "built.exe");
+  EXPECT_TRUE(testing::ReadWholeFile(scratch / "taken.exe") == built);
+  EXPECT_TRUE(Bytes(built.end() - static_cast<ptrdiff_t>(uninstaller.size()), built.end()) == uninstaller);
+
+  ASSERT_EQ(Szybki("pack " + Packed(Path("in"), "plain.exe")).exitCode, 0);
+  Bytes changed = uninstaller;
+  changed[1024] ^= 1;
+  testing::WriteWholeFile(scratch / "changed.exe", changed);
+  struct Refusal {
+    std::string file;
+    const char* says;
+  };
+  for (const Refusal& refusal : {Refusal{Path("changed.exe"), "not the one of these settings"},
+                                 Refusal{Path("stub.bin"), "not a Windows program"},
+                                 Refusal{Path("plain.exe"), "not a Szybki Instalator uninstaller"}}) {
+    Outcome refused =
+        Szybki("pack " + Packed(Path("in"), "refused.exe", "--uninstaller --uninstaller-image " + refusal.file));
+    EXPECT_EQ(refused.exitCode, 1) << refusal.file;
+    EXPECT_NE(refused.err.find(refusal.says), std::string::npos) << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "refused.exe"));
 }
 
 }  // namespace

@@ -83,8 +83,9 @@ Status CheckPeFile(InputFile& file, const std::string& what) {
                                             std::to_string(size) + ")");
   const uint32_t stored = GetLe32(piece.data() + layout->checksumOffset);
   PeChecksum sum(layout->checksumOffset);
-  for (int64_t at = 0; *got > 0; at += *got) {
+  for (int64_t at = 0; *got > 0;) {
     sum.Add(at, piece.data(), static_cast<size_t>(*got));
+    at += *got;
     got = file.Read(piece.data(), static_cast<int32_t>(piece.size()));
     if (!got) return std::unexpected(got.error());
   }
