@@ -261,6 +261,8 @@ void WarnOfUnusedSettings(const PackOptions& options) {
   if (options.settings.version) PrintWarning("--version is used only with --uninstaller (the registration's version)");
   if (options.settings.publisher)
     PrintWarning("--publisher is used only with --uninstaller (the registration's publisher)");
+  if (!options.uninstallerImage.empty())
+    PrintWarning("--uninstaller-image is used only with --uninstaller (the uninstaller the installer carries)");
 }
 
 // The signing command's words, checked before any work (wrong usage); none without --sign.
