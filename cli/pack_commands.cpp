@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "pack/lha/lzh_export.h"
 #include "pack/pe_image.h"
 #include "pack/settings_options.h"
+#include "pack/version_resource.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
 #include "platform/file_system.h"
@@ -58,6 +60,7 @@ struct PackOptions {
   std::string sign;
   std::string exportUninstaller;
   std::string uninstallerImage;
+  std::optional<std::string> copyright;  // the version resource's LegalCopyright
 };
 
 struct ToLzhOptions {
@@ -255,14 +258,21 @@ Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub, 
   return Build(options, *plan, stub, settings, carried);
 }
 
-// The uninstaller's texts are written only into its registration.
+// --uninstaller-image names what only an installer with the uninstaller carries.
 void WarnOfUnusedSettings(const PackOptions& options) {
   if (options.quiet || options.settings.uninstaller) return;
-  if (options.settings.version) PrintWarning("--version is used only with --uninstaller (the registration's version)");
-  if (options.settings.publisher)
-    PrintWarning("--publisher is used only with --uninstaller (the registration's publisher)");
   if (!options.uninstallerImage.empty())
     PrintWarning("--uninstaller-image is used only with --uninstaller (the uninstaller the installer carries)");
+}
+
+// With any of the program's texts given, the built-in stub's version resource names the program. A
+// stub of the packager's own (--stub) keeps the resources it was built with.
+Result<std::vector<uint8_t>> WithIdentity(const PackOptions& options, std::vector<uint8_t> stub) {
+  const SettingsOptions& given = options.settings;
+  if (!options.stub.empty() || (!given.title && !given.version && !given.publisher && !options.copyright)) return stub;
+  const ProgramIdentity identity{given.title.value_or(InstallerSettings{}.title), given.version.value_or(""),
+                                 given.publisher.value_or(""), options.copyright.value_or("")};
+  return WithProgramIdentity(stub, identity);
 }
 
 // The signing command's words, checked before any work (wrong usage); none without --sign.
@@ -317,6 +327,7 @@ int RunPack(const PackOptions& options) {
   WarnOfUnusedSettings(options);
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
+  if (stub) stub = WithIdentity(options, std::move(*stub));
   if (!stub) return Failed(stub.error(), options.codePage);
   if (NeedsSettingsRecord(*settings)) {
     if (Status fits = CheckStubSize(static_cast<int64_t>(stub->size()), true); !fits)
@@ -389,13 +400,21 @@ void AddSettingsOptions(CLI::App& pack, SettingsOptions& settings) {
   pack.add_flag("--uninstaller", settings.uninstaller,
                 "Also install an uninstaller and register the program with Windows' list of installed programs")
       ->group("Installer settings");
-  text("--version", settings.version, "The program's version in that registration (with --uninstaller)");
-  text("--publisher", settings.publisher, "The program's publisher in that registration (with --uninstaller)");
+  text("--version", settings.version,
+       "The program's version: in the installer's version resource, and in that registration (with --uninstaller)");
+  text("--publisher", settings.publisher,
+       "The program's publisher: in the installer's version resource (CompanyName, and LegalCopyright without "
+       "--copyright), and in that registration (with --uninstaller)");
 }
 
 // Signing, as a publisher does it: in the build (--sign), or outside it in two steps (export the
 // uninstaller, have it signed, build with the signed one).
 void AddSigningOptions(CLI::App& pack, PackOptions& options) {
+  pack.add_option_function<std::string>(
+          "--copyright", [&options](const std::string& value) { options.copyright = value; },
+          "The installer version resource's LegalCopyright (default: the publisher)")
+      ->type_name("TEXT")
+      ->group("Installer settings");
   pack.add_option("--sign", options.sign,
                   "Sign the uninstaller the installer carries, then the installer: COMMAND is run without a shell, "
                   "{file} standing for the file to sign in place; it must end with exit code 0")

@@ -10,11 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "cli/exit_code.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
 #include "pack/lha/lha_reader.h"
+#include "pack/pe_image.h"
+#include "pack/pe_resources.h"
+#include "pack/version_resource.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 #include "testing/test_support.h"
@@ -581,19 +585,23 @@ TEST_F(PackCommandsTest, SettingsAreWrittenInTheCodePageAndListed) {
   EXPECT_NE(Szybki("list --codepage 1250 " + Path("ru.exe")).out.find("  Čăđŕ.exe\n"), std::string::npos);
 }
 
-// The uninstaller's texts without --uninstaller, and links to an exe that is not packed, are
-// taken, with a warning each.
+// Links to an exe that is not packed, and an uninstaller image without --uninstaller, are taken,
+// with a warning each. The version and publisher name the installer's version resource even
+// without the uninstaller, so they are not warned of.
 TEST_F(PackCommandsTest, SettingsThatDoNothingAreWarnedOf) {
   WriteSamples("in", {{"Gra.exe", {'g'}}});
-  Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--title Gra --version 1.0 --publisher Ja"));
+  ASSERT_EQ(Szybki("pack --export-uninstaller " + Path("Odinstaluj.exe")).exitCode, 0);
+  Outcome packed = Szybki(
+      "pack " + Packed(Path("in"), "setup.exe",
+                       "--title Gra --version 1.0 --publisher Ja --uninstaller-image " + Path("Odinstaluj.exe")));
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
-  for (const char* line : {"szybki: warning: --version is used only with --uninstaller",
-                           "szybki: warning: --publisher is used only with --uninstaller",
+  for (const char* line : {"szybki: warning: --uninstaller-image is used only with --uninstaller",
                            "szybki: warning: the links start KESTRIX.EXE, which is not among the packed files; name "
                            "the program with --exe"}) {
     EXPECT_NE(packed.err.find(line), std::string::npos) << line << "\n" << packed.err;
   }
-  EXPECT_EQ(Szybki("pack " + Pack(Path("in"), "quiet.exe", "--title Gra --version 1.0 --quiet")).err, "");
+  EXPECT_EQ(packed.err.find("--version"), std::string::npos) << packed.err;
+  EXPECT_EQ(Szybki("pack " + Packed(Path("in"), "quiet.exe", "--title Gra --version 1.0 --quiet")).err, "");
 }
 
 // --from-lzh takes the settings too; its members' names are matched as the folder's are.
@@ -705,6 +713,38 @@ TEST_F(PackCommandsTest, AnExportedUninstallerIsTakenBackAndOthersAreRefused) {
     EXPECT_NE(refused.err.find(refusal.says), std::string::npos) << refused.err;
   }
   EXPECT_FALSE(fs::exists(scratch / "refused.exe"));
+}
+
+// The program's texts go into the built-in stub's version resource, every other resource as it
+// was; the installer still reads and its header is clean. A stub of the packager's own is kept.
+TEST_F(PackCommandsTest, TheProgramsTextsNameTheInstallersVersionResource) {
+  WriteSamples("in", {{"Gra.exe", {'g'}}});
+  ASSERT_EQ(Szybki("pack " + Packed(Path("in"), "plain.exe")).exitCode, 0);
+  Outcome named =
+      Szybki("pack " + Packed(Path("in"), "named.exe",
+                              "--title 'Gra Łódź' --exe Gra.exe --version 1.2 --publisher Ja --copyright '© Ja'"));
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  const Bytes plain = testing::ReadWholeFile(scratch / "plain.exe");
+  const Bytes installer = testing::ReadWholeFile(scratch / "named.exe");
+  Result<std::vector<PeResource>> before = ReadPeResources(plain);
+  Result<std::vector<PeResource>> after = ReadPeResources(installer);
+  ASSERT_TRUE(before && after);
+  ASSERT_EQ(before->size(), after->size());
+  for (size_t i = 0; i < before->size(); ++i) {
+    const PeResource& was = (*before)[i];
+    const PeResource& now = (*after)[i];
+    EXPECT_EQ(std::tie(was.type, was.id, was.language), std::tie(now.type, now.id, now.language));
+    if (was.type == ResourceTypeVersion)
+      EXPECT_TRUE(now.data == VersionResource({"Gra Łódź", "1.2", "Ja", "© Ja"}));
+    else
+      EXPECT_TRUE(now.data == was.data) << was.type << " " << was.id;
+  }
+  MemoryInputFile file(installer);
+  EXPECT_TRUE(CheckPeFile(file, "named.exe"));
+  EXPECT_EQ(Szybki("verify " + Path("named.exe")).exitCode, 0);
+  ASSERT_EQ(Szybki("pack " + Pack(Path("in"), "own.exe", "--title Gra --exe Gra.exe")).exitCode, 0);
+  const Bytes own = testing::ReadWholeFile(scratch / "own.exe");
+  EXPECT_TRUE(Bytes(own.begin(), own.begin() + 1000) == FakeStub());
 }
 
 }  // namespace
