@@ -61,6 +61,7 @@ struct PackOptions {
   std::string exportUninstaller;
   std::string uninstallerImage;
   std::optional<std::string> copyright;  // the version resource's LegalCopyright
+  std::string icon;                      // the program's .ico for the installer and the uninstaller
 };
 
 struct ToLzhOptions {
@@ -265,6 +266,17 @@ void WarnOfUnusedSettings(const PackOptions& options) {
     PrintWarning("--uninstaller-image is used only with --uninstaller (the uninstaller the installer carries)");
 }
 
+constexpr size_t MaxIconFile = 4u << 20;
+
+// With --icon, the built-in stub's icon is the program's, as many of its images as fit before the
+// payload (and the settings, when there are any).
+Result<std::vector<uint8_t>> WithIcon(const PackOptions& options, std::vector<uint8_t> stub, bool withSettings) {
+  if (!options.stub.empty() || options.icon.empty()) return stub;
+  Result<std::vector<uint8_t>> icon = ReadFileUpTo(options.icon, MaxIconFile, "an icon");
+  if (!icon) return std::unexpected(icon.error());
+  return WithProgramIcon(stub, *icon, withSettings ? SettingsRecordOffset : PayloadOffset, options.icon);
+}
+
 // With any of the program's texts given, the built-in stub's version resource names the program. A
 // stub of the packager's own (--stub) keeps the resources it was built with.
 Result<std::vector<uint8_t>> WithIdentity(const PackOptions& options, std::vector<uint8_t> stub) {
@@ -291,7 +303,13 @@ Result<std::vector<uint8_t>> UninstallerFor(const PackOptions& options, const st
   std::string folder = Utf8FromPath(PathFromUtf8(written).parent_path());
   UninstallerChoice choice{options.uninstallerImage,
                            options.uninstallerImage.empty() ? signWith : std::vector<std::string>(),
-                           folder.empty() ? "." : folder};
+                           folder.empty() ? "." : folder,
+                           {}};
+  if (!options.icon.empty()) {
+    Result<std::vector<uint8_t>> icon = ReadFileUpTo(options.icon, MaxIconFile, "an icon");
+    if (!icon) return std::unexpected(icon.error());
+    choice.icon = std::move(*icon);
+  }
   Result<std::vector<uint8_t>> uninstaller = ChooseUninstaller(choice);
   if (!uninstaller || options.exportUninstaller.empty()) return uninstaller;
   if (Status put = WriteProgram(options.exportUninstaller, *uninstaller); !put) return std::unexpected(put.error());
@@ -328,6 +346,7 @@ int RunPack(const PackOptions& options) {
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
   if (stub) stub = WithIdentity(options, std::move(*stub));
+  if (stub) stub = WithIcon(options, std::move(*stub), NeedsSettingsRecord(*settings));
   if (!stub) return Failed(stub.error(), options.codePage);
   if (NeedsSettingsRecord(*settings)) {
     if (Status fits = CheckStubSize(static_cast<int64_t>(stub->size()), true); !fits)
@@ -414,6 +433,12 @@ void AddSigningOptions(CLI::App& pack, PackOptions& options) {
           "--copyright", [&options](const std::string& value) { options.copyright = value; },
           "The installer version resource's LegalCopyright (default: the publisher)")
       ->type_name("TEXT")
+      ->group("Installer settings");
+  pack.add_option("--icon", options.icon,
+                  "The program's icon (.ico) for the installer and its uninstaller: as many of its images as fit, "
+                  "16, 32 and 48 pixels first")
+      ->type_name("FILE.ico")
+      ->check(ExistingFile())
       ->group("Installer settings");
   pack.add_option("--sign", options.sign,
                   "Sign the uninstaller the installer carries, then the installer: COMMAND is run without a shell, "

@@ -747,5 +747,72 @@ TEST_F(PackCommandsTest, TheProgramsTextsNameTheInstallersVersionResource) {
   EXPECT_TRUE(Bytes(own.begin(), own.begin() + 1000) == FakeStub());
 }
 
+// An .ico of images of these sizes (0 for 256), each `bytes` long and filled with its size.
+Bytes IconFile(const std::vector<std::pair<int, size_t>>& images) {
+  Bytes icon(6 + 16 * images.size());
+  PutLe16(icon.data() + 2, 1);
+  PutLe16(icon.data() + 4, static_cast<uint16_t>(images.size()));
+  for (size_t i = 0; i < images.size(); ++i) {
+    uint8_t* e = icon.data() + 6 + 16 * i;
+    e[0] = e[1] = static_cast<uint8_t>(images[i].first);
+    PutLe16(e + 4, 1);
+    PutLe16(e + 6, 32);
+    PutLe32(e + 8, static_cast<uint32_t>(images[i].second));
+    PutLe32(e + 12, static_cast<uint32_t>(icon.size()));
+    icon.insert(icon.end(), images[i].second, static_cast<uint8_t>(images[i].first));
+  }
+  return icon;
+}
+
+// The images of the program's group icon 1, in the group's order.
+std::vector<Bytes> IconImages(const Bytes& program) {
+  Result<std::vector<PeResource>> resources = ReadPeResources(program);
+  std::vector<Bytes> images;
+  if (!resources) return images;
+  for (const PeResource& group : *resources) {
+    if (group.type != 14 || group.id != 1) continue;
+    for (size_t i = 0; i < GetLe16(group.data.data() + 4); ++i) {
+      const uint16_t id = GetLe16(group.data.data() + 6 + 14 * i + 12);
+      for (const PeResource& image : *resources)
+        if (image.type == 3 && image.id == id) images.push_back(image.data);
+    }
+  }
+  return images;
+}
+
+// --icon puts the program's icon on the installer and on the uninstaller it carries: the small
+// sizes first, a large image only while it fits before the payload; one that cannot fit at all, or
+// a file that is no icon, is refused.
+TEST_F(PackCommandsTest, TheProgramsIconGoesOnTheInstallerAndTheUninstaller) {
+  WriteSamples("in", {{"KESTRIX.EXE", {'k'}}});
+  testing::WriteWholeFile(scratch / "gra.ico", IconFile({{0, 60000}, {48, 900}, {32, 600}, {16, 300}, {24, 400}}));
+  Outcome packed = Szybki("pack " + Packed(Path("in"), "setup.exe", "--uninstaller --icon " + Path("gra.ico")));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  const Bytes setup = testing::ReadWholeFile(scratch / "setup.exe");
+  const std::vector<Bytes> expected = {Bytes(300, 16), Bytes(600, 32), Bytes(900, 48), Bytes(400, 24)};
+  EXPECT_TRUE(IconImages(setup) == expected) << IconImages(setup).size();
+  MemoryInputFile file(setup);
+  EXPECT_TRUE(CheckPeFile(file, "setup.exe"));
+  ASSERT_EQ(Szybki("pack --export-uninstaller " + Path("Odinstaluj.exe") + " --icon " + Path("gra.ico")).exitCode, 0);
+  const Bytes uninstaller = testing::ReadWholeFile(scratch / "Odinstaluj.exe");
+  EXPECT_EQ(IconImages(uninstaller).size(), 5u);  // an uninstaller has room for all
+  EXPECT_TRUE(Bytes(setup.end() - static_cast<ptrdiff_t>(uninstaller.size()), setup.end()) == uninstaller);
+  // The uninstaller exported with the icon is not the one of settings without it.
+  Outcome other =
+      Szybki("pack " + Packed(Path("in"), "other.exe", "--uninstaller --uninstaller-image " + Path("Odinstaluj.exe")));
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_NE(other.err.find("not the one of these settings"), std::string::npos) << other.err;
+
+  testing::WriteWholeFile(scratch / "huge.ico", IconFile({{16, 200000}}));
+  testing::WriteWholeFile(scratch / "text.ico", Bytes(100, 'x'));
+  for (const auto& [icon, says] : {std::pair<std::string, std::string>{"huge.ico", "not even its smallest image fits"},
+                                   {"text.ico", "not an icon file"}}) {
+    Outcome refused = Szybki("pack " + Packed(Path("in"), "refused.exe", "--icon " + Path(icon)));
+    EXPECT_EQ(refused.exitCode, 1) << icon;
+    EXPECT_NE(refused.err.find(says), std::string::npos) << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "refused.exe"));
+}
+
 }  // namespace
 }  // namespace szybki

@@ -8,6 +8,7 @@
 #include "format/installer_settings.h"
 #include "format/uninstaller_image.h"
 #include "pack/pe_image.h"
+#include "pack/version_resource.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
 
@@ -15,18 +16,25 @@ namespace szybki::cli {
 namespace {
 
 Result<std::vector<uint8_t>> ReadProgram(const std::string& path) {
+  return ReadFileUpTo(path, MaxUninstallerImage, "an uninstaller");
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> ReadFileUpTo(const std::string& path, size_t limit, const std::string& what) {
   auto file = NativeFileSystem().OpenRead(path);
   if (!file) return std::unexpected(file.error());
-  if ((*file)->Size() > MaxUninstallerImage)
-    return Fail(ErrorKind::Unsupported, path + ": " + std::to_string((*file)->Size()) +
-                                            " bytes, too large for an uninstaller (at most " +
-                                            std::to_string(MaxUninstallerImage) + ")");
+  if ((*file)->Size() > static_cast<int64_t>(limit))
+    return Fail(ErrorKind::Unsupported, path + ": " + std::to_string((*file)->Size()) + " bytes, too large for " +
+                                            what + " (at most " + std::to_string(limit) + ")");
   std::vector<uint8_t> bytes(static_cast<size_t>((*file)->Size()));
   auto got = (*file)->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
   if (!got) return std::unexpected(got.error());
   if (*got != static_cast<int32_t>(bytes.size())) return Fail(ErrorKind::Io, path + ": read cut short");
   return bytes;
 }
+
+namespace {
 
 // Ours, of any version or settings: its version resource names it, in UTF-16 (app/res/uninstaller.rc.in).
 bool IsSzybkiUninstaller(const std::vector<uint8_t>& bytes) {
@@ -76,6 +84,11 @@ Result<std::vector<uint8_t>> ChooseUninstaller(const UninstallerChoice& choice) 
   std::span<const uint8_t> embedded = EmbeddedUninstaller();
   if (embedded.empty()) return Fail(ErrorKind::Usage, "this szybki was built without the uninstaller");
   std::vector<uint8_t> ours(embedded.begin(), embedded.end());
+  if (!choice.icon.empty()) {
+    Result<std::vector<uint8_t>> withIcon = WithProgramIcon(ours, choice.icon, MaxUninstallerImage, "--icon");
+    if (!withIcon) return withIcon;
+    ours = std::move(*withIcon);
+  }
   if (Status sum = SetPeChecksum(ours, "the built-in uninstaller"); !sum) return std::unexpected(sum.error());
   if (!choice.image.empty()) {
     Result<std::vector<uint8_t>> image = ReadProgram(choice.image);

@@ -1,6 +1,8 @@
 #include "pack/version_resource.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "pack/pe_resources.h"
 #include "platform/bytes.h"
@@ -137,6 +139,95 @@ Result<std::vector<uint8_t>> WithProgramIdentity(std::span<const uint8_t> stub, 
   }
   if (!replaced) return Fail(ErrorKind::Unsupported, "the stub has no version resource to name the program in");
   return WithPeResources(stub, std::move(*resources));
+}
+
+namespace {
+
+constexpr uint32_t ResourceTypeIcon = 3, ResourceTypeGroupIcon = 14;
+constexpr size_t IconDirSize = 6, IconEntrySize = 16, GroupEntrySize = 14;
+
+struct IconImage {
+  std::array<uint8_t, 12> entry;  // width, height, colours, 0, planes, bits per pixel, size
+  std::vector<uint8_t> data;
+  int Pixels() const { return entry[0] == 0 ? 256 : entry[0]; }
+  int Bits() const { return GetLe16(entry.data() + 6); }
+};
+
+Result<std::vector<IconImage>> ReadIcon(std::span<const uint8_t> icon, const std::string& what) {
+  const Error notIcon{ErrorKind::Unsupported, what + ": not an icon file (.ico)"};
+  if (icon.size() < IconDirSize || GetLe16(icon.data()) != 0 || GetLe16(icon.data() + 2) != 1)
+    return std::unexpected(notIcon);
+  const size_t count = GetLe16(icon.data() + 4);
+  if (count == 0 || IconDirSize + count * IconEntrySize > icon.size()) return std::unexpected(notIcon);
+  std::vector<IconImage> images;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = icon.data() + IconDirSize + i * IconEntrySize;
+    const uint32_t size = GetLe32(e + 8), offset = GetLe32(e + 12);
+    if (size == 0 || uint64_t{offset} + size > icon.size())
+      return Fail(ErrorKind::Unsupported, what + ": image " + std::to_string(i + 1) + " lies outside the file");
+    IconImage image;
+    std::copy(e, e + 12, image.entry.begin());
+    image.data.assign(icon.begin() + offset, icon.begin() + offset + size);
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+// The order images are taken in: the small sizes Explorer and the title bar use, most colours first.
+int Preference(const IconImage& image) {
+  const int pixels = image.Pixels();
+  const int group = pixels == 16 || pixels == 32 || pixels == 48 ? 0 : pixels < 256 ? 1 : 2;
+  return group * 100000 + pixels * 100 + (64 - std::min(image.Bits(), 64));
+}
+
+std::vector<PeResource> WithIcons(std::vector<PeResource> resources, const std::vector<IconImage>& images,
+                                  uint32_t language) {
+  std::erase_if(resources,
+                [](const PeResource& r) { return r.type == ResourceTypeIcon || r.type == ResourceTypeGroupIcon; });
+  std::vector<uint8_t> group(IconDirSize);
+  PutLe16(group.data() + 2, 1);
+  PutLe16(group.data() + 4, static_cast<uint16_t>(images.size()));
+  for (size_t i = 0; i < images.size(); ++i) {
+    const auto id = static_cast<uint16_t>(i + 1);
+    resources.push_back({ResourceTypeIcon, id, language, images[i].data});
+    group.insert(group.end(), images[i].entry.begin(), images[i].entry.end());
+    group.push_back(static_cast<uint8_t>(id));
+    group.push_back(static_cast<uint8_t>(id >> 8));
+  }
+  resources.push_back({ResourceTypeGroupIcon, 1, language, std::move(group)});
+  return resources;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> WithProgramIcon(std::span<const uint8_t> program, std::span<const uint8_t> icon,
+                                             size_t room, const std::string& what) {
+  Result<std::vector<IconImage>> images = ReadIcon(icon, what);
+  if (!images) return std::unexpected(images.error());
+  std::stable_sort(images->begin(), images->end(),
+                   [](const IconImage& a, const IconImage& b) { return Preference(a) < Preference(b); });
+  Result<std::vector<PeResource>> resources = ReadPeResources(program);
+  if (!resources) return std::unexpected(resources.error());
+  uint32_t language = 0;
+  for (const PeResource& r : *resources)
+    if (r.type == ResourceTypeGroupIcon) language = r.language;
+  // As many images as fit, in their order of preference.
+  std::vector<IconImage> chosen;
+  std::vector<uint8_t> best;
+  for (const IconImage& image : *images) {
+    chosen.push_back(image);
+    Result<std::vector<uint8_t>> with = WithPeResources(program, WithIcons(*resources, chosen, language));
+    if (!with) return with;
+    if (with->size() > room) {
+      chosen.pop_back();
+      continue;
+    }
+    best = std::move(*with);
+  }
+  if (best.empty())
+    return Fail(ErrorKind::Unsupported, what + ": not even its smallest image fits in the " + std::to_string(room) +
+                                            " bytes the installer leaves for it");
+  return best;
 }
 
 }  // namespace szybki

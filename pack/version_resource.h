@@ -34,4 +34,11 @@ std::vector<uint8_t> VersionResource(const ProgramIdentity& identity);
 // resource as it was.
 Result<std::vector<uint8_t>> WithProgramIdentity(std::span<const uint8_t> stub, const ProgramIdentity& identity);
 
+// The program's icon (an .ico file's bytes) in place of the program's own (group 1 and its images),
+// with as many of its images as keep the program at most `room` bytes: 16, 32 and 48 pixels first
+// (the most colours first), then larger ones, a 256-pixel (PNG) one last. An Unsupported error,
+// naming `what`, for a file that is no icon or leaves not even one image room.
+Result<std::vector<uint8_t>> WithProgramIcon(std::span<const uint8_t> program, std::span<const uint8_t> icon,
+                                             size_t room, const std::string& what);
+
 }  // namespace szybki
