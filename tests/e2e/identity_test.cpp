@@ -3,6 +3,8 @@
 // (GetFileVersionInfoW, VerQueryValueW); without them the stub's own resource stays.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +97,63 @@ TEST(Identity, TheVersionResourceNamesTheProgram) {
   EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + static_cast<ptrdiff_t>(checksum), installer.begin()));
   EXPECT_TRUE(std::equal(stub.begin() + static_cast<ptrdiff_t>(checksum + 4), stub.end(),
                          installer.begin() + static_cast<ptrdiff_t>(checksum + 4)));
+  RemoveTree(Work);
+}
+
+// The icon's 16-pixel image alone, as an .ico of its own: an icon that is not the stub's.
+std::vector<uint8_t> SmallIconOf(const std::vector<uint8_t>& ico, std::vector<uint8_t>& image) {
+  const uint16_t count = static_cast<uint16_t>(ico[4] | ico[5] << 8);
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t* e = ico.data() + 6 + 16 * i;
+    if (e[0] != 16) continue;
+    const uint32_t size = *reinterpret_cast<const uint32_t*>(e + 8),
+                   offset = *reinterpret_cast<const uint32_t*>(e + 12);
+    image.assign(ico.begin() + offset, ico.begin() + offset + size);
+    std::vector<uint8_t> one = {0, 0, 1, 0, 1, 0};
+    one.insert(one.end(), e, e + 12);
+    one.insert(one.end(), {22, 0, 0, 0});  // the image right after this one entry
+    one.insert(one.end(), image.begin(), image.end());
+    return one;
+  }
+  return {};
+}
+
+// The bytes of resource `id` of `type` in a program, read as Windows reads them.
+std::vector<uint8_t> ResourceOf(const std::wstring& file, const wchar_t* type, int id) {
+  HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return {};
+  std::vector<uint8_t> bytes;
+  if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type)) {
+    const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+    if (data) bytes.assign(data, data + SizeofResource(module, found));
+  }
+  FreeLibrary(module);
+  return bytes;
+}
+
+TEST(Identity, TheIconIsTheProgramsOnTheInstallerAndItsUninstaller) {
+  RemoveTree(Work);
+  CreateDirectoryA("C:\\Szybki E2E", nullptr);
+  CreateDirectoryA(Work, nullptr);
+  std::vector<uint8_t> image;
+  const std::vector<uint8_t> icon = SmallIconOf(ReadWholeFile(WinePath(SZYBKI_E2E_ICON)), image);
+  ASSERT_FALSE(icon.empty());
+  WriteWholeFile(std::string(Work) + "gra.ico", icon);
+  const std::wstring installer = Ansi(Work) + L"setup.exe", uninstaller = Ansi(Work) + L"Odinstaluj.exe";
+  ASSERT_EQ(Pack(installer,
+                 L"--uninstaller --icon \"" + Ansi(Work) + L"gra.ico\" --export-uninstaller \"" + uninstaller + L"\""),
+            DWORD{0});
+  for (const std::wstring& program : {installer, uninstaller}) {
+    EXPECT_TRUE(ResourceOf(program, MAKEINTRESOURCEW(3), 1) == image);
+    const std::vector<uint8_t> group = ResourceOf(program, MAKEINTRESOURCEW(14), 1);
+    ASSERT_EQ(group.size(), 6u + 14u);
+    EXPECT_TRUE(std::equal(group.begin(), group.begin() + 18, icon.begin()));  // its directory entry
+    EXPECT_EQ(ExtractIconExW(program.c_str(), -1, nullptr, nullptr, 0), 1u);
+    HICON small = nullptr;
+    EXPECT_EQ(ExtractIconExW(program.c_str(), 0, nullptr, &small, 1), 1u);
+    EXPECT_NE(small, nullptr);
+    if (small) DestroyIcon(small);
+  }
   RemoveTree(Work);
 }
 
