@@ -280,6 +280,13 @@ Result<std::vector<uint8_t>> WithIcon(const PackOptions& options, std::vector<ui
 // With any of the program's texts given, the built-in stub's version resource names the program. A
 // stub of the packager's own (--stub) keeps the resources it was built with.
 Result<std::vector<uint8_t>> WithIdentity(const PackOptions& options, std::vector<uint8_t> stub) {
+  // The other texts have their rooms in the settings record; this one only the resource's.
+  constexpr size_t MaxCopyright = 256;
+  if (options.copyright && (options.copyright->empty() || options.copyright->size() > MaxCopyright ||
+                            std::any_of(options.copyright->begin(), options.copyright->end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20; })))
+    return Fail(ErrorKind::Usage, "--copyright: give a text of 1 to " + std::to_string(MaxCopyright) +
+                                      " bytes without control characters");
   const SettingsOptions& given = options.settings;
   if (!options.stub.empty() || (!given.title && !given.version && !given.publisher && !options.copyright)) return stub;
   const ProgramIdentity identity{given.title.value_or(InstallerSettings{}.title), given.version.value_or(""),

@@ -745,6 +745,11 @@ TEST_F(PackCommandsTest, TheProgramsTextsNameTheInstallersVersionResource) {
   ASSERT_EQ(Szybki("pack " + Pack(Path("in"), "own.exe", "--title Gra --exe Gra.exe")).exitCode, 0);
   const Bytes own = testing::ReadWholeFile(scratch / "own.exe");
   EXPECT_TRUE(Bytes(own.begin(), own.begin() + 1000) == FakeStub());
+  for (const std::string& copyright : {std::string(257, 'c'), std::string("a\tb")}) {
+    Outcome refused = Szybki("pack " + Packed(Path("in"), "refused.exe", "--copyright '" + copyright + "'"));
+    EXPECT_EQ(refused.exitCode, 2) << copyright;
+    EXPECT_NE(refused.err.find("--copyright"), std::string::npos) << refused.err;
+  }
 }
 
 // An .ico of images of these sizes (0 for 256), each `bytes` long and filled with its size.
