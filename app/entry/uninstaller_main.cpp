@@ -2,10 +2,10 @@
 // the process (app/uninstaller.h).
 #include <windows.h>
 
-#include "app/dll_search.h"
 #include "app/uninstaller/uninstaller.h"
+#include "platform/win32/dll_search.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  szybki::app::RestrictDllSearchToSystem();
+  szybki::RestrictDllSearchToSystem();
   szybki::app::RunUninstaller();
 }
