@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "pack/version_resource.h"
 #include "platform/bytes.h"
@@ -18,9 +19,9 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t PeAt = 0x80, Optional = PeAt + 24, Directories = Optional + 96, Sections = Optional + 224;
 constexpr uint32_t RsrcVa = 0x1000, RelocVa = 0x2000;
 
-void Section(Bytes& image, size_t index, const char* name, uint32_t va, uint32_t size, uint32_t raw) {
+void Section(Bytes& image, size_t index, std::string_view name, uint32_t va, uint32_t size, uint32_t raw) {
   uint8_t* s = image.data() + Sections + 40 * index;
-  std::memcpy(s, name, std::strlen(name));
+  std::copy(name.begin(), name.end(), s);
   PutLe32(s + 8, size);
   PutLe32(s + 12, va);
   PutLe32(s + 16, 0x200);

@@ -144,7 +144,7 @@ Result<std::vector<uint8_t>> WithProgramIdentity(std::span<const uint8_t> stub, 
 namespace {
 
 constexpr uint32_t ResourceTypeIcon = 3, ResourceTypeGroupIcon = 14;
-constexpr size_t IconDirSize = 6, IconEntrySize = 16, GroupEntrySize = 14;
+constexpr size_t IconDirSize = 6, IconEntrySize = 16;
 
 struct IconImage {
   std::array<uint8_t, 12> entry;  // width, height, colours, 0, planes, bits per pixel, size
