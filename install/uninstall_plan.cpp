@@ -161,9 +161,78 @@ Result<std::unique_ptr<Folder>> OpenInstallFolder(Removal& r, const UninstallLis
   return r.fs.OpenFolder(list.folder);
 }
 
+// An absolute folder path ending with a separator: a drive's "X:\", a network share's
+// "\\server\share\" or, on POSIX, "/"; below the root every component plain, no "." or "..".
+bool IsPlainAbsoluteFolder(const std::string& folder) {
+  if (folder.empty() || !IsPathSeparator(folder.back())) return false;
+  size_t rootEnd = 0;
+  if (std::optional<UncRoot> unc = ParseUncRoot(folder)) {
+    if (unc->serverEnd <= 2 || unc->shareEnd <= unc->serverEnd + 1 || unc->shareEnd >= folder.size()) return false;
+    rootEnd = unc->shareEnd + 1;
+  } else if (NativeSeparator == '\\') {
+    const bool drive = folder.size() >= 3 && ((folder[0] | 0x20) >= 'a' && (folder[0] | 0x20) <= 'z') &&
+                       folder[1] == ':' && IsPathSeparator(folder[2]);
+    if (!drive) return false;
+    rootEnd = 3;
+  } else {
+    if (folder[0] != '/') return false;
+    rootEnd = 1;
+  }
+  const std::string below = folder.substr(rootEnd, folder.size() - rootEnd - 1);
+  return below.empty() || EntryNameProblem(below) == nullptr;
+}
+
+bool SameFolderText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] | 0x20) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] | 0x20) : b[i];
+    if (x != y && !(IsPathSeparator(x) && IsPathSeparator(y))) return false;
+  }
+  return true;
+}
+
+bool IsLinkInLinkFolder(const std::string& path, std::span<const std::string> linkFolders) {
+  const std::string folder = FolderOf(path);
+  const std::string name = path.substr(folder.size());
+  if (name.empty() || EntryNameProblem(name) != nullptr || SplitEntryName(name).size() != 1) return false;
+  for (const std::string& linkFolder : linkFolders) {
+    if (!linkFolder.empty() && SameFolderText(folder, linkFolder)) return true;
+  }
+  return false;
+}
+
+// The list's own paths, without the links (which need the link folders): what RemoveInstalled and
+// RemoveUninstallerAndFolders check themselves.
+bool NamesStayBelowTheFolder(const UninstallList& list) {
+  if (!IsPlainAbsoluteFolder(list.folder)) return false;
+  for (const InstalledFile& file : list.files) {
+    if (EntryNameProblem(file.name) != nullptr) return false;
+  }
+  for (const std::string& folder : list.folders) {
+    if (!folder.empty() && EntryNameProblem(folder) != nullptr) return false;
+  }
+  return true;
+}
+
+[[gnu::noinline]] UninstallOutcome RefusedList() {
+  UninstallOutcome outcome;
+  outcome.errors.push_back("the uninstall list names a path outside the program's folder: nothing removed");
+  return outcome;
+}
+
 }  // namespace
 
+bool ListStaysInPlace(const UninstallList& list, std::span<const std::string> linkFolders) {
+  if (!NamesStayBelowTheFolder(list)) return false;
+  for (const InstalledLink& link : list.links) {
+    if (!IsLinkInLinkFolder(link.path, linkFolders)) return false;
+  }
+  return true;
+}
+
 UninstallOutcome RemoveInstalled(const UninstallList& list, FileSystem& fs, RegistrySource& registry) {
+  if (!NamesStayBelowTheFolder(list)) return RefusedList();
   Removal r{fs, {}};
   Result<std::unique_ptr<Folder>> top = OpenInstallFolder(r, list);
   if (!top) r.Failed(top.error());
@@ -177,6 +246,7 @@ UninstallOutcome RemoveInstalled(const UninstallList& list, FileSystem& fs, Regi
 }
 
 UninstallOutcome RemoveUninstallerAndFolders(const UninstallList& list, FileSystem& fs) {
+  if (!NamesStayBelowTheFolder(list)) return RefusedList();
   Removal r{fs, {}};
   Result<std::unique_ptr<Folder>> top = OpenInstallFolder(r, list);
   if (!top || !*top) return std::move(r.outcome);
