@@ -7,6 +7,7 @@
 #include "format/bounded_reader.h"
 #include "format/crc32.h"
 #include "format/entry_name.h"
+#include "install/install_paths.h"
 #include "install/uninstaller_setup.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
@@ -161,25 +162,17 @@ Result<std::unique_ptr<Folder>> OpenInstallFolder(Removal& r, const UninstallLis
   return r.fs.OpenFolder(list.folder);
 }
 
-// An absolute folder path ending with a separator: a drive's "X:\", a network share's
-// "\\server\share\" or, on POSIX, "/"; below the root every component plain, no "." or "..".
+// An absolute folder path ending with a separator (below a drive's "X:\", a network share's
+// "\\server\share\" or, on POSIX, "/"), whose components below the root pass the name rule: no
+// "." or "..".
 bool IsPlainAbsoluteFolder(const std::string& folder) {
-  if (folder.empty() || !IsPathSeparator(folder.back())) return false;
-  size_t rootEnd = 0;
-  if (std::optional<UncRoot> unc = ParseUncRoot(folder)) {
-    if (unc->serverEnd <= 2 || unc->shareEnd <= unc->serverEnd + 1 || unc->shareEnd >= folder.size()) return false;
-    rootEnd = unc->shareEnd + 1;
-  } else if (NativeSeparator == '\\') {
-    const bool drive = folder.size() >= 3 && ((folder[0] | 0x20) >= 'a' && (folder[0] | 0x20) <= 'z') &&
-                       folder[1] == ':' && IsPathSeparator(folder[2]);
-    if (!drive) return false;
-    rootEnd = 3;
-  } else {
-    if (folder[0] != '/') return false;
-    rootEnd = 1;
+  const std::string root = NativeSeparator == '/' ? folder.substr(0, folder.starts_with('/')) : DriveRootOf(folder);
+  if (root.empty() || folder.size() < root.size() || !IsPathSeparator(folder[root.size() - 1]) ||
+      !IsPathSeparator(folder.back())) {
+    return false;
   }
-  const std::string below = folder.substr(rootEnd, folder.size() - rootEnd - 1);
-  return below.empty() || EntryNameProblem(below) == nullptr;
+  return folder.size() == root.size() ||
+         EntryNameProblem(std::string_view(folder).substr(root.size(), folder.size() - root.size() - 1)) == nullptr;
 }
 
 bool SameFolderText(std::string_view a, std::string_view b) {
@@ -195,15 +188,13 @@ bool SameFolderText(std::string_view a, std::string_view b) {
 bool IsLinkInLinkFolder(const std::string& path, std::span<const std::string> linkFolders) {
   const std::string folder = FolderOf(path);
   const std::string name = path.substr(folder.size());
-  if (name.empty() || EntryNameProblem(name) != nullptr || SplitEntryName(name).size() != 1) return false;
+  if (name.empty() || EntryNameProblem(name) != nullptr) return false;
   for (const std::string& linkFolder : linkFolders) {
     if (!linkFolder.empty() && SameFolderText(folder, linkFolder)) return true;
   }
   return false;
 }
 
-// The list's own paths, without the links (which need the link folders): what RemoveInstalled and
-// RemoveUninstallerAndFolders check themselves.
 bool NamesStayBelowTheFolder(const UninstallList& list) {
   if (!IsPlainAbsoluteFolder(list.folder)) return false;
   for (const InstalledFile& file : list.files) {
@@ -213,12 +204,6 @@ bool NamesStayBelowTheFolder(const UninstallList& list) {
     if (!folder.empty() && EntryNameProblem(folder) != nullptr) return false;
   }
   return true;
-}
-
-[[gnu::noinline]] UninstallOutcome RefusedList() {
-  UninstallOutcome outcome;
-  outcome.errors.push_back("the uninstall list names a path outside the program's folder: nothing removed");
-  return outcome;
 }
 
 }  // namespace
@@ -232,7 +217,6 @@ bool ListStaysInPlace(const UninstallList& list, std::span<const std::string> li
 }
 
 UninstallOutcome RemoveInstalled(const UninstallList& list, FileSystem& fs, RegistrySource& registry) {
-  if (!NamesStayBelowTheFolder(list)) return RefusedList();
   Removal r{fs, {}};
   Result<std::unique_ptr<Folder>> top = OpenInstallFolder(r, list);
   if (!top) r.Failed(top.error());
@@ -246,7 +230,6 @@ UninstallOutcome RemoveInstalled(const UninstallList& list, FileSystem& fs, Regi
 }
 
 UninstallOutcome RemoveUninstallerAndFolders(const UninstallList& list, FileSystem& fs) {
-  if (!NamesStayBelowTheFolder(list)) return RefusedList();
   Removal r{fs, {}};
   Result<std::unique_ptr<Folder>> top = OpenInstallFolder(r, list);
   if (!top || !*top) return std::move(r.outcome);

@@ -25,8 +25,8 @@ struct UninstallOutcome {
 // removed (the list is read from a file anyone may have rewritten): the install folder absolute,
 // without "." or ".." components; each file and folder a name the name rule takes, so that it stays
 // below the install folder; each link one file name right in one of `linkFolders` (the Start Menu,
-// Programs and Desktop folders, ending with a separator). RemoveInstalled and
-// RemoveUninstallerAndFolders remove nothing of a list that fails it.
+// Programs and Desktop folders, ending with a separator). The uninstaller refuses a list that fails
+// it as damaged; RemoveInstalled and RemoveUninstallerAndFolders take only lists that pass it.
 bool ListStaysInPlace(const UninstallList& list, std::span<const std::string> linkFolders);
 
 // Removes the payload's files, the links, the registry entry and the folders the install made,

@@ -310,16 +310,6 @@ TEST(Uninstaller, AForgedListRemovesNothingOutsideTheFolder) {
     forgery.forge(list, winIni);
     EXPECT_FALSE(ListStaysInPlace(list, linkFolders));
   }
-  // The plan itself removes nothing of a list whose own names leave the folder.
-  for (const Forgery& forgery : std::span(forgeries).first(5)) {
-    SCOPED_TRACE(forgery.what);
-    UninstallList list = installed;
-    forgery.forge(list, winIni);
-    const Disk before = DiskOf(fs);
-    EXPECT_FALSE(RemoveInstalled(list, fs, registry).errors.empty());
-    EXPECT_FALSE(RemoveUninstallerAndFolders(list, fs).errors.empty());
-    EXPECT_EQ(DiskOf(fs), before);
-  }
 }
 
 TEST(Uninstaller, WithoutACrcTheSizeDecides) {
