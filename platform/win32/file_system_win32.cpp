@@ -171,9 +171,16 @@ class Win32OutputFile final : public OutputFile {
   ~Win32OutputFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
+  // A write that puts fewer bytes without failing is how a full disk shows (Wine passes on the
+  // short write of the host); it is told as the full disk it is, not as "error 0".
   Status Write(const void* data, int32_t n) override {
     DWORD put = 0;
-    if (n > 0 && (!WriteFile(handle_, data, static_cast<DWORD>(n), &put, nullptr) || put != static_cast<DWORD>(n))) {
+    if (n <= 0) return {};
+    if (!WriteFile(handle_, data, static_cast<DWORD>(n), &put, nullptr)) {
+      return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
+    }
+    if (put != static_cast<DWORD>(n)) {
+      SetLastError(ERROR_DISK_FULL);
       return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
     }
     return {};
