@@ -3,6 +3,9 @@
 // counts its bytes, and a path longer than they hold is one no installer writes.
 #include "platform/win32/open_as_itself.h"
 
+#include <cstring>
+#include <cwchar>
+
 namespace szybki {
 namespace {
 
@@ -50,11 +53,12 @@ bool IsWhereThePathSays(HANDLE handle, const wchar_t* path) {
   const bool known = FinalPathOf(parent, parentFinal);
   CloseHandle(parent);
   if (!known) return true;
-  DWORD length = lstrlenW(parentFinal);
+  // wcslen and memmove rather than lstrlenW and lstrcpyW: the stub imports those already.
+  size_t length = wcslen(parentFinal);
   if (length > 0 && parentFinal[length - 1] != L'\\') parentFinal[length++] = L'\\';
-  const int nameLength = lstrlenW(name);
-  if (length + static_cast<DWORD>(nameLength) >= PathRoom) return false;
-  lstrcpyW(parentFinal + length, name);
+  const size_t nameLength = wcslen(name);
+  if (length + nameLength >= PathRoom) return false;
+  memmove(parentFinal + length, name, (nameLength + 1) * sizeof(wchar_t));
   return CompareStringOrdinal(final, -1, parentFinal, -1, TRUE) == CSTR_EQUAL;
 }
 
