@@ -117,18 +117,6 @@ std::string WithoutTrailingSeparator(std::string path) {
   return path;
 }
 
-// The install folder and the folders above it that the install made, nearest first; each is
-// opened from its parent's path (the user chose that path), and removed only as itself, empty.
-void RemoveFolderAndAbove(FileSystem& fs, const std::string& folder, int levels) {
-  std::string path = WithoutTrailingSeparator(folder);
-  for (int level = 0; level <= levels; ++level) {
-    Result<FolderAndName> at = OpenFolderOf(fs, path);
-    if (!at) return;
-    if (!at->folder->RemoveFolderIn(at->name)) return;  // not empty: nothing above it is either
-    path = WithoutTrailingSeparator(FolderOf(path));
-  }
-}
-
 // The folders below the install folder; then, once `top` is closed (Windows removes no folder
 // held open), the install folder itself and those above it that the install made.
 void RemoveFolders(Removal& r, const UninstallList& list, std::unique_ptr<Folder> top) {
@@ -148,7 +136,7 @@ void RemoveFolders(Removal& r, const UninstallList& list, std::unique_ptr<Folder
     if (parent && *parent) RemoveFolderIfEmpty(**parent, parts.back());
   }
   top.reset();
-  if (folderItself) RemoveFolderAndAbove(r.fs, list.folder, list.createdAbove);
+  if (folderItself) RemoveEmptyFolderAndAbove(r.fs, list.folder, list.createdAbove);
 }
 
 // The install folder as the install left it: a link put in its place since is not followed.
@@ -207,6 +195,17 @@ bool NamesStayBelowTheFolder(const UninstallList& list) {
 }
 
 }  // namespace
+
+void RemoveEmptyFolderAndAbove(FileSystem& fs, const std::string& folder, int levels) {
+  std::string path = WithoutTrailingSeparator(folder);
+  for (int level = 0; level <= levels; ++level) {
+    Result<FolderAndName> at = OpenFolderOf(fs, path);
+    if (!at) return;
+    // Not empty: nothing above it is either. One that is not there (never made) is passed by.
+    if (!at->folder->RemoveFolderIn(at->name) && fs.FolderExists(path)) return;
+    path = WithoutTrailingSeparator(FolderOf(path));
+  }
+}
 
 bool ListStaysInPlace(const UninstallList& list, std::span<const std::string> linkFolders) {
   if (!NamesStayBelowTheFolder(list)) return false;

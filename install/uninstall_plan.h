@@ -21,6 +21,12 @@ struct UninstallOutcome {
   std::vector<std::string> errors;  // what should have gone and could not be removed: the messages
 };
 
+// `folder` and the `levels` folders above it, nearest first, each opened from its parent's path and
+// removed only as itself, while empty; the first that stays ends it (one that is not there is passed
+// by). The uninstaller's end, and
+// that of a failed unattended run for the folders it made.
+void RemoveEmptyFolderAndAbove(FileSystem& fs, const std::string& folder, int levels);
+
 // Whether the list names only what an install could have written, checked before anything is
 // removed (the list is read from a file anyone may have rewritten): the install folder absolute,
 // without "." or ".." components; each file and folder a name the name rule takes, so that it stays

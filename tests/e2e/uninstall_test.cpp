@@ -456,5 +456,32 @@ TEST(UninstallForgedList, RemovesNothingOutsideTheFolder) {
   RemoveLinkedTree(work);
 }
 
+// A /S run whose /D= cannot be made in full (its last folder is a device name) ends with 3 and
+// takes back the folders it made, those above included; a folder that was there stays.
+TEST(UnattendedFolderRefused, RemovesTheEmptyFoldersItMade) {
+  CreateDirectoryA(LinkRoot, nullptr);
+  const std::string work = std::string(LinkRoot) + "Made\\";
+  RemoveLinkedTree(work);
+  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string installer = work + "setup.exe";
+  BuildBrandedInstaller(installer);
+  ASSERT_TRUE(CreateDirectoryA((work + "bylo").c_str(), nullptr));
+  struct Case {
+    const char* target;  // below `work`
+    const char* gone;    // the first folder the run made
+    const char* stays;   // a folder that was there before
+  };
+  const Case cases[] = {{"a\\b\\NUL", "a", nullptr}, {"bylo\\c\\d\\CON", "bylo\\c", "bylo"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(RunAndWait(installer, "/S /NOSTARTMENU /NODESKTOP /D=" + work + c.target), DWORD{3});
+    EXPECT_EQ(GetFileAttributesA((work + c.gone).c_str()), INVALID_FILE_ATTRIBUTES) << "left behind";
+    if (c.stays) {
+      EXPECT_NE(GetFileAttributesA((work + c.stays).c_str()), INVALID_FILE_ATTRIBUTES) << "removed";
+    }
+  }
+  RemoveLinkedTree(work);
+}
+
 }  // namespace
 }  // namespace szybki::e2e
