@@ -19,6 +19,7 @@
 #include "install/uninstaller_setup.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "shell/shell_folders.h"
 
 namespace szybki::app {
 namespace {
@@ -159,6 +160,14 @@ void RunElevatedInstead(const Places& at) {
   ExitProcess(Removed);
 }
 
+// A list that names anything an install could not have written (a forged one) is refused as
+// damaged, before anything is removed.
+bool ListIsInPlace(const UninstallList& list) {
+  const std::string linkFolders[] = {GetShellFolder(sfStartMenu), GetShellFolder(sfPrograms),
+                                     GetShellFolder(sfDesktop)};
+  return ListStaysInPlace(list, linkFolders);
+}
+
 }  // namespace
 
 // With UAC, the administrators' group counts only in an elevated token: what IsUserAnAdmin asks.
@@ -190,10 +199,11 @@ void RunUninstaller() {
   const DWORD n = GetTempPathA(MAX_PATH, at.temp);
   if (n == 0 || n > MAX_PATH) at.temp[0] = '\0';
   if (at.temp[0] != '\0') SetCurrentDirectoryA(at.temp);
-  if (!found || !*found || !command.valid) {
+  const bool damaged = !found || !*found || !ListIsInPlace(list);
+  if (damaged || !command.valid) {
     if (!command.silent && command.firstRun == 0) {  // the second run works unseen
       BoxText box;
-      box.Ours(command.valid ? texts::UninstallListDamaged : texts::UninstallUsage)
+      box.Ours(damaged ? texts::UninstallListDamaged : texts::UninstallUsage)
           .Show(texts::UninstallCaption, MB_ICONERROR);
     }
     ExitProcess(Refused);
