@@ -12,11 +12,14 @@
 #include <fstream>
 
 #include "cli/exit_code.h"
+#include "format/archive_writer.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
+#include "format/uninstall_list.h"
 #include "pack/lha_reader.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
+#include "platform/memory_stream.h"
 #include "testing/test_support.h"
 
 namespace szybki {
@@ -392,6 +395,29 @@ TEST_F(PackCommandsTest, EveryUnpackableFileIsNamedInOneRunBeforeAnyWork) {
   }
   EXPECT_EQ(packed.err.find("dobry"), std::string::npos) << packed.err;
   EXPECT_FALSE(fs::exists(scratch / "setup.exe"));
+}
+
+// What the format cannot carry is unsupported input, exit 1: wrong usage (2) is the command line's
+// alone. A file over 2 GiB on its own (once hidden behind a refusal that came first), and the
+// archive writer's and the uninstall list's limits as the CLI would end on them.
+TEST_F(PackCommandsTest, WhatTheFormatCannotCarryEndsWithOneNotTwo) {
+  fs::create_directories(scratch / "big");
+  { std::ofstream big(scratch / "big/big.bin", std::ios::binary); }
+  fs::resize_file(scratch / "big/big.bin", (uint64_t{1} << 31) + 1);
+  Outcome packed = Szybki("pack " + Pack(Path("big"), "setup.exe"));
+  EXPECT_EQ(packed.exitCode, 1) << packed.err;
+  EXPECT_NE(packed.err.find("big.bin: has 2147483649 bytes"), std::string::npos) << packed.err;
+  EXPECT_FALSE(fs::exists(scratch / "setup.exe"));
+
+  MemoryStream out;
+  ArchiveWriter writer(out);
+  UninstallList tooLong;
+  tooLong.files.push_back({std::string(MaxListText + 1, 'a'), 1, false, 0});
+  const std::pair<const char*, Error> failures[] = {
+      {"packed block too short", writer.WriteEntry("a.txt", std::vector<uint8_t>(3)).error()},
+      {"uninstall list too long", EncodeUninstallList(tooLong).error()},
+  };
+  for (const auto& [title, error] : failures) EXPECT_EQ(cli::ExitCodeFor(error), 1) << title << ": " << error.message;
 }
 
 // The output's name and folder are checked first: usage errors for no name and for a folder, the

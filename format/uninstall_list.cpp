@@ -136,7 +136,8 @@ Result<std::vector<uint8_t>> EncodeUninstallList(const UninstallList& list) {
     out.U32(link.crc);
   }
   const size_t body = out.bytes.size() - UninstallListHeaderSize;
-  if (out.tooLong || body > MaxListBody) return Fail(ErrorKind::Usage, "too long a path or too many files to list");
+  if (out.tooLong || body > MaxListBody)
+    return Fail(ErrorKind::Unsupported, "too long a path or too many files to list");
   PutLe32(out.bytes, UninstallListMagic.size(), static_cast<uint32_t>(body));
   const uint32_t crc = Crc32Of(out.bytes);
   out.U32(crc);

@@ -173,8 +173,9 @@ Error OneLinePerRefusal(const std::vector<Error>& refused) {
 
 Status CheckEntrySize(const SourceFile& file) {
   if (file.size <= INT32_MAX) return {};
-  return Fail(ErrorKind::Usage, file.name + ": has " + std::to_string(file.size) + " bytes, more than the 2 GiB (" +
-                                    std::to_string(INT32_MAX) + " bytes) an installer entry can hold");
+  return Fail(ErrorKind::Unsupported, file.name + ": has " + std::to_string(file.size) +
+                                          " bytes, more than the 2 GiB (" + std::to_string(INT32_MAX) +
+                                          " bytes) an installer entry can hold");
 }
 
 }  // namespace
