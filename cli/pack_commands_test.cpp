@@ -3,7 +3,10 @@
 // lhasa and 7-Zip, bit for bit.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -418,6 +421,57 @@ TEST_F(PackCommandsTest, WhatTheFormatCannotCarryEndsWithOneNotTwo) {
       {"uninstall list too long", EncodeUninstallList(tooLong).error()},
   };
   for (const auto& [title, error] : failures) EXPECT_EQ(cli::ExitCodeFor(error), 1) << title << ": " << error.message;
+}
+
+// A Unix socket bound at `path` (left there when the descriptor closes).
+void BindSocketAt(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// An output name that holds anything but a file is wrong usage before any work, and what is there
+// stays: a link is neither replaced nor written through (as root, -o /dev/stdout once replaced
+// /dev/stdout), a device, FIFO or socket is not replaced.
+TEST_F(PackCommandsTest, AnOutputThatIsNoFileIsWrongUsageAndStaysAsItWas) {
+  WriteSamples("in", {{"a", {'a'}}});
+  testing::WriteWholeFile(scratch / "outside.exe", {'o'});
+  fs::create_symlink(scratch / "outside.exe", scratch / "to-file.exe");
+  fs::create_symlink("/dev/null", scratch / "to-device.exe");
+  fs::create_symlink(scratch / "gone.exe", scratch / "dangling.exe");
+  ASSERT_EQ(::mkfifo((scratch / "fifo.exe").c_str(), 0644), 0);
+  BindSocketAt(scratch / "socket.exe");
+  // A device of our own where we may make one (root), else the system's: the check comes first.
+  const std::string device =
+      ::mknod((scratch / "null.exe").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? Path("null.exe") : "/dev/null";
+  const struct {
+    std::string out;
+    const char* said;
+  } cases[] = {
+      {Path("to-file.exe"), "is a symbolic link"},  {Path("to-device.exe"), "is a symbolic link"},
+      {Path("dangling.exe"), "is a symbolic link"}, {Path("fifo.exe"), "is not a file"},
+      {Path("socket.exe"), "is not a file"},        {device, "is not a file"},
+  };
+  for (const auto& c : cases) {
+    struct stat before {};
+    ASSERT_EQ(::lstat(c.out.c_str(), &before), 0) << c.out;
+    for (const std::string& command : {"pack " + Path("in") + " -o " + c.out + " --stub " + Path("stub.bin"),
+                                       "to-lzh " + Path("stub.bin") + " " + c.out}) {
+      Outcome run = Szybki(command);
+      EXPECT_EQ(run.exitCode, 2) << command << "\n" << run.err;
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << command << "\n" << run.err;
+      struct stat after {};
+      ASSERT_EQ(::lstat(c.out.c_str(), &after), 0) << command;
+      EXPECT_EQ(after.st_ino, before.st_ino) << command;
+      EXPECT_EQ(after.st_mode, before.st_mode) << command;
+    }
+  }
+  EXPECT_EQ(testing::ReadWholeFile(scratch / "outside.exe"), Bytes{'o'});
 }
 
 // The output's name and folder are checked first: usage errors for no name and for a folder, the
