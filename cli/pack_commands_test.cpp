@@ -3,6 +3,7 @@
 // lhasa and 7-Zip, bit for bit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,9 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <thread>
 
 #include "cli/exit_code.h"
 #include "format/archive_writer.h"
@@ -421,6 +427,60 @@ TEST_F(PackCommandsTest, WhatTheFormatCannotCarryEndsWithOneNotTwo) {
       {"uninstall list too long", EncodeUninstallList(tooLong).error()},
   };
   for (const auto& [title, error] : failures) EXPECT_EQ(cli::ExitCodeFor(error), 1) << title << ": " << error.message;
+}
+
+// True when any file below `folder` holds the byte `mark`.
+bool AnyFileHolds(const fs::path& folder, uint8_t mark) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const Bytes bytes = testing::ReadWholeFile(entry.path());
+    if (std::find(bytes.begin(), bytes.end(), mark) != bytes.end()) return true;
+  }
+  return false;
+}
+
+// A sub-folder exchanged again and again, while pack walks and reads it, with a link to a folder
+// outside that holds files of the same names (renameat2's RENAME_EXCHANGE, as an attacker with
+// write access to the source would). A run may fail, naming the folder; none may pack a file from
+// outside. Bounded in time: a few seconds of runs at most.
+TEST_F(PackCommandsTest, ASubFolderExchangedWithALinkNeverPacksOutsideFiles) {
+  std::vector<SampleFile> inside, outside;
+  for (int i = 0; i < 200; ++i) {
+    inside.push_back({"sub/f" + std::to_string(i), Bytes(200, 'i')});
+    outside.push_back({"f" + std::to_string(i), Bytes(200, 'o')});
+  }
+  inside.push_back({"top.txt", Bytes(10, 'i')});
+  WriteSamples("in", inside);
+  WriteSamples("outside", outside);
+  fs::create_directories(scratch / "swap");
+  fs::create_directory_symlink(scratch / "outside", scratch / "swap/sub");
+  const std::string sub = Path("in/sub"), link = Path("swap/sub");
+  std::atomic<bool> stop{false};
+  std::thread exchanger([&] {
+    for (int n = 0; !stop; ++n) {
+      ASSERT_EQ(::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+      std::this_thread::sleep_for(std::chrono::microseconds(100 * (n % 20)));  // now often, now seldom
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  int runs = 0, packedRuns = 0;
+  while (std::chrono::steady_clock::now() < deadline && runs < 80) {
+    ++runs;
+    fs::remove(scratch / "setup.exe");
+    Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--fast --threads 2"));
+    ASSERT_TRUE(packed.exitCode == 0 || packed.exitCode == 1) << packed.err;
+    if (packed.exitCode != 0) continue;
+    ++packedRuns;
+    const std::string out = "out" + std::to_string(runs);
+    Outcome extracted = Szybki("extract " + Path("setup.exe") + " " + Path(out));
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_FALSE(AnyFileHolds(scratch / out, 'o')) << "run " << runs << " packed a file from outside";
+    fs::remove_all(scratch / out);
+  }
+  stop = true;
+  exchanger.join();
+  EXPECT_GT(runs, 1);
+  std::cout << runs << " runs, " << packedRuns << " packed\n";
 }
 
 // A Unix socket bound at `path` (left there when the descriptor closes).
