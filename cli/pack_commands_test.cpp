@@ -582,7 +582,9 @@ namespace {
 
 std::optional<InstallerSettings> SettingsOf(const Bytes& installer) {
   MemoryInputFile file(installer);
-  return ReadSettingsRecord(file);
+  InstallerSettings settings;
+  if (ReadSettingsRecord(file, settings) != SettingsRecordState::Valid) return std::nullopt;
+  return settings;
 }
 
 // Every refusal of the packager's settings, through the program: its exit code and message, and
@@ -715,6 +717,32 @@ TEST_F(PackCommandsTest, SettingsAreWrittenInTheCodePageAndListed) {
   ASSERT_EQ(Szybki("extract " + Path("ru.exe") + " " + Path("ru-out")).exitCode, 0);
   EXPECT_TRUE(fs::exists(scratch / "ru-out/Игра.exe"));
   EXPECT_NE(Szybki("list --codepage 1250 " + Path("ru.exe")).out.find("  Čăđŕ.exe\n"), std::string::npos);
+}
+
+// One flipped byte anywhere in the settings record, the magic too, is damage: list, verify and
+// extract exit 1 naming the record and extract writes nothing, whatever --codepage says. (It once
+// passed as "no record": a Cyrillic exe name read as Central European, the uninstaller dropped.)
+TEST_F(PackCommandsTest, AFlippedByteInTheSettingsRecordIsDamageNeverTheDefaults) {
+  WriteSamples("ru", {{"Привет.txt", {'p'}}});
+  ASSERT_EQ(Szybki("pack " + Pack(Path("ru"), "ru.exe", "--codepage 1251 --exe Привет.txt --uninstaller")).exitCode, 0);
+  const Bytes good = testing::ReadWholeFile(scratch / "ru.exe");
+  for (const int at : {3, 10, 13, SettingsTextsOffset + 2, SettingsCrcOffset + 1}) {
+    Bytes flipped = good;
+    flipped[static_cast<size_t>(SettingsRecordOffset + at)] ^= 0x04;
+    testing::WriteWholeFile(scratch / "bad.exe", flipped);
+    for (const std::string& command :
+         {"list " + Path("bad.exe"), "verify " + Path("bad.exe"), "verify --codepage 1251 " + Path("bad.exe"),
+          "extract " + Path("bad.exe") + " " + Path("bad-out")}) {
+      Outcome run = Szybki(command);
+      EXPECT_EQ(run.exitCode, 1) << at << ": " << command;
+      EXPECT_NE(run.err.find("the settings record is damaged"), std::string::npos) << at << ": " << run.err;
+    }
+    EXPECT_FALSE(fs::exists(scratch / "bad-out")) << at;
+  }
+  // No record at all is still the defaults.
+  WriteSamples("plain", {{"a.txt", {'a'}}});
+  ASSERT_EQ(Szybki("pack " + Pack(Path("plain"), "plain.exe")).exitCode, 0);
+  EXPECT_EQ(Szybki("verify " + Path("plain.exe")).exitCode, 0);
 }
 
 // The uninstaller's texts without --uninstaller, and links to an exe that is not packed, are
