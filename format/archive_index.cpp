@@ -218,10 +218,21 @@ Status CheckTableEntries(InputFile& file, const std::vector<ArchiveEntry>& entri
   return {};
 }
 
-// Where the first integrity table magic from `from` on ends, or -1 when there is none: anything
+constexpr int64_t NoTable = -1;
+constexpr int64_t DamagedMagic = -2;
+
+// True when the two differ in exactly one of their bytes.
+bool OneByteApart(uint32_t a, uint32_t b) {
+  int apart = 0;
+  for (uint32_t x = a ^ b; x != 0; x >>= 8) apart += (x & 0xFF) != 0 ? 1 : 0;
+  return apart == 1;
+}
+
+// Where the first integrity table magic from `from` on ends, NoTable when there is none: anything
 // else after the records ends the archive quietly, as it does for every reader. The magic is
 // looked for beyond where the records end too: a changed size of the last entry moves that end
-// away from the table, which would leave the entries it covers unchecked.
+// away from the table, which would leave the entries it covers unchecked. DamagedMagic when the
+// four bytes at `from` are the magic with one byte changed: one flip must not make a table none.
 Result<int64_t> FindTableMagic(InputFile& file, int64_t from) {
   if (Status seek = file.Seek(from); !seek) return std::unexpected(seek.error());
   const uint32_t magic = GetLe32(IntegrityTableMagic.data());
@@ -233,11 +244,12 @@ Result<int64_t> FindTableMagic(InputFile& file, int64_t from) {
   for (int64_t at = from;;) {
     Result<int32_t> got = file.Read(buffer.data(), CopyBufferSize);
     if (!got) return std::unexpected(got.error());
-    if (*got == 0) return -1;
+    if (*got == 0) return NoTable;
     for (int32_t i = 0; i < *got; ++i) {
       last4 = (last4 >> 8) | (uint32_t{buffer[static_cast<size_t>(i)]} << 24);
       ++at;
       if (last4 == magic) return at;
+      if (at == from + TableCountOffset && OneByteApart(last4, magic)) return DamagedMagic;
     }
   }
 }
@@ -247,7 +259,8 @@ Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<Archiv
   if (end >= file.Size()) return false;
   Result<int64_t> after = FindTableMagic(file, end);
   if (!after) return std::unexpected(after.error());
-  if (*after < 0) return false;
+  if (*after == DamagedMagic) return TableDamaged("begins with a damaged magic");
+  if (*after == NoTable) return false;
   if (*after != end + TableCountOffset) return TableDamaged("is not where the entries end (a changed packed size?)");
   if (Status seek = file.Seek(*after); !seek) return std::unexpected(seek.error());
   if (Status rows = ReadTableRows(file, entries); !rows) return std::unexpected(rows.error());
