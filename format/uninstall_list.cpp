@@ -95,7 +95,8 @@ bool DecodeBody(ListReader& in, UninstallList& list) {
     const uint32_t known = in.U8();
     file.crcKnown = known == 1;
     file.crc = in.U32();
-    if (known > 1) return false;
+    // An unknown CRC-32 is written as 0; anything else there is no list a builder wrote.
+    if (known > 1 || (known == 0 && file.crc != 0)) return false;
     list.files.push_back(std::move(file));
   }
   for (uint32_t n = in.Count(2); n > 0 && in.Ok(); --n) list.folders.push_back(in.Text());
