@@ -25,7 +25,7 @@
 #include "format/payload_format.h"
 #include "format/settings_record.h"
 #include "format/uninstall_list.h"
-#include "pack/lha_reader.h"
+#include "pack/lha/lha_reader.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 #include "platform/memory_stream.h"
