@@ -186,8 +186,9 @@ Status ApplyTableRow(const uint8_t* row, int64_t& previous, std::vector<ArchiveE
   return {};
 }
 
-// The count, the rows and the table's CRC-32, after the magic.
-Status ReadTableRows(InputFile& file, std::vector<ArchiveEntry>& entries) {
+// The count, the rows and the table's CRC-32, after the magic; each row given to its entry when
+// `apply`, else only the CRC-32 checked.
+Status ReadTableRows(InputFile& file, std::vector<ArchiveEntry>& entries, bool apply) {
   Crc32 crc;
   crc.Update(IntegrityTableMagic.data(), IntegrityTableMagic.size());
   const std::string what = "the integrity table";
@@ -200,6 +201,7 @@ Status ReadTableRows(InputFile& file, std::vector<ArchiveEntry>& entries) {
   for (uint32_t i = 0; i < count; ++i) {
     if (Status read = ReadExactly(file, field.data(), TableRowSize, what); !read) return read;
     crc.Update(field.data(), TableRowSize);
+    if (!apply) continue;
     if (Status applied = ApplyTableRow(field.data(), previous, entries); !applied) return applied;
   }
   if (Status read = ReadExactly(file, field.data(), TableCrcSize, what); !read) return read;
@@ -254,16 +256,32 @@ Result<int64_t> FindTableMagic(InputFile& file, int64_t from) {
   }
 }
 
+// Whether a whole table, its CRC-32 holding, lies inside the last entry's block: a long-named last
+// entry (which only the table covers) whose packed size grew over the table, with bytes after it
+// (a code signature) to keep the file long enough, would otherwise hide the table in one flip.
+// Only the first magic in the block is looked at (no magic follows the records' end when this is
+// asked): packed data holds the 4 bytes by chance about once in 4 GiB, and then, before a hidden
+// table, the search gives up, as it did before it was made. One loop fewer in the stub.
+bool TableInsideLastBlock(InputFile& file, std::vector<ArchiveEntry>& entries) {
+  if (entries.empty() || LeavesRoomForTag(entries.back())) return false;
+  const Result<int64_t> after = FindTableMagic(file, entries.back().BlockOffset());
+  return after && *after >= 0 && file.Seek(*after) && ReadTableRows(file, entries, false);
+}
+
 // Reads the table at `end`, where the records stopped, if there is one. True when it was found.
 Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<ArchiveEntry>& entries) {
   if (end >= file.Size()) return false;
   Result<int64_t> after = FindTableMagic(file, end);
   if (!after) return std::unexpected(after.error());
   if (*after == DamagedMagic) return TableDamaged("begins with a damaged magic");
-  if (*after == NoTable) return false;
+  if (*after == NoTable) {
+    if (TableInsideLastBlock(file, entries))
+      return TableDamaged("is not where the entries end (a changed packed size?)");
+    return false;
+  }
   if (*after != end + TableCountOffset) return TableDamaged("is not where the entries end (a changed packed size?)");
   if (Status seek = file.Seek(*after); !seek) return std::unexpected(seek.error());
-  if (Status rows = ReadTableRows(file, entries); !rows) return std::unexpected(rows.error());
+  if (Status rows = ReadTableRows(file, entries, true); !rows) return std::unexpected(rows.error());
   if (Status checked = CheckTableEntries(file, entries); !checked) return std::unexpected(checked.error());
   return true;
 }

@@ -114,11 +114,11 @@ Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings) {
 
 namespace {
 
-// At least 7 of the magic's 8 bytes in place.
-bool CarriesMagic(std::span<const uint8_t> bytes) {
-  int same = 0;
+// How many of the magic's bytes are in place.
+size_t MagicBytesInPlace(std::span<const uint8_t> bytes) {
+  size_t same = 0;
   for (size_t i = 0; i < SettingsRecordMagic.size(); ++i) same += bytes[i] == SettingsRecordMagic[i] ? 1 : 0;
-  return same + 1 >= static_cast<int>(SettingsRecordMagic.size());
+  return same;
 }
 
 // The fields of a record that carries the magic, into `settings`; false when one fails its check
@@ -148,9 +148,10 @@ bool FieldsOf(std::span<const uint8_t> bytes, InstallerSettings& settings) {
 }  // namespace
 
 SettingsRecordState DecodeSettingsRecord(std::span<const uint8_t> bytes, InstallerSettings& settings) {
-  if (bytes.size() != SettingsRecordSize || !CarriesMagic(bytes)) return SettingsRecordState::Absent;
+  const size_t inPlace = bytes.size() == SettingsRecordSize ? MagicBytesInPlace(bytes) : 0;
+  if (inPlace + 1 < SettingsRecordMagic.size()) return SettingsRecordState::Absent;
   InstallerSettings read;
-  if (!std::equal(SettingsRecordMagic.begin(), SettingsRecordMagic.end(), bytes.begin()) ||
+  if (inPlace != SettingsRecordMagic.size() ||
       Crc32Of(bytes.first(SettingsCrcOffset)) != GetLe32(bytes.data() + SettingsCrcOffset) || !FieldsOf(bytes, read))
     return SettingsRecordState::Damaged;
   settings = std::move(read);
