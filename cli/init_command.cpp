@@ -12,7 +12,7 @@
 #include "cli/console_text.h"
 #include "cli/pack_options.h"
 #include "cli/project_file.h"
-#include "pack/codepage.h"
+#include "format/codepage.h"
 #include "pack/dir_walk.h"
 
 namespace szybki::cli {

@@ -21,16 +21,19 @@
 #include "cli/embedded_stub.h"
 #include "cli/pack_options.h"
 #include "cli/progress.h"
+<<<<<<< HEAD
 #include "cli/project_file.h"
+=======
+#include "format/codepage.h"
+>>>>>>> main
 #include "format/payload_format.h"
 #include "format/settings_record.h"
-#include "pack/codepage.h"
 #include "pack/dir_walk.h"
 #include "pack/entry_sources.h"
 #include "pack/exclude_patterns.h"
 #include "pack/installer_builder.h"
-#include "pack/lha_reader.h"
-#include "pack/lzh_export.h"
+#include "pack/lha/lha_reader.h"
+#include "pack/lha/lzh_export.h"
 #include "pack/settings_options.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "lzh/lzh_encoder.h"
 #include "pack/exclude_patterns.h"
-#include "pack/lha_reader.h"
-#include "pack/lzh_encoder.h"
+#include "pack/lha/lha_reader.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/memory_stream.h"
