@@ -21,11 +21,8 @@
 #include "cli/embedded_stub.h"
 #include "cli/pack_options.h"
 #include "cli/progress.h"
-<<<<<<< HEAD
 #include "cli/project_file.h"
-=======
 #include "format/codepage.h"
->>>>>>> main
 #include "format/payload_format.h"
 #include "format/settings_record.h"
 #include "pack/dir_walk.h"
