@@ -55,7 +55,21 @@ struct PackRun {
   int threads = 0;  // 0: every hardware thread
   std::vector<std::string> exclude;
   bool fromProjectFile = false;
+  // The options whose value came from the project file, as "--title", with where: "installer.toml:4".
+  std::vector<std::pair<std::string, std::string>> fromFile;
 };
+
+// A refusal of a value the project file gave (the checks name the option, "--title ...") also
+// says where the file gave it.
+Error WhereFromFile(Error error, const PackRun& options) {
+  for (const auto& [flag, where] : options.fromFile) {
+    const std::string_view message = error.message;
+    if (message.starts_with(flag) && message.size() > flag.size() &&
+        (message[flag.size()] == ' ' || message[flag.size()] == ':'))
+      return WithContext(std::move(error), where);
+  }
+  return error;
+}
 
 struct ToLzhOptions {
   std::string installer;
@@ -247,7 +261,7 @@ int RunPack(const PackRun& options) {
     return Failed(Error{ErrorKind::Unsafe, options.out + ": the installer would be inside the folder it packs"},
                   options.codePage);
   Result<InstallerSettings> settings = SettingsFromOptions(options.settings, options.codePage);
-  if (!settings) return Failed(settings.error(), options.codePage);
+  if (!settings) return Failed(WhereFromFile(settings.error(), options), options.codePage);
   WarnOfUnusedSettings(options);
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
@@ -258,7 +272,7 @@ int RunPack(const PackRun& options) {
   }
   Status done =
       options.fromLzh.empty() ? PackFolder(options, *stub, *settings) : PackFromLzh(options, *stub, *settings);
-  return done ? 0 : Failed(done.error(), options.codePage);
+  return done ? 0 : Failed(WhereFromFile(done.error(), options), options.codePage);
 }
 
 std::string Mib(int64_t bytes) {
@@ -354,15 +368,31 @@ PackRun RunOf(const PackOptions& options, bool fromFile) {
   return run;
 }
 
+// The keys the file gave and the command line did not override, as options, with their lines.
+std::vector<std::pair<std::string, std::string>> FileOrigins(const PackOptions& given, const std::string& path,
+                                                             const KeyLines& lines) {
+  std::vector<std::pair<std::string, std::string>> origins;
+  for (const auto& [key, line] : lines) {
+    const PackOption* option = FindPackOption(key);
+    if (option == nullptr) continue;
+    const bool overridden = std::visit([&](auto field) { return (given.*field).has_value(); }, option->field);
+    if (!overridden) origins.emplace_back("--" + key, path + ":" + std::to_string(line));
+  }
+  return origins;
+}
+
 int RunPackCommand(const PackOptions& given, const std::string& config) {
   const std::optional<std::string> projectFile = ProjectFileOf(given, config);
   PackOptions options = given;
+  KeyLines lines;
   if (projectFile) {
-    Result<PackOptions> file = ReadProjectFile(*projectFile);
+    Result<PackOptions> file = ReadProjectFile(*projectFile, &lines);
     if (!file) return Failed(file.error(), given.codePage.value_or(DefaultCodePage));
     options = OverFile(given, *file);
   }
-  return RunPack(RunOf(options, projectFile.has_value()));
+  PackRun run = RunOf(options, projectFile.has_value());
+  if (projectFile) run.fromFile = FileOrigins(given, *projectFile, lines);
+  return RunPack(run);
 }
 
 void AddPack(CLI::App& app, int& exitCode) {

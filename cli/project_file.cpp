@@ -199,7 +199,7 @@ std::string NearestKey(std::string_view unknown) {
   return nearest;
 }
 
-Result<PackOptions> ParseProjectFile(std::string_view text, const std::string& path) {
+Result<PackOptions> ParseProjectFile(std::string_view text, const std::string& path, KeyLines* lines) {
   toml::parse_result parsed = toml::parse(text, std::string_view(path));
   if (!parsed) {
     const toml::parse_error& error = parsed.error();
@@ -212,6 +212,7 @@ Result<PackOptions> ParseProjectFile(std::string_view text, const std::string& p
   PackOptions options;
   std::vector<std::pair<uint32_t, std::string>> mistakes;
   for (const auto& [key, value] : parsed.table()) {
+    if (lines) (*lines)[std::string(key.str())] = key.source().begin.line;
     if (Status taken = reader.Take(key, value, options); !taken)
       mistakes.emplace_back(key.source().begin.line, taken.error().message);
   }
@@ -222,7 +223,7 @@ Result<PackOptions> ParseProjectFile(std::string_view text, const std::string& p
   return Fail(ErrorKind::Usage, message);
 }
 
-Result<PackOptions> ReadProjectFile(const std::string& path) {
+Result<PackOptions> ReadProjectFile(const std::string& path, KeyLines* lines) {
   std::error_code error;
   std::ifstream in;
   if (fs::is_regular_file(PathFromUtf8(path), error)) in.open(PathFromUtf8(path), std::ios::binary);
@@ -230,7 +231,7 @@ Result<PackOptions> ReadProjectFile(const std::string& path) {
     return Fail(ErrorKind::Usage, path + ": cannot read the project file (no such file, or not readable)");
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseProjectFile(text.str(), path);
+  return ParseProjectFile(text.str(), path, lines);
 }
 
 }  // namespace szybki::cli

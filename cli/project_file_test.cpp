@@ -147,6 +147,20 @@ TEST_F(WorkflowTest, MistakesInTheProjectFileNameTheLineAndTheKey) {
     EXPECT_EQ(packed.exitCode, 2) << c.text << packed.err;
     EXPECT_NE(packed.err.find(c.says), std::string::npos) << c.text << "\n" << packed.err;
   }
+  // A value refused once the files are known says where the file gave it; one the command line
+  // gave, not.
+  Write("conf/q.toml", "source = \"../dist\"\nstub = \"../stub.bin\"\n\ntitle = \"Gra?\"\nexe = \"brak.exe\"\n");
+  Outcome title = Szybki("pack --config conf/q.toml -o x.exe --links lnk");
+  EXPECT_EQ(title.exitCode, 1);
+  EXPECT_NE(title.err.find("szybki: conf/q.toml:4: --title \"Gra?\": the title is the links' file name"),
+            std::string::npos)
+      << title.err;
+  Outcome exe = Szybki("pack --config conf/q.toml -o x.exe --title Gra");
+  EXPECT_NE(exe.err.find("szybki: conf/q.toml:5: --exe \"brak.exe\": no packed file has this name"), std::string::npos)
+      << exe.err;
+  Outcome given = Szybki("pack --config conf/q.toml -o x.exe --title Gra --exe nic.exe");
+  EXPECT_NE(given.err.find("szybki: --exe \"nic.exe\": no packed file"), std::string::npos) << given.err;
+
   Outcome missing = Szybki("pack --config none.toml");
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("none.toml: cannot read the project file"), std::string::npos) << missing.err;
