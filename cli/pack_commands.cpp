@@ -247,9 +247,12 @@ Status PackFolder(const PackRun& options, const std::vector<uint8_t>& stub, cons
   return Build(options, *plan, stub, settings, notes.excludedFiles);
 }
 
-// The uninstaller's texts are written only into its registration.
+// The uninstaller's texts are written only into its registration; exclude picks among a folder's files.
 void WarnOfUnusedSettings(const PackRun& options) {
-  if (options.quiet || options.settings.uninstaller) return;
+  if (options.quiet) return;
+  if (!options.fromLzh.empty() && !options.exclude.empty())
+    PrintWarning("--exclude is used only with a folder; every file member of " + options.fromLzh + " is carried");
+  if (options.settings.uninstaller) return;
   if (options.settings.version) PrintWarning("--version is used only with --uninstaller (the registration's version)");
   if (options.settings.publisher)
     PrintWarning("--publisher is used only with --uninstaller (the registration's publisher)");

@@ -182,6 +182,12 @@ TEST_F(WorkflowTest, ExcludeLeavesFilesOutAndCountsThem) {
   Outcome none = Szybki("pack dist -o none.exe --stub stub.bin --exclude '*'");
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.err.find("no files to pack (exclude leaves none of its files)"), std::string::npos) << none.err;
+  ASSERT_EQ(Szybki("to-lzh setup.exe p.lzh").exitCode, 0);
+  Outcome archive = Szybki("pack --from-lzh p.lzh -o again.exe --stub stub.bin --exe gra.exe --exclude '*.txt'");
+  EXPECT_EQ(archive.exitCode, 0) << archive.err;
+  EXPECT_NE(archive.err.find("warning: --exclude is used only with a folder; every file member of p.lzh is carried"),
+            std::string::npos)
+      << archive.err;
   Outcome empty = Szybki(pack + "--exclude ''");
   EXPECT_EQ(empty.exitCode, 2);
   EXPECT_NE(empty.err.find("exclude pattern \"\": names no file or folder"), std::string::npos) << empty.err;
