@@ -19,7 +19,9 @@
 #include "cli/commands.h"
 #include "cli/console_text.h"
 #include "cli/embedded_stub.h"
+#include "cli/pack_options.h"
 #include "cli/progress.h"
+#include "cli/project_file.h"
 #include "cli/sign_command.h"
 #include "cli/uninstaller_program.h"
 #include "format/codepage.h"
@@ -27,6 +29,7 @@
 #include "format/settings_record.h"
 #include "pack/dir_walk.h"
 #include "pack/entry_sources.h"
+#include "pack/exclude_patterns.h"
 #include "pack/installer_builder.h"
 #include "pack/lha/lha_reader.h"
 #include "pack/lha/lzh_export.h"
@@ -43,26 +46,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PackOptions {
+// One run of pack: the options given, the project file's under them, each at its value.
+struct PackRun {
   std::string folder;
   std::string fromLzh;
   std::string out;
-  bool outGiven = false;  // -o on the command line, even empty
   std::string stub;
-  bool fast = false;
-  bool best = false;
+  EncodeLevel level = EncodeLevel::Default;
   bool quiet = false;
   int codePage = DefaultCodePage;
   SettingsOptions settings;
   int threads = 0;  // 0: every hardware thread
-  // Signing: the command run on the uninstaller and the installer, the uninstaller to export, the
-  // signed uninstaller to carry.
+  std::vector<std::string> exclude;
+  // Signing and the program's identity.
   std::string sign;
   std::string exportUninstaller;
   std::string uninstallerImage;
-  std::optional<std::string> copyright;  // the version resource's LegalCopyright
-  std::string icon;                      // the program's .ico for the installer and the uninstaller
+  std::optional<std::string> copyright;
+  std::string icon;
+  bool fromProjectFile = false;
+  // The options whose value came from the project file, as "--title", with where: "installer.toml:4".
+  std::vector<std::pair<std::string, std::string>> fromFile;
 };
+
+// A refusal of a value the project file gave (the checks name the option, "--title ...") also
+// says where the file gave it.
+Error WhereFromFile(Error error, const PackRun& options) {
+  for (const auto& [flag, where] : options.fromFile) {
+    const std::string_view message = error.message;
+    if (message.starts_with(flag) && message.size() > flag.size() &&
+        (message[flag.size()] == ' ' || message[flag.size()] == ':'))
+      return WithContext(std::move(error), where);
+  }
+  return error;
+}
 
 struct ToLzhOptions {
   std::string installer;
@@ -164,23 +181,18 @@ Result<std::vector<uint8_t>> LoadStub(const std::string& path) {
   return std::vector<uint8_t>(embedded.begin(), embedded.end());
 }
 
-EncodeLevel LevelOf(const PackOptions& options) {
-  if (options.fast) return EncodeLevel::Fast;
-  if (options.best) return EncodeLevel::Best;
-  return EncodeLevel::Default;
-}
-
 // The exe given is matched to a packed file; without one the links start the default exe, which
 // an installer with settings of its own may well not carry.
-Status MatchExe(const PackOptions& options, const EntryPlan& plan, InstallerSettings& settings) {
+Status MatchExe(const PackRun& options, const EntryPlan& plan, InstallerSettings& settings) {
   std::vector<std::string> names;
   for (const auto& entry : plan) names.push_back(entry->Name());
   if (Status clash = RefuseUninstallerClash(settings, names); !clash) return clash;
   if (options.settings.exe) return MatchExeToEntry(settings, names);
+  // Whether or not the installer carries settings, its links would start a file it does not install.
   InstallerSettings probe = settings;
-  if (NeedsSettingsRecord(settings) && !MatchExeToEntry(probe, names) && !options.quiet)
-    PrintWarning("the links start " + settings.exe +
-                 ", which is not among the packed files; name the program with --exe");
+  if (!MatchExeToEntry(probe, names) && !options.quiet)
+    PrintWarning("the links start " + settings.exe + ", which is not among the packed files; name the program with " +
+                 (options.fromProjectFile ? "exe in the project file or --exe" : "--exe"));
   return {};
 }
 
@@ -205,9 +217,11 @@ InstallerExtras ExtrasOf(const Carried& carried) {
   return extras;
 }
 
-Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint8_t>& stub, InstallerSettings settings,
-             const Carried& carried) {
+Status Build(const PackRun& options, EntryPlan& plan, const std::vector<uint8_t>& stub, InstallerSettings settings,
+             const Carried& carried, int excludedFiles = 0) {
   if (Status exe = MatchExe(options, plan, settings); !exe) return exe;
+  std::error_code error;
+  const SummaryNotes notes{fs::exists(PathFromUtf8(options.out), error), excludedFiles};
   PackProgress progress(ChooseProgressMode(options.quiet));
   Status built = BuildInstaller(
       NativeFileSystem(), options.out, stub, plan, [&](const BuildCounters& counters) { progress.Update(counters); },
@@ -216,7 +230,7 @@ Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint
     progress.Abandon();
     return built;
   }
-  progress.Finish(options.out);
+  progress.Finish(options.out, notes);
   return {};
 }
 
@@ -232,13 +246,13 @@ Status CountedProblems(Error error) {
   return std::unexpected(std::move(error));
 }
 
-Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings,
+Status PackFromLzh(const PackRun& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings,
                    const Carried& carried) {
   auto archive = NativeFileSystem().OpenRead(options.fromLzh);
   if (!archive) return std::unexpected(archive.error());
   auto members = ReadLhaArchive(**archive, options.fromLzh);
   if (!members) return std::unexpected(members.error());
-  auto plan = PlanLhaArchive(**archive, options.fromLzh, *members, LevelOf(options));
+  auto plan = PlanLhaArchive(**archive, options.fromLzh, *members, options.level);
   if (!plan) return CountedProblems(plan.error());
   if (plan->empty()) return RefuseNoFiles(options.fromLzh, "the archive has no file members");
   return Build(options, *plan, stub, settings, carried);
@@ -257,24 +271,35 @@ bool IsInside(const std::string& path, const std::string& folder) {
   return false;
 }
 
-Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings,
+Status PackFolder(const PackRun& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings,
                   const Carried& carried) {
-  std::vector<std::string> emptyFolders;
-  auto plan = PlanFolder(PathFromUtf8(options.folder), options.codePage, LevelOf(options), &emptyFolders);
+  auto exclude = ExcludePatterns::Parse(options.exclude);
+  if (!exclude) return std::unexpected(exclude.error());
+  FolderPlanNotes notes;
+  auto plan = PlanFolder(PathFromUtf8(options.folder), options.codePage, options.level, &notes, *exclude);
   if (!plan) return CountedProblems(plan.error());
+  const std::vector<std::string>& emptyFolders = notes.emptyFolders;
   if (!options.quiet) {
     for (const std::string& folder : emptyFolders)
       PrintWarning(folder +
                    ": an empty folder, not carried (the installer has no folder entries; put a file in it to keep it)");
   }
-  if (plan->empty())
-    return RefuseNoFiles(options.folder, emptyFolders.empty() ? "the folder is empty" : "only empty folders");
-  return Build(options, *plan, stub, settings, carried);
+  if (plan->empty()) {
+    const char* why = notes.excludedFiles > 0 ? "exclude leaves none of its files"
+                      : emptyFolders.empty()  ? "the folder is empty"
+                                              : "only empty folders";
+    return RefuseNoFiles(options.folder, why);
+  }
+  return Build(options, *plan, stub, settings, carried, notes.excludedFiles);
 }
 
-// --uninstaller-image names what only an installer with the uninstaller carries.
-void WarnOfUnusedSettings(const PackOptions& options) {
-  if (options.quiet || options.settings.uninstaller) return;
+// Exclude picks among a folder's files; --uninstaller-image names what only an installer with the
+// uninstaller carries. (The version and publisher name the installer's version resource as well.)
+void WarnOfUnusedSettings(const PackRun& options) {
+  if (options.quiet) return;
+  if (!options.fromLzh.empty() && !options.exclude.empty())
+    PrintWarning("--exclude is used only with a folder; every file member of " + options.fromLzh + " is carried");
+  if (options.settings.uninstaller) return;
   if (!options.uninstallerImage.empty())
     PrintWarning("--uninstaller-image is used only with --uninstaller (the uninstaller the installer carries)");
 }
@@ -283,7 +308,7 @@ constexpr size_t MaxIconFile = 4u << 20;
 
 // With --icon, the built-in stub's icon is the program's, as many of its images as fit before the
 // payload (and the settings, when there are any).
-Result<std::vector<uint8_t>> WithIcon(const PackOptions& options, std::vector<uint8_t> stub, bool withSettings) {
+Result<std::vector<uint8_t>> WithIcon(const PackRun& options, std::vector<uint8_t> stub, bool withSettings) {
   if (!options.stub.empty() || options.icon.empty()) return stub;
   Result<std::vector<uint8_t>> icon = ReadFileUpTo(options.icon, MaxIconFile, "an icon");
   if (!icon) return std::unexpected(icon.error());
@@ -292,7 +317,7 @@ Result<std::vector<uint8_t>> WithIcon(const PackOptions& options, std::vector<ui
 
 // With any of the program's texts given, the built-in stub's version resource names the program. A
 // stub of the packager's own (--stub) keeps the resources it was built with.
-Result<std::vector<uint8_t>> WithIdentity(const PackOptions& options, std::vector<uint8_t> stub) {
+Result<std::vector<uint8_t>> WithIdentity(const PackRun& options, std::vector<uint8_t> stub) {
   // The other texts have their rooms in the settings record; this one only the resource's.
   constexpr size_t MaxCopyright = 256;
   if (options.copyright && (options.copyright->empty() || options.copyright->size() > MaxCopyright ||
@@ -308,7 +333,7 @@ Result<std::vector<uint8_t>> WithIdentity(const PackOptions& options, std::vecto
 }
 
 // The signing command's words, checked before any work (wrong usage); none without --sign.
-std::vector<std::string> SignWords(const PackOptions& options) {
+std::vector<std::string> SignWords(const PackRun& options) {
   if (options.sign.empty()) return {};
   Result<std::vector<std::string>> words = SplitSignCommand(options.sign);
   if (!words) throw CLI::ValidationError("--sign", words.error().message);
@@ -316,7 +341,7 @@ std::vector<std::string> SignWords(const PackOptions& options) {
 }
 
 // The uninstaller to carry, when the settings ask for one; written to --export-uninstaller too.
-Result<std::vector<uint8_t>> UninstallerFor(const PackOptions& options, const std::vector<std::string>& signWith,
+Result<std::vector<uint8_t>> UninstallerFor(const PackRun& options, const std::vector<std::string>& signWith,
                                             bool carried) {
   if (!carried && options.exportUninstaller.empty()) return std::vector<uint8_t>();
   const std::string written = options.exportUninstaller.empty() ? options.out : options.exportUninstaller;
@@ -336,7 +361,8 @@ Result<std::vector<uint8_t>> UninstallerFor(const PackOptions& options, const st
   return uninstaller;
 }
 
-int RunExportOnly(const PackOptions& options, const std::vector<std::string>& signWith) {
+int RunExportOnly(const PackRun& options) {
+  const std::vector<std::string> signWith = SignWords(options);
   CheckOutputName(options.exportUninstaller, "--export-uninstaller");
   if (Status folder = CheckOutputFolder(options.exportUninstaller); !folder)
     return Failed(folder.error(), options.codePage);
@@ -347,21 +373,16 @@ int RunExportOnly(const PackOptions& options, const std::vector<std::string>& si
   return 0;
 }
 
-int RunPack(const PackOptions& options) {
+int RunPack(const PackRun& options) {
   const std::vector<std::string> signWith = SignWords(options);
   if (!options.uninstallerImage.empty() && !options.exportUninstaller.empty())
     throw CLI::ValidationError("--uninstaller-image", "give either --export-uninstaller or --uninstaller-image");
-  if (!options.exportUninstaller.empty() && !options.outGiven && options.folder.empty() && options.fromLzh.empty())
-    return RunExportOnly(options, signWith);
-  if (!options.outGiven) throw CLI::RequiredError("--output");
-  if (options.folder.empty() == options.fromLzh.empty())
-    throw CLI::ValidationError("pack", "give either a FOLDER or --from-lzh ARCHIVE, not both");
   CheckOutputName(options.out, "-o");
   if (!options.folder.empty() && IsInside(options.out, options.folder))
     return Failed(Error{ErrorKind::Unsafe, options.out + ": the installer would be inside the folder it packs"},
                   options.codePage);
   Result<InstallerSettings> settings = SettingsFromOptions(options.settings, options.codePage);
-  if (!settings) return Failed(settings.error(), options.codePage);
+  if (!settings) return Failed(WhereFromFile(settings.error(), options), options.codePage);
   WarnOfUnusedSettings(options);
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
@@ -377,7 +398,7 @@ int RunPack(const PackOptions& options) {
   const Carried carried{std::move(*uninstaller), signWith};
   Status done = options.fromLzh.empty() ? PackFolder(options, *stub, *settings, carried)
                                         : PackFromLzh(options, *stub, *settings, carried);
-  return done ? 0 : Failed(done.error(), options.codePage);
+  return done ? 0 : Failed(WhereFromFile(done.error(), options), options.codePage);
 }
 
 std::string Mib(int64_t bytes) {
@@ -392,6 +413,8 @@ int RunToLzh(const ToLzhOptions& options) {
   auto installer = NativeFileSystem().OpenRead(options.installer);
   if (!installer) return Failed(installer.error(), options.codePage);
   LzhExportCounts counts;
+  std::error_code error;
+  const bool replaced = fs::exists(PathFromUtf8(options.out), error);
   Status done = WriteFileAtomically(NativeFileSystem(), options.out, [&](OutputStream& out) -> Status {
     auto exported = ExportToLzh(**installer, options.installer, out);
     if (!exported) return std::unexpected(exported.error());
@@ -399,8 +422,9 @@ int RunToLzh(const ToLzhOptions& options) {
     return {};
   });
   if (!done) return Failed(done.error(), options.codePage);
-  Print(options.out + ": " + std::to_string(counts.files) + (counts.files == 1 ? " file" : " files") + " from " +
-        options.installer + ", " + Mib(counts.unpackedBytes) + " unpacked, " + Mib(counts.packedBytes) + " packed\n");
+  Print(OutputShown(options.out, replaced) + ": " + std::to_string(counts.files) +
+        (counts.files == 1 ? " file" : " files") + " from " + options.installer + ", " + Mib(counts.unpackedBytes) +
+        " unpacked, " + Mib(counts.packedBytes) + " packed\n");
   return 0;
 }
 
@@ -415,96 +439,109 @@ constexpr const char* PackFooter =
     "compressed, folder members are skipped, other methods refused; member names are taken byte for\n"
     "byte. The installer appears at OUT only once it is complete.\n";
 
-// Texts in this system's letters; checked, and converted to --codepage, once every option is read.
-void AddSettingsOptions(CLI::App& pack, SettingsOptions& settings) {
-  auto text = [&](const char* name, std::optional<std::string>& into, const std::string& help) {
-    pack.add_option_function<std::string>(
-            name, [&into](const std::string& value) { into = value; }, help)
-        ->group("Installer settings");
-  };
-  const InstallerSettings defaults;
-  text("--title", settings.title,
-       "The program's name in the dialog and the links' name (default: " + defaults.title + ")");
-  text("--exe", settings.exe, "The packed file the links start (default: " + defaults.exe + ")");
-  text("--folder", settings.folder,
-       "The folder proposed under Program Files, one name (default: " + defaults.folder + ")");
-  pack.add_option_function<std::string>(
-          "--links",
-          [&settings](const std::string& value) {
-            settings.links = value == "lnk" ? LinkExtension::Lnk : LinkExtension::Pif;
-          },
-          "The links' file extension: pif (the default) or lnk")
-      ->check(CLI::IsMember({"pif", "lnk"}))
-      ->group("Installer settings");
-  pack.add_flag("--uninstaller", settings.uninstaller,
-                "Also install an uninstaller and register the program with Windows' list of installed programs")
-      ->group("Installer settings");
-  text("--version", settings.version,
-       "The program's version: in the installer's version resource, and in that registration (with --uninstaller)");
-  text("--publisher", settings.publisher,
-       "The program's publisher: in the installer's version resource (CompanyName, and LegalCopyright without "
-       "--copyright), and in that registration (with --uninstaller)");
+// The project file the run reads: the one named, else ./szybki.toml when no source is on the
+// command line; none when neither.
+std::optional<std::string> ProjectFileOf(const PackOptions& given, const std::string& config) {
+  if (!config.empty()) return config;
+  if (given.source || given.fromLzh) return std::nullopt;
+  std::error_code error;
+  if (fs::is_regular_file(DefaultProjectFile, error)) return std::string(DefaultProjectFile);
+  return std::nullopt;
 }
 
-// Signing, as a publisher does it: in the build (--sign), or outside it in two steps (export the
-// uninstaller, have it signed, build with the signed one).
-void AddSigningOptions(CLI::App& pack, PackOptions& options) {
-  pack.add_option_function<std::string>(
-          "--copyright", [&options](const std::string& value) { options.copyright = value; },
-          "The installer version resource's LegalCopyright (default: the publisher)")
-      ->type_name("TEXT")
-      ->group("Installer settings");
-  pack.add_option("--icon", options.icon,
-                  "The program's icon (.ico) for the installer and its uninstaller: as many of its images as fit, "
-                  "16, 32 and 48 pixels first")
-      ->type_name("FILE.ico")
-      ->check(ExistingFile())
-      ->group("Installer settings");
-  pack.add_option("--sign", options.sign,
-                  "Sign the uninstaller the installer carries, then the installer: COMMAND is run without a shell, "
-                  "{file} standing for the file to sign in place; it must end with exit code 0")
-      ->type_name("'COMMAND ... {file} ...'")
-      ->group("Signing");
-  pack.add_option("--export-uninstaller", options.exportUninstaller,
-                  "Write the uninstaller an installer of these settings carries to FILE (for a signing service "
-                  "outside the build); without FOLDER and -o nothing else is done")
-      ->type_name("FILE")
-      ->group("Signing");
-  pack.add_option("--uninstaller-image", options.uninstallerImage,
-                  "Carry FILE, the uninstaller --export-uninstaller wrote, signed, instead of the built-in one")
-      ->type_name("FILE")
-      ->check(ExistingFile())
-      ->group("Signing");
+// Wrong usage found once the file is read: exit 2, said with what to do.
+void RequireSourceAndOutput(const PackOptions& options, bool fromFile) {
+  const char* file =
+      fromFile ? " (or source in the project file)" : " (or a project file: --config FILE, or szybki.toml here)";
+  if (!options.source && !options.fromLzh)
+    throw CLI::ValidationError(
+        "pack",
+        std::string("no folder to pack: give the FOLDER whose files the installer carries, or --from-lzh ARCHIVE") +
+            file);
+  if (options.source && options.fromLzh)
+    throw CLI::ValidationError("pack", "give either a FOLDER or --from-lzh ARCHIVE, not both");
+  if (!options.output)
+    throw CLI::ValidationError("pack", std::string("no installer to write: give its name with -o OUT.exe") +
+                                           (fromFile ? " (or output in the project file)" : ""));
+}
+
+EncodeLevel LevelNamed(const std::optional<std::string>& level) {
+  if (level == "fast") return EncodeLevel::Fast;
+  if (level == "best") return EncodeLevel::Best;
+  return EncodeLevel::Default;
+}
+
+// Only the uninstaller exported: no folder, no archive, no output.
+bool ExportsOnly(const PackOptions& options) {
+  return options.exportUninstaller && !options.source && !options.fromLzh && !options.output;
+}
+
+PackRun RunOf(const PackOptions& options, bool fromFile) {
+  if (!ExportsOnly(options)) RequireSourceAndOutput(options, fromFile);
+  PackRun run;
+  run.folder = options.source.value_or("");
+  run.fromLzh = options.fromLzh.value_or("");
+  run.out = options.output.value_or("");
+  run.stub = options.stub.value_or("");
+  run.level = LevelNamed(options.level);
+  run.quiet = options.quiet.value_or(false);
+  run.codePage = options.codePage.value_or(DefaultCodePage);
+  run.threads = options.threads.value_or(0);
+  run.exclude = options.exclude.value_or(std::vector<std::string>{});
+  run.settings.title = options.title;
+  run.settings.exe = options.exe;
+  run.settings.folder = options.folder;
+  run.settings.version = options.version;
+  run.settings.publisher = options.publisher;
+  run.settings.links = options.links == "lnk" ? LinkExtension::Lnk : LinkExtension::Pif;
+  run.settings.uninstaller = options.uninstaller.value_or(false);
+  run.sign = options.sign.value_or("");
+  run.exportUninstaller = options.exportUninstaller.value_or("");
+  run.uninstallerImage = options.uninstallerImage.value_or("");
+  run.copyright = options.copyright;
+  run.icon = options.icon.value_or("");
+  run.fromProjectFile = fromFile;
+  return run;
+}
+
+// The keys the file gave and the command line did not override, as options, with their lines.
+std::vector<std::pair<std::string, std::string>> FileOrigins(const PackOptions& given, const std::string& path,
+                                                             const KeyLines& lines) {
+  std::vector<std::pair<std::string, std::string>> origins;
+  for (const auto& [key, line] : lines) {
+    const PackOption* option = FindPackOption(key);
+    if (option == nullptr) continue;
+    const bool overridden = std::visit([&](auto field) { return (given.*field).has_value(); }, option->field);
+    if (!overridden) origins.emplace_back("--" + key, path + ":" + std::to_string(line));
+  }
+  return origins;
+}
+
+int RunPackCommand(const PackOptions& given, const std::string& config) {
+  const std::optional<std::string> projectFile = ProjectFileOf(given, config);
+  PackOptions options = given;
+  KeyLines lines;
+  if (projectFile) {
+    Result<PackOptions> file = ReadProjectFile(*projectFile, &lines);
+    if (!file) return Failed(file.error(), given.codePage.value_or(DefaultCodePage));
+    options = OverFile(given, *file);
+  }
+  PackRun run = RunOf(options, projectFile.has_value());
+  if (projectFile) run.fromFile = FileOrigins(given, *projectFile, lines);
+  return ExportsOnly(options) ? RunExportOnly(run) : RunPack(run);
 }
 
 void AddPack(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<PackOptions>();
+  auto given = std::make_shared<PackOptions>();
+  auto config = std::make_shared<std::string>();
   CLI::App* pack = app.add_subcommand("pack", "Build an installer from a folder or an LHA archive");
-  pack->add_option("FOLDER", options->folder, "Folder whose files the installer carries");
-  pack->add_option("--from-lzh", options->fromLzh, "Carry the members of this LHA archive instead")
-      ->check(ExistingFile());
-  CLI::Option* out =
-      pack->add_option("-o,--output", options->out, "The installer to write (OUT); required unless only exporting");
-  pack->add_option(
-          "--stub", options->stub,
-          "Installer stub to use (a 32-bit Windows program of at most 151961 bytes) instead of the built-in one")
-      ->check(ExistingFile());
-  auto fast = pack->add_flag("--fast", options->fast, "Compress faster, a little larger");
-  pack->add_flag("--best", options->best, "Compress smallest, slower")->excludes(fast);
-  pack->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
-  pack->add_option("--threads", options->threads,
-                   "Compress on N threads (default: every hardware thread; 1: one at a time); the installer's "
-                   "bytes are the same for every N")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
-  AddCodePageOption(*pack, options->codePage);
-  AddSettingsOptions(*pack, options->settings);
-  AddSigningOptions(*pack, *options);
+  pack->add_option("--config", *config,
+                   "Read the options from this project file (TOML; without FOLDER, ./szybki.toml is read when "
+                   "there); an option on the command line overrides the file's")
+      ->type_name("FILE");
+  AddPackOptions(*pack, *given);
   pack->footer(PackFooter);
-  pack->callback([options, out, &exitCode] {
-    options->outGiven = out->count() > 0;
-    exitCode = RunPack(*options);
-  });
+  pack->callback([given, config, &exitCode] { exitCode = RunPackCommand(*given, *config); });
 }
 
 void AddToLzh(CLI::App& app, int& exitCode) {
