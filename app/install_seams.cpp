@@ -62,7 +62,8 @@ Result<bool> TForm1::InstallSeamsOfForm::Extract(const std::string& folder) {
   DialogMessagePump pump(form_.Handle());
   LabelStatus status(form_.Label2, LabelTextsOfStub);
   ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
-  if (ProgramSettings().uninstaller) environment.checked = &recorder_;
+  const UninstallerSetup setup = NativeUninstallerSetup();
+  WatchForUninstaller(environment, recorder_, setup);
   form_.installing_ = true;
   Result<bool> extracted = ExtractPayload(environment, PayloadOffset, folder, "", status);
   form_.installing_ = false;
@@ -85,9 +86,18 @@ Status SetUpUninstallerAfter(const InstallRequest& request, UninstallRecorder& r
     if (!asked) continue;
     if (std::optional<InstalledLink> link = WrittenLink(where, settings.title)) links.push_back(std::move(*link));
   }
-  const UninstallerSetup setup{NativeFileSystem(), NativeRegistrySource(), OwnExecutablePath(),
-                               RunsElevated() ? UninstallRoot::LocalMachine : UninstallRoot::CurrentUser};
-  return SetUpUninstaller(setup, recorder, settings, std::move(links));
+  return SetUpUninstaller(NativeUninstallerSetup(), recorder, settings, std::move(links));
+}
+
+UninstallerSetup NativeUninstallerSetup() {
+  return {NativeFileSystem(), NativeRegistrySource(), OwnExecutablePath(),
+          RunsElevated() ? UninstallRoot::LocalMachine : UninstallRoot::CurrentUser};
+}
+
+void WatchForUninstaller(ExtractEnvironment& environment, UninstallRecorder& recorder, const UninstallerSetup& setup) {
+  if (!ProgramSettings().uninstaller) return;
+  recorder.WriteFirst(setup, ProgramSettings());
+  environment.checked = &recorder;
 }
 
 Status TForm1::InstallSeamsOfForm::SetUpUninstaller(const InstallRequest& request) {

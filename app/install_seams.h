@@ -18,6 +18,13 @@ bool IsOnOpticalDrive(const std::string& root);
 // links the request asked for as they are on disk. For the dialog and the unattended run alike.
 Status SetUpUninstallerAfter(const InstallRequest& request, UninstallRecorder& recorder);
 
+// This machine's: its file system and registry, the running installer, HKLM when elevated.
+UninstallerSetup NativeUninstallerSetup();
+
+// For an installer with the uninstaller: `recorder` watches the extraction and writes the
+// uninstaller with `setup` before the first file; `setup` must live while the extraction runs.
+void WatchForUninstaller(ExtractEnvironment& environment, UninstallRecorder& recorder, const UninstallerSetup& setup);
+
 class TForm1::InstallSeamsOfForm final : public InstallSeams {
  public:
   explicit InstallSeamsOfForm(TForm1& form);

@@ -200,7 +200,7 @@ Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain
   const size_t keep = previous ? SharedFolders(folders, *previous, components) : 0;
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components, keep > 0 ? keep - 1 : 0); !links) return links;
   path = x.target + JoinNative(components);
-  if (keep == 0 && !x.env.fs.FolderExists(x.target)) ForceDirectoryPath(x.env, x.target);
+  if (keep == 0 && !x.env.fs.FolderExists(x.target)) ForceDirectoryPath(x.env.fs, x.env.executablePath, x.target);
   Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders, keep);
   if (!opened && opened.error().kind == ErrorKind::Io) opened.error().path = path;  // the file the user knows
   if (!opened) return opened;
@@ -342,7 +342,9 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
     statusLabel.ShowRefused();
     return false;
   }
-  if (env.checked) env.checked->ArchiveChecked(**index, target);
+  if (env.checked) {
+    if (Status ready = env.checked->ArchiveChecked(**index, target); !ready) return std::unexpected(ready.error());
+  }
   const Extraction x{env, target, **file};
   Status done = env.decodeQueue ? ExtractEntriesAhead(x, **index, statusLabel, *env.decodeQueue)
                                 : ExtractEntries(x, **index, statusLabel);
@@ -366,18 +368,18 @@ Status DecodeEntry(const ArchiveEntry& entry, InputFile& installer, OutputStream
   return {};
 }
 
-void ForceDirectoryPath(const ExtractEnvironment& env, const std::string& folder) {
+void ForceDirectoryPath(FileSystem& fs, const std::string& executablePath, const std::string& folder) {
   const size_t rootLength = FolderRootLength(folder);
   if (rootLength == 0) return;  // relative folders would be created wherever the process stands
   std::string built = folder.substr(0, rootLength);
   for (const std::string& component : FolderComponents(std::string_view(folder).substr(rootLength))) {
     // Creating relative to a folder that could not be entered would create it elsewhere.
-    if (!env.fs.SetCurrentFolder(built)) break;
-    env.fs.CreateFolder(component);
+    if (!fs.SetCurrentFolder(built)) break;
+    fs.CreateFolder(component);
     built += component + NativeSeparator;
   }
-  const std::string home = FolderOf(env.executablePath);
-  if (!home.empty()) env.fs.SetCurrentFolder(home);
+  const std::string home = FolderOf(executablePath);
+  if (!home.empty()) fs.SetCurrentFolder(home);
 }
 
 }  // namespace szybki

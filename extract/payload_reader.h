@@ -53,10 +53,11 @@ class DecodeQueue {
 
 // Told once the whole archive is checked and before anything is written, with the absolute target:
 // the install notes there what its uninstaller is to remove (the entries, and which of their
-// folders are not there yet).
+// folders are not there yet), and may write its uninstaller then. Its error ends the extraction
+// before the first file.
 class ArchiveCheckedObserver {
  public:
-  virtual void ArchiveChecked(const ArchiveIndex& index, const std::string& target) = 0;
+  virtual Status ArchiveChecked(const ArchiveIndex& index, const std::string& target) = 0;
 
  protected:
   ~ArchiveCheckedObserver() = default;
@@ -91,6 +92,6 @@ Status DecodeEntry(const ArchiveEntry& entry, InputFile& installer, OutputStream
 
 // Creates every missing folder along an absolute folder path (a drive root "C:\", a UNC root
 // "\\server\share\" or, on POSIX, "/").
-void ForceDirectoryPath(const ExtractEnvironment& env, const std::string& folder);
+void ForceDirectoryPath(FileSystem& fs, const std::string& executablePath, const std::string& folder);
 
 }  // namespace szybki

@@ -52,7 +52,7 @@ void InsertFolder(std::vector<std::string>& folders, std::string folder) {
   folders.insert(folders.begin() + static_cast<ptrdiff_t>(at), std::move(folder));
 }
 
-void UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::string& target) {
+Status UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::string& target) {
   recorded_ = true;
   uninstallerAt_ = index.end;
   list_.folder = target;
@@ -73,6 +73,9 @@ void UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::str
   }
   if (targetMissing) list_.folders.push_back("");  // "" stands for the install folder itself
   if (!targetMissing) InheritEarlier(target);
+  if (!first_) return {};
+  if (targetMissing) ForceDirectoryPath(fs_, first_->installerPath, target);
+  return SetUpUninstaller(*first_, *this, *settings_, {});
 }
 
 // The earlier install's list, when its uninstaller in the folder is one of ours for this folder:
@@ -193,10 +196,10 @@ Status SetUpUninstaller(const UninstallerSetup& setup, UninstallRecorder& record
   list.registryKey = UninstallKeyFor(settings.title);
   list.title = settings.title;
   list.links = std::move(links);
-  for (InstalledLink& link : recorder.EarlierLinks()) {
+  for (const InstalledLink& link : recorder.EarlierLinks()) {
     bool again = false;
     for (const InstalledLink& now : list.links) again = again || now.path == link.path;
-    if (!again) list.links.push_back(std::move(link));
+    if (!again) list.links.push_back(link);  // a copy: the list may be written again after the links
   }
   Result<std::vector<uint8_t>> bytes = EncodeUninstallList(list);
   if (!bytes) return std::unexpected(bytes.error());

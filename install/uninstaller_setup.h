@@ -22,6 +22,15 @@ inline constexpr const char* UninstallKeyParent = "Software\\Microsoft\\Windows\
 // The uninstaller's switch for a removal without questions and without any window.
 inline constexpr const char* SilentSwitch = "/S";
 
+// What writing the uninstaller needs: the file system, the registry, the installer it copies the
+// uninstaller from, the entry's root.
+struct UninstallerSetup {
+  FileSystem& fs;
+  RegistrySource& registry;
+  std::string installerPath;
+  UninstallRoot root;
+};
+
 // Notes, once the archive is checked and before anything is written, every entry (its name, size
 // and CRC-32 where its tag gives one) and which folders are not there yet: the install folder,
 // the folders above it that ForceDirectoryPath will make, the entries' folders below it. Only
@@ -31,7 +40,15 @@ inline constexpr const char* SilentSwitch = "/S";
 class UninstallRecorder final : public ArchiveCheckedObserver {
  public:
   explicit UninstallRecorder(FileSystem& fs) : fs_(fs) {}
-  void ArchiveChecked(const ArchiveIndex& index, const std::string& target) override;
+  Status ArchiveChecked(const ArchiveIndex& index, const std::string& target) override;
+  // Then, with the target made, also writes the uninstaller, its list (every entry: a file never
+  // written is simply not found at removal) and its entry before the first file, so that an install
+  // that fails halfway (a full disk, a file in use, damaged data) can still be removed. Both must
+  // outlive the extraction.
+  void WriteFirst(const UninstallerSetup& setup, const InstallerSettings& settings) {
+    first_ = &setup;
+    settings_ = &settings;
+  }
   bool Recorded() const { return recorded_; }
   // What it noted: the folder, the files and the folders the install makes; the rest of the
   // list (root, key, title, links) is the caller's to fill in.
@@ -49,6 +66,8 @@ class UninstallRecorder final : public ArchiveCheckedObserver {
   bool recorded_ = false;
   int64_t uninstallerAt_ = 0;
   UninstallList list_;
+  const UninstallerSetup* first_ = nullptr;
+  const InstallerSettings* settings_ = nullptr;
 };
 
 // How many folders above `target` are missing, nearest first, up to (not counting) the root: those
@@ -78,14 +97,9 @@ Status WriteUninstaller(FileSystem& fs, const std::string& installerPath, int64_
 Status RegisterUninstaller(RegistrySource& registry, const UninstallList& list, const InstallerSettings& settings,
                            uint64_t installedBytes);
 
-// Everything above after a successful install: the list, the file, the entry, in that order (no
-// entry ever names an uninstaller that is not there).
-struct UninstallerSetup {
-  FileSystem& fs;
-  RegistrySource& registry;
-  std::string installerPath;
-  UninstallRoot root;
-};
+// The list, the file, the entry, in that order (no entry ever names an uninstaller that is not
+// there), with the links given and those an earlier install left. Once before the payload when
+// the recorder writes first (UninstallRecorder::WriteFirst), again after the links.
 Status SetUpUninstaller(const UninstallerSetup& setup, UninstallRecorder& recorder, const InstallerSettings& settings,
                         std::vector<InstalledLink> links);
 

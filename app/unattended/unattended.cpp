@@ -71,7 +71,8 @@ class UnattendedSeams final : public SilentInstallSeams {
     NoMessagePump pump;
     FileLog files(*this);
     ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
-    if (ProgramSettings().uninstaller) environment.checked = &recorder_;
+    const UninstallerSetup setup = NativeUninstallerSetup();
+    WatchForUninstaller(environment, recorder_, setup);
     return ExtractPayload(environment, PayloadOffset, folder, "", files);
   }
 

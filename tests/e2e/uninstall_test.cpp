@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/dialog/control_ids.h"
+#include "format/archive_index.h"
 #include "format/crc32.h"
 #include "format/installer_settings.h"
 #include "format/payload_format.h"
@@ -484,6 +485,43 @@ TEST(UnattendedFolderRefused, RemovesTheEmptyFoldersItMade) {
       EXPECT_NE(GetFileAttributesA((work + c.stays).c_str()), INVALID_FILE_ATTRIBUTES) << "removed";
     }
   }
+  RemoveLinkedTree(work);
+}
+
+// An install that fails halfway (its last file cannot take its place: a folder of that name is
+// there) ends the /S run with 3 after writing the entries before it. Odinstaluj.exe, its list and
+// its entry are there all the same, and Odinstaluj.exe /S removes what was written and the entry,
+// leaving what was there before.
+TEST(UninstallAfterAFailedInstall, RemovesWhatWasWritten) {
+  CreateDirectoryA(LinkRoot, nullptr);
+  const std::string work = std::string(LinkRoot) + "Failed\\";
+  RemoveLinkedTree(work);
+  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string installer = work + "setup.exe", target = work + "U\\";
+  BuildBrandedInstaller(installer);
+  const std::vector<uint8_t> bytes = ReadWholeFile(installer);
+  MemoryInputFile file(bytes);
+  Result<ArchiveIndex> index = ScanArchive(file, PayloadOffset, "");
+  ASSERT_TRUE(index.has_value() && index->entries.size() > 1);
+  std::filesystem::create_directories(target + index->entries.back().name);
+  std::set<std::string> before;
+  ListInto(target, before);
+
+  EXPECT_EQ(RunAndWait(installer, "/S /NOSTARTMENU /NODESKTOP /D=" + target), DWORD{3});
+  std::set<std::string> written;
+  ListInto(target, written);
+  EXPECT_TRUE(written.contains(target + "Odinstaluj.exe"));
+  EXPECT_TRUE(written.contains(target + "Odinstaluj.dat"));
+  EXPECT_GT(written.size(), before.size() + 2) << "no file of the payload written before the last one";
+  ASSERT_TRUE(EntryRoot().has_value());
+  const std::string uninstaller = target + "Odinstaluj.exe";
+  EXPECT_EQ(RunAndWait(uninstaller, "/S"), DWORD{0});
+  EXPECT_TRUE(WaitForTheEnd(uninstaller));
+  std::set<std::string> after;
+  ListInto(target, after);
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(EntryRoot().has_value());
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) RegDeleteKeyA(root, Key.c_str());
   RemoveLinkedTree(work);
 }
 
