@@ -1,7 +1,6 @@
-# Fails the native build when the installer stub it embeds is not built yet:
-#   cmake -DSTUB=path/to/szybki-stub.exe -P require_stub.cmake
-if(NOT EXISTS "${STUB}")
-  message(FATAL_ERROR "szybki embeds the installer stub ${STUB}, which is not built yet: build the win32 "
-                      "preset first (make build does), or configure with -DSZYBKI_STUB_EXE= for a szybki "
-                      "without a stub")
+# Fails the native build when a Windows program it embeds (the installer stub, the uninstaller) is
+# not built yet:   cmake -DFILE=path/to/program.exe -DVARIABLE=SZYBKI_STUB_EXE -P require_stub.cmake
+if(NOT EXISTS "${FILE}")
+  message(FATAL_ERROR "szybki embeds ${FILE}, which is not built yet: build the win32 preset first "
+                      "(make build does), or configure with -D${VARIABLE}= for a szybki without it")
 endif()

@@ -7,7 +7,7 @@ src=$1 stub=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
 cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DSZYBKI_TESTS=OFF -DSZYBKI_STUB_EXE="$work/stub.exe" \
-  >/dev/null
+  -DSZYBKI_UNINSTALLER_EXE= >/dev/null
 
 echo "== without the stub: the build stops, naming it"
 if report=$(cmake --build "$work/build" --target szybki_stub_present 2>&1); then
@@ -15,7 +15,7 @@ if report=$(cmake --build "$work/build" --target szybki_stub_present 2>&1); then
   exit 1
 fi
 # CMake wraps its messages: compared with the lines joined.
-if ! tr -s ' \n' ' ' <<<"$report" | grep -qF "$work/stub.exe, which is not built yet"; then
+if ! tr -s ' \n' ' ' <<<"$report" | grep -qF "szybki embeds $work/stub.exe, which is not built yet"; then
   echo "$report"
   echo "stub_after_configure: the failure does not name the stub"
   exit 1
