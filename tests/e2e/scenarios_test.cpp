@@ -709,6 +709,10 @@ void BrandedRun::Check() {
   // Folders are paths: in the ANSI code page, as the payload's names.
   const std::string folder = InCodePage(b.folder, b.codePage);
   EXPECT_EQ(session.Text(Edit1Id), Ansi(ProgramFilesDir() + folder + "\\"));
+  // The proposed folder is the fallback itself: another text first, so that the wait below sees the
+  // picker's ending put the fallback back (else, on a busy machine, that came after the folder typed
+  // below and the files went to the fallback).
+  session.SetText(Edit1Id, Ansi(folder_ + "\\"));
   session.Press(ToolbarButton971Id);
   const std::optional<MessageBoxSeen> picker = session.WaitForBox();
   ASSERT_TRUE(picker.has_value()) << "no folder picker";
