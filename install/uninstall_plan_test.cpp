@@ -181,6 +181,59 @@ TEST(Uninstaller, ADamagedCarriedUninstallerIsNotWritten) {
   EXPECT_FALSE(registry.HasKey(RegistryRoot::CurrentUser, Key));
 }
 
+// Written before the payload (WriteFirst): an install that fails at its last file (a folder of
+// that name is there) leaves the uninstaller, a list naming every entry and the entry, and the
+// removal leaves the disk as before; a carried uninstaller that fails its check ends the
+// extraction before the first file.
+TEST(Uninstaller, WrittenFirstAFailedInstallCanBeRemoved) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged uninstaller" : "a folder at the last file's name");
+    MemoryFileSystem fs;
+    MemoryRegistry registry;
+    const std::string installer = P("setup.exe");
+    std::vector<uint8_t> bytes =
+        WithUninstaller(testing::MakeTaggedInstaller(Payload, PayloadOffset), UninstallerProgram);
+    if (damaged) bytes.back() ^= 1;
+    fs.AddFile(installer, bytes);
+    const std::string folder = FolderPath("KESTRIX");
+    if (!damaged) {
+      fs.AddFolder(P("KESTRIX"));
+      fs.AddFolder(P("KESTRIX/pusty.txt"));
+    }
+    const Disk before = DiskOf(fs);
+    NoMessagePump pump;
+    SilentStatusLabel label;
+    UninstallRecorder recorder(fs);
+    const UninstallerSetup setup{fs, registry, installer, UninstallRoot::CurrentUser};
+    const InstallerSettings settings;
+    recorder.WriteFirst(setup, settings);
+    ExtractEnvironment env{fs, installer, pump};
+    env.checked = &recorder;
+    ASSERT_FALSE(ExtractPayload(env, PayloadOffset, folder, "", label).has_value());
+    if (damaged) {
+      EXPECT_EQ(fs.File(folder + "KESTRIX.EXE"), nullptr);
+      EXPECT_EQ(fs.File(folder + UninstallerName), nullptr);
+      EXPECT_FALSE(registry.HasKey(RegistryRoot::CurrentUser, Key));
+      continue;
+    }
+    EXPECT_NE(fs.File(folder + "KESTRIX.EXE"), nullptr);
+    const std::vector<uint8_t>* listFile = fs.File(folder + UninstallListName);
+    ASSERT_NE(listFile, nullptr);
+    ASSERT_TRUE(registry.HasKey(RegistryRoot::CurrentUser, Key));
+    MemoryInputFile file(*listFile);
+    UninstallList list;
+    Result<bool> found = ReadUninstallList(file, 0, list);
+    ASSERT_TRUE(found.has_value() && *found);
+    EXPECT_EQ(list.files.size(), Payload.size());
+    (void)fs.Remove(installer);
+    (void)RemoveInstalled(list, fs, registry);
+    (void)RemoveUninstallerAndFolders(list, fs);
+    EXPECT_FALSE(registry.HasKey(RegistryRoot::CurrentUser, Key));
+    fs.AddFile(installer, bytes);
+    EXPECT_EQ(DiskOf(fs), before);
+  }
+}
+
 TEST(Uninstaller, RegistersTheProgramForWindowsList) {
   MemoryFileSystem fs;
   MemoryRegistry registry;
