@@ -138,9 +138,9 @@ struct VerifyJob final : DecodeJob {
   void Run(InputFile& installer) override { result = VerifyEntry(installer, *entry); }
 };
 
-// Checks every entry, one at a time on this thread or ahead on a pool (a bounded window of
-// entries in flight), and calls report(index, result) in archive order up to the first failure,
-// whose result it returns.
+// Checks every entry, one at a time on this thread or all of them queued on a pool at once (a job
+// holds no descriptor and decodes into nothing, so nothing bounds how far ahead it runs), and
+// calls report(index, result) in archive order up to the first failure, whose result it returns.
 template <class Report>
 Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int threads, Report&& report) {
   const std::vector<ArchiveEntry>& entries = installer.index.entries;
@@ -152,29 +152,22 @@ Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int th
     }
     return {};
   }
-  std::vector<VerifyJob> jobs;  // before the pool: it may still run them as it ends
+  std::vector<VerifyJob> jobs(entries.size());  // before the pool: it may still run them as it ends
   DecodePool pool(path, installer.file->Size(), threads);
-  const size_t depth = pool.Depth();
-  jobs.resize(depth);
-  size_t submitted = 0;
-  auto submitUpTo = [&](size_t end) {
-    for (; submitted < std::min(end, entries.size()); ++submitted) {
-      VerifyJob& job = jobs[submitted % depth];
-      job.entry = &entries[submitted];
-      job.result = {};
-      pool.Submit(job);
-    }
-  };
-  submitUpTo(depth);
   for (size_t i = 0; i < entries.size(); ++i) {
-    pool.Wait(jobs[i % depth]);
-    Status ok = std::move(jobs[i % depth].result);
+    jobs[i].entry = &entries[i];
+    jobs[i].bytes = std::max<int64_t>(entries[i].unpackedSize, 0);
+    pool.Submit(jobs[i]);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    pool.Wait(jobs[i]);
+    Status ok = std::move(jobs[i].result);
     report(i, ok);
     if (!ok) {
-      for (size_t j = i + 1; j < submitted; ++j) pool.Wait(jobs[j % depth]);  // none outlives its slot
+      pool.Abandon();
+      for (size_t j = i + 1; j < entries.size(); ++j) pool.Wait(jobs[j]);  // none outlives the vector
       return ok;
     }
-    submitUpTo(i + 1 + depth);
   }
   return {};
 }

@@ -294,6 +294,8 @@ struct PendingEntry final : DecodeJob {
 // The folders are walked once, entry after entry, as one at a time does (`walk`): the target is
 // opened by its path once, and each entry in flight holds its share of the walk's folders, so no
 // entry's file is reached by a path resolved again while another process swaps a folder.
+int64_t EntryBytes(const ArchiveEntry& entry) { return std::max<int64_t>(entry.unpackedSize, 0); }
+
 Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, StatusLabel& label, DecodeQueue& queue) {
   const size_t depth = std::max<size_t>(queue.Depth(), 1);
   std::vector<std::unique_ptr<PendingEntry>> window(depth);
@@ -329,11 +331,12 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
   int number = 0;
   for (const ArchiveEntry& entry : index.entries) {
     ++number;
-    if (pending == depth) finishOldest();
+    while (pending == depth || (pending > 0 && queue.Full(EntryBytes(entry)))) finishOldest();
     if (!ok) break;
     auto p = std::make_unique<PendingEntry>();
     p->entry = &entry;
     p->number = number;
+    p->bytes = EntryBytes(entry);
     std::string name;
     Status opened = OpenFoldersOf(x, entry, walk, name, p->path, &walked);
     if (opened) p->folders = walk;
