@@ -14,7 +14,7 @@
 #include "cli/exit_code.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
-#include "pack/lha_reader.h"
+#include "pack/lha/lha_reader.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 #include "testing/test_support.h"

@@ -10,10 +10,10 @@
 #include <memory>
 #include <utility>
 
-#include "extract/lzh_decoder.h"
 #include "format/archive_index.h"
 #include "format/crc32.h"
 #include "format/entry_name.h"
+#include "lzh/lzh_decoder.h"
 #include "platform/atomic_file.h"
 #include "platform/decimal.h"
 #include "platform/path.h"
