@@ -27,8 +27,6 @@ class UnreadableFile final : public InputFile {
 // About this much output makes a batch of small jobs that one wake-up of a worker is worth.
 constexpr int64_t BatchBytes = 1 << 20;
 
-bool FewerBytes(const DecodeJob* a, const DecodeJob* b) { return a->bytes < b->bytes; }
-
 }  // namespace
 
 DecodePool::DecodePool(const std::string& installer, int64_t size, int threads)
@@ -48,21 +46,21 @@ DecodePool::~DecodePool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-// Workers start as jobs find none idle, up to the thread count: a small installer starts only
-// the few it uses. One that cannot start (a capped address space) leaves the job to the others,
-// or to the caller's thread when there are none.
 bool DecodePool::Full(int64_t bytes) const {
   return inFlight_ >= Depth() || (inFlight_ > 0 && inFlightBytes_ + Counted(bytes) > budget_);
 }
+
+// Workers start as jobs find none idle, up to the thread count: a small installer starts only
+// the few it uses. One that cannot start (a capped address space) leaves the job to the others,
+// or to the caller's thread when there are none.
 
 void DecodePool::Submit(DecodeJob& job) {
   ++inFlight_;
   inFlightBytes_ += Counted(job.bytes);
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(&job);
-    std::push_heap(jobs_.begin(), jobs_.end(), FewerBytes);
-    if (idle_ < jobs_.size() && workers_.size() < threads_) {
+    jobs_.Push(job);
+    if (idle_ < jobs_.Size() && workers_.size() < threads_) {
       try {
         workers_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
@@ -73,11 +71,11 @@ void DecodePool::Submit(DecodeJob& job) {
     if (!workers_.empty()) {
       // Small jobs wait until there is a batch's worth: waking a worker per small job would cost
       // more than decoding it. A caller that waits for one wakes them all (Wait).
-      if (idle_ > 0 && (queuedBytes_ >= BatchBytes || jobs_.size() >= threads_)) queued_.notify_one();
+      if (idle_ > 0 && (queuedBytes_ >= BatchBytes || jobs_.Size() >= threads_)) queued_.notify_one();
       return;
     }
     queuedBytes_ -= job.bytes;
-    jobs_.pop_back();  // nothing else is queued without a worker: this very job
+    jobs_.Remove(job);
   }
   std::unique_ptr<InputFile> file;
   RunOn(file, job);
@@ -102,19 +100,16 @@ void DecodePool::Wait(DecodeJob& job) {
   --inFlight_;
   inFlightBytes_ -= Counted(job.bytes);
   std::unique_lock lock(mutex_);
-  if (done_.count(&job) == 0) {
-    if (auto queued = std::find(jobs_.begin(), jobs_.end(), &job); queued != jobs_.end()) {
-      jobs_.erase(queued);
-      std::make_heap(jobs_.begin(), jobs_.end(), FewerBytes);
-      queuedBytes_ -= job.bytes;
-      const bool more = !jobs_.empty();
-      lock.unlock();
-      if (more) queued_.notify_all();
-      RunOn(callerFile_, job);  // a bad_alloc here is the caller's own
-      return;
-    }
-    if (!jobs_.empty()) queued_.notify_all();
+  if (jobs_.Contains(job)) {
+    jobs_.Remove(job);
+    queuedBytes_ -= job.bytes;
+    const bool more = !jobs_.Empty();
+    lock.unlock();
+    if (more) queued_.notify_all();
+    RunOn(callerFile_, job);  // a bad_alloc here is the caller's own
+    return;
   }
+  if (!jobs_.Empty()) queued_.notify_all();
   awaited_ = &job;
   finished_.wait(lock, [&] { return done_.count(&job) > 0; });
   awaited_ = nullptr;
@@ -124,25 +119,23 @@ void DecodePool::Wait(DecodeJob& job) {
 
 void DecodePool::Abandon() {
   std::lock_guard lock(mutex_);
-  done_.insert(jobs_.begin(), jobs_.end());
-  jobs_.clear();
+  for (DecodeJob* job : jobs_.TakeAll()) done_.insert(job);
   queuedBytes_ = 0;
 }
 
 // The largest job waiting, and with a small one more of the next largest up to about a MiB of
 // output, but never more than a fair share of what waits, so that the last jobs still spread.
 void DecodePool::TakeBatch(std::vector<DecodeJob*>& batch) {
-  const size_t share = jobs_.size() / (threads_ + 1) + 1;
+  const size_t share = jobs_.Size() / (threads_ + 1) + 1;
   int64_t bytes = 0;
   batch.clear();
-  while (!jobs_.empty() && batch.size() < share && (batch.empty() || bytes + jobs_.front()->bytes <= BatchBytes)) {
-    std::pop_heap(jobs_.begin(), jobs_.end(), FewerBytes);
-    batch.push_back(jobs_.back());
-    bytes += jobs_.back()->bytes;
-    jobs_.pop_back();
+  while (!jobs_.Empty() && batch.size() < share && (batch.empty() || bytes + jobs_.Top().bytes <= BatchBytes)) {
+    DecodeJob& job = jobs_.Pop();
+    batch.push_back(&job);
+    bytes += job.bytes;
   }
   queuedBytes_ -= bytes;
-  if (!jobs_.empty() && idle_ > 0 && (queuedBytes_ >= BatchBytes || jobs_.size() >= threads_)) {
+  if (!jobs_.Empty() && idle_ > 0 && (queuedBytes_ >= BatchBytes || jobs_.Size() >= threads_)) {
     queued_.notify_one();  // the rest for the next worker
   }
 }
@@ -155,9 +148,9 @@ void DecodePool::Work() {
     {
       std::unique_lock lock(mutex_);
       ++idle_;
-      queued_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      queued_.wait(lock, [&] { return stopping_ || !jobs_.Empty(); });
       --idle_;
-      if (jobs_.empty()) return;
+      if (jobs_.Empty()) return;
       TakeBatch(batch);
     }
     outOfMemory.clear();

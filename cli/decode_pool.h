@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/job_heap.h"
 #include "extract/payload_reader.h"
 
 namespace szybki::cli {
@@ -54,10 +55,10 @@ class DecodePool final : public DecodeQueue {
   std::mutex mutex_;
   std::condition_variable queued_;
   std::condition_variable finished_;
-  std::vector<DecodeJob*> jobs_;  // a heap: the job of the most bytes on top
-  int64_t queuedBytes_ = 0;       // what the jobs in jobs_ decode to
-  size_t inFlight_ = 0;           // jobs submitted and not yet waited for
-  int64_t inFlightBytes_ = 0;     // what they decode to
+  JobHeap jobs_;
+  int64_t queuedBytes_ = 0;    // what the jobs in jobs_ decode to
+  size_t inFlight_ = 0;        // jobs submitted and not yet waited for
+  int64_t inFlightBytes_ = 0;  // what they decode to
   std::set<DecodeJob*> done_;
   std::set<DecodeJob*> outOfMemory_;
   std::unique_ptr<InputFile> callerFile_;  // for the jobs the caller's thread runs itself

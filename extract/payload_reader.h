@@ -34,6 +34,8 @@ class DecodeJob {
   // The bytes it decodes to: a queue starts the largest of those waiting first, so that one large
   // entry does not end the run alone.
   int64_t bytes = 0;
+  // The queue's own, under its lock: where the job waits in it.
+  size_t queueSlot = static_cast<size_t>(-1);
 
  protected:
   ~DecodeJob() = default;
