@@ -172,12 +172,36 @@ Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int th
   return {};
 }
 
+// verify's lines, a write each on a terminal (where they show the progress) and in pieces of
+// 64 KiB elsewhere: a pipe or a file takes a line per entry of many small files at the cost of
+// a system call each otherwise. What is held is written before anything else is printed.
+class LineBuffer {
+ public:
+  LineBuffer() : direct_(IsTerminal(ConsoleStream::Out)) {}
+  ~LineBuffer() { Flush(); }
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+  void Add(const std::string& line) {
+    held_ += line;
+    if (direct_ || held_.size() >= 64 * 1024) Flush();
+  }
+  void Flush() {
+    if (!held_.empty()) Print(held_);
+    held_.clear();
+  }
+
+ private:
+  bool direct_;
+  std::string held_;
+};
+
 int Verify(const ReadArguments& args) {
   const InstallerNames names(args.codePage);
   Result<OpenedInstaller> installer = OpenInstaller(args.file);
   if (!installer) return Failed(installer.error(), args.codePage);
   if (!installer->scanned) return Failed(installer->scanned.error(), args.codePage);
   const std::vector<ArchiveEntry>& entries = installer->index.entries;
+  LineBuffer lines;
   Status all = VerifyEntries(*installer, Absolute(args.file), DecodeThreads(args.threads), [&](size_t i, Status& ok) {
     const ArchiveEntry& entry = entries[i];
     if (!ok) {
@@ -185,8 +209,9 @@ int Verify(const ReadArguments& args) {
           WithContext(ok.error(), args.file + ": entry " + std::to_string(i + 1) + " \"" + entry.name + "\""));
       return;
     }
-    Print("OK  " + names.Shown(entry.name) + (entry.tagged ? "  (CRC-32 checked)" : "") + "\n");
+    lines.Add("OK  " + names.Shown(entry.name) + (entry.tagged ? "  (CRC-32 checked)" : "") + "\n");
   });
+  lines.Flush();
   if (!all) return Failed(all.error(), args.codePage);
   Print(args.file + ": " + Files(entries.size()) + " verified, all OK; " + TaggedSummary(installer->index) + "\n");
   return 0;
