@@ -109,7 +109,7 @@ void DecodePool::Wait(DecodeJob& job) {
     RunOn(callerFile_, job);  // a bad_alloc here is the caller's own
     return;
   }
-  if (!jobs_.Empty()) queued_.notify_all();
+  if (done_.count(&job) == 0 && !jobs_.Empty()) queued_.notify_all();  // the caller sleeps: let none idle
   awaited_ = &job;
   finished_.wait(lock, [&] { return done_.count(&job) > 0; });
   awaited_ = nullptr;

@@ -71,9 +71,10 @@ int OpenFlagsFor(FileOpenMode mode) {
 
 // Reads through a buffer of its own, filled with pread at the file's position: the reader and
 // verify take a record, a size prefix and a small block per entry, and a seek and a read each
-// would cost a system call per few hundred bytes. Reads of a buffer's size or more go straight to
-// the caller's memory. Seeking only moves the position. Without memory for the buffer every read
-// goes straight to the file.
+// would cost a system call per few hundred bytes. The buffer takes 4 KiB after a jump and twice
+// as much, up to 128 KiB, while the reads go on in order; a read of at least that much goes
+// straight to the caller's memory. Seeking only moves the position. Without memory for the buffer
+// every read goes straight to the file.
 class PosixInputFile final : public InputFile {
  public:
   PosixInputFile(int fd, std::string path, int64_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
@@ -96,8 +97,11 @@ class PosixInputFile final : public InputFile {
         position_ += take;
         continue;
       }
-      const bool direct = n - done >= BufferBytes || !HasBuffer();
-      Result<int32_t> got = direct ? ReadAt(to + done, n - done) : ReadAt(buffer_.get(), BufferBytes);
+      // Reading on where the buffer ended is reading in order: take more ahead each time. A read
+      // elsewhere (a thread taking entries by size, the pre-scan stepping over blocks) takes little.
+      fill_ = position_ == bufferEnd_ && bufferEnd_ > 0 ? std::min(2 * fill_, BufferBytes) : FirstFill;
+      const bool direct = n - done >= fill_ || !HasBuffer();
+      Result<int32_t> got = direct ? ReadAt(to + done, n - done) : ReadAt(buffer_.get(), fill_);
       if (!got) return got;
       if (*got == 0) break;
       if (direct) {
@@ -113,6 +117,7 @@ class PosixInputFile final : public InputFile {
 
  private:
   static constexpr int32_t BufferBytes = 128 * 1024;
+  static constexpr int32_t FirstFill = 4 * 1024;
 
   bool HasBuffer() {
     if (!buffer_ && !bufferFailed_) {
@@ -142,6 +147,7 @@ class PosixInputFile final : public InputFile {
   bool bufferFailed_ = false;
   int64_t bufferStart_ = 0;  // the file's bytes the buffer holds: [bufferStart_, bufferEnd_)
   int64_t bufferEnd_ = 0;
+  int32_t fill_ = FirstFill;  // how much the buffer took last
 };
 
 class PosixOutputFile final : public OutputFile {
