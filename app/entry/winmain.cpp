@@ -3,17 +3,17 @@
 #include <windows.h>
 
 #include "app/dialog/unit1.h"
-#include "app/dll_search.h"
 #include "app/program_settings.h"
 #include "app/ui/common_controls.h"
 #include "app/ui/message_loop.h"
 #include "app/unattended/unattended.h"
 #include "app/uninstaller/uninstaller.h"
 #include "platform/com_init.h"
+#include "platform/win32/dll_search.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Before COM and the common controls, which load further DLLs.
-  szybki::app::RestrictDllSearchToSystem();
+  szybki::RestrictDllSearchToSystem();
   szybki::app::LoadProgramSettings();
   szybki::app::RunAsUninstallerIfListed();  // Odinstaluj.exe ends there
   szybki::InitializeCom();

@@ -299,7 +299,10 @@ std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& fol
     case Setup::NoProgramsNoStartMenu:
       return std::make_unique<ShellFoldersRemoved>(std::vector<std::string>{"Programs", "Start Menu"});
     case Setup::NoDesktop:
-      return std::make_unique<ShellFoldersRemoved>(std::vector<std::string>{"Desktop"});
+      // From User Shell Folders too: Wine's IShellLink::SetPath, which comes before the installer
+      // looks for the folder, resolves the target through the desktop and so writes the Desktop
+      // value back into Shell Folders from there.
+      return std::make_unique<ShellFoldersRemoved>(std::vector<std::string>{"Desktop"}, false, true);
     case Setup::BlockedFolder:
       // A file where the target's parent folder should be: nothing can be created below it.
       WriteWholeFile(folder, {'x'});
@@ -313,13 +316,8 @@ std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& fol
   return nullptr;
 }
 
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
-
 TEST_P(Scenarios, EndsAsExpected) {
   const Scenario& s = GetParam();
-  // Wine's IShellLink::SetPath resolves the target through the desktop folder, which writes the
-  // Desktop value back into Shell Folders before the installer looks for it.
-  if (s.setup == Setup::NoDesktop && UnderWine()) GTEST_SKIP() << "Wine restores the Desktop shell folder";
   InstallerSession session(installer_);
   ASSERT_TRUE(session.Started()) << installer_;
   ASSERT_NE(session.WaitForDialog(), nullptr) << "no dialog";
