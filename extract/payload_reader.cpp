@@ -182,6 +182,11 @@ struct FolderChain {
   SharedFolder folders[MaxDepth];
   size_t size = 0;
   Folder& Last() { return *folders[size - 1]; }
+  // The folders `other` holds, held by this chain as well.
+  void Share(const FolderChain& other) {
+    for (size_t i = 0; i < other.size; ++i) folders[i] = other.folders[i];
+    size = other.size;
+  }
 };
 
 // The first `keep` folders of `chain` (the target and the entry's first folders) are those of
@@ -339,7 +344,7 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     p->bytes = EntryBytes(entry);
     std::string name;
     Status opened = OpenFoldersOf(x, entry, walk, name, p->path, &walked);
-    if (opened) p->folders = walk;
+    if (opened) p->folders.Share(walk);
     if (opened) {
       Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), name);
       if (temporary) p->temporary = std::move(*temporary);
