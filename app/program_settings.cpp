@@ -13,10 +13,10 @@ InstallerSettings settings;
 
 }  // namespace
 
-void LoadProgramSettings() {
+bool LoadProgramSettings() {
   auto file = NativeFileSystem().OpenRead(OwnExecutablePath());
-  if (!file) return;
-  if (std::optional<InstallerSettings> read = ReadSettingsRecord(**file)) settings = std::move(*read);
+  if (!file) return true;
+  return ReadSettingsRecord(**file, settings) != SettingsRecordState::Damaged;
 }
 
 const InstallerSettings& ProgramSettings() { return settings; }

@@ -8,8 +8,9 @@
 
 namespace szybki::app {
 
-// Reads the record from the installer's own file; without a valid one the defaults stay.
-void LoadProgramSettings();
+// Reads the record from the installer's own file; without one the defaults stay. False when the
+// record is damaged: the installer then ends as on damaged data.
+bool LoadProgramSettings();
 
 const InstallerSettings& ProgramSettings();
 

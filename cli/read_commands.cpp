@@ -49,8 +49,11 @@ Result<OpenedInstaller> OpenInstaller(const std::string& path) {
   return installer;
 }
 
+// Packed size over unpacked. A tiny file packs larger than it is (the -lh5- block's own tables):
+// such a ratio, 236.4% for a 5-byte file, says nothing a reader can use, so it is capped.
 std::string Ratio(int64_t packed, int64_t unpacked) {
   if (unpacked <= 0) return "-";
+  if (packed > unpacked) return ">100%";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(packed) / static_cast<double>(unpacked));
   return text;
@@ -102,7 +105,8 @@ int List(const ReadArguments& args) {
   if (!installer) return Failed(installer.error(), args.codePage);
   const ArchiveIndex& index = installer->index;
   if (!installer->scanned && index.entries.empty()) return Failed(installer->scanned.error(), args.codePage);
-  if (const std::optional<InstallerSettings> settings = ReadSettingsRecord(*installer->file)) PrintSettings(*settings);
+  if (InstallerSettings settings; ReadSettingsRecord(*installer->file, settings) == SettingsRecordState::Valid)
+    PrintSettings(settings);
   PrintRow("packed", "unpacked", "ratio", "checked", "name");
   int64_t packed = 0;
   int64_t unpacked = 0;
@@ -276,7 +280,7 @@ int Extract(const ReadArguments& args) {
 void AddThreadsOption(CLI::App& command, int& threads) {
   command.add_option("--threads", threads, "decode on N threads (default: every hardware thread; 1: one at a time)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(ThreadCount());
 }
 
 void CheckNotEmpty(const std::string& value, const char* what) {
@@ -284,28 +288,41 @@ void CheckNotEmpty(const std::string& value, const char* what) {
 }
 
 // Without --codepage, an installer that carries its settings is read in their code page, which is
-// its names' as well; any other in the default one.
-void TakeRecordedCodePage(const CLI::App& command, ReadArguments& args) {
-  if (command.get_option("--codepage")->count() > 0) return;
+// its names' as well; any other in the default one. A damaged record fails the command (exit 1)
+// whatever the code page: its settings are what the installer would run with.
+Status TakeRecordedCodePage(const CLI::App& command, ReadArguments& args) {
   Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(args.file);
-  if (!file) return;
-  if (const std::optional<InstallerSettings> settings = ReadSettingsRecord(**file)) args.codePage = settings->codePage;
+  if (!file) return {};  // the command itself says why
+  InstallerSettings settings;
+  const SettingsRecordState state = ReadSettingsRecord(**file, settings);
+  if (state == SettingsRecordState::Damaged) return Fail(ErrorKind::Damaged, args.file + ": " + DamagedSettingsRecord);
+  if (command.get_option("--codepage")->count() == 0 && state == SettingsRecordState::Valid)
+    args.codePage = settings.codePage;
+  return {};
+}
+
+// The command's arguments, filled in by the parser.
+ReadArguments args;
+
+// The command, once the settings record is known to be sound.
+void RunWithSettings(const CLI::App& command, int& exitCode, int (*run)(const ReadArguments&)) {
+  if (Status taken = TakeRecordedCodePage(command, args); !taken) {
+    exitCode = Failed(taken.error(), args.codePage);
+    return;
+  }
+  exitCode = run(args);
 }
 
 }  // namespace
 
 void AddReadCommands(CLI::App& app, int& exitCode) {
-  static ReadArguments args;
   CLI::App* list = app.add_subcommand("list",
                                       "Lists the entries of an installer: name, packed and unpacked size, "
                                       "ratio, whether it is checked by CRC-32, and the totals. A damaged "
                                       "installer lists the entries read before the damage and exits 1.");
   list->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*list, args.codePage);
-  list->callback([&exitCode, list] {
-    TakeRecordedCodePage(*list, args);
-    exitCode = List(args);
-  });
+  list->callback([&exitCode, list] { RunWithSettings(*list, exitCode, List); });
 
   CLI::App* verify = app.add_subcommand("verify",
                                         "Reads and decodes every entry of an installer, writing nothing, "
@@ -314,10 +331,7 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*verify, args.codePage);
   AddThreadsOption(*verify, args.threads);
-  verify->callback([&exitCode, verify] {
-    TakeRecordedCodePage(*verify, args);
-    exitCode = Verify(args);
-  });
+  verify->callback([&exitCode, verify] { RunWithSettings(*verify, exitCode, Verify); });
 
   CLI::App* extract = app.add_subcommand("extract",
                                          "Unpacks an installer's files below DIR with the installer's own "
@@ -331,8 +345,7 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   AddThreadsOption(*extract, args.threads);
   extract->callback([&exitCode, extract] {
     CheckNotEmpty(args.folder, "DIR");
-    TakeRecordedCodePage(*extract, args);
-    exitCode = Extract(args);
+    RunWithSettings(*extract, exitCode, Extract);
   });
 }
 

@@ -176,7 +176,9 @@ Status RegisterUninstaller(RegistrySource& registry, const UninstallList& list, 
 
 Status SetUpUninstaller(const UninstallerSetup& setup, UninstallRecorder& recorder, const InstallerSettings& settings,
                         std::vector<InstalledLink> links) {
-  if (!recorder.Recorded()) return Fail(ErrorKind::Usage, UninstallerName);
+  // The extraction never reported what it wrote: there is nothing true to list.
+  if (!recorder.Recorded())
+    return Fail(ErrorKind::Io, std::string(UninstallerName) + ": no record of the files written to list");
   UninstallList& list = recorder.List();
   list.root = setup.root;
   list.registryKey = UninstallKeyFor(settings.title);

@@ -11,7 +11,6 @@
 #include "pack/installer_name.h"
 #include "pack/lha/crc16.h"
 #include "pack/lha/lha_format.h"
-#include "pack/path_input_file.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 
@@ -75,7 +74,7 @@ class FileEntry final : public EntrySource {
   int64_t UnpackedBytes() const override { return file_.size; }
   Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress,
                                  int threads) override {
-    auto input = OpenPathForReading(file_.path, file_.name);
+    auto input = OpenSourceFile(file_);
     if (!input) return std::unexpected(input.error());
     return EncodeStream(**input, level_, stream, file_.name, progress, threads);
   }
@@ -173,17 +172,19 @@ Error OneLinePerRefusal(const std::vector<Error>& refused) {
 
 Status CheckEntrySize(const SourceFile& file) {
   if (file.size <= INT32_MAX) return {};
-  return Fail(ErrorKind::Usage, file.name + ": has " + std::to_string(file.size) + " bytes, more than the 2 GiB (" +
-                                    std::to_string(INT32_MAX) + " bytes) an installer entry can hold");
+  return Fail(ErrorKind::Unsupported, file.name + ": has " + std::to_string(file.size) +
+                                          " bytes, more than the 2 GiB (" + std::to_string(INT32_MAX) +
+                                          " bytes) an installer entry can hold");
 }
 
 }  // namespace
 
 Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, EncodeLevel level,
-                             std::vector<std::string>* emptyFolders) {
+                             FolderPlanNotes* notes, const ExcludePatterns& exclude) {
   auto listing = WalkFolder(folder);
   if (!listing) return std::unexpected(listing.error());
-  if (emptyFolders) *emptyFolders = listing->emptyFolders;
+  const int excluded = ApplyExclude(exclude, *listing, Utf8FromPath(folder));
+  if (notes) *notes = FolderPlanNotes{listing->emptyFolders, excluded};
   std::vector<Error> refused = std::move(listing->refused);
   EntryPlan plan;
   std::vector<std::string> shown;

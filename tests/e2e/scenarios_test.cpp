@@ -14,6 +14,7 @@
 #include <span>
 
 #include "app/dialog/control_ids.h"
+#include "format/settings_record.h"
 #include "tests/e2e/installer_builder.h"
 #include "tests/e2e/installer_session.h"
 #include "tests/e2e/shell_state.h"
@@ -746,6 +747,36 @@ TEST(Settings, ABrandedInstallerFollowsThemInTextsFoldersAndLinks) {
     BrandedRun(b).Check();
   }
   CoUninitialize();
+}
+
+// A settings record with one byte flipped, in its magic or in its body, ends the installer as
+// damaged data does: code 1, no window, nothing written, with the dialog's start and with /S. (It
+// once ran with the defaults: no uninstaller, another folder, names in another code page.)
+TEST(Settings, AFlippedByteInTheRecordEndsAsDamagedData) {
+  CreateDirectoryA(WorkRoot, nullptr);
+  std::vector<uint8_t> good =
+      BuildInstaller(WinePath(SZYBKI_E2E_STUB), ReadPayloadFolder(WinePath(SZYBKI_E2E_PAYLOAD)), Forgery::None);
+  InstallerSettings settings;
+  settings.title = "Zepsuty";
+  settings.uninstaller = true;
+  const SettingsRecord record = *EncodeSettingsRecord(settings);
+  std::copy(record.begin(), record.end(), good.begin() + SettingsRecordOffset);
+  const std::string installer = std::string(WorkRoot) + "DamagedSettings.exe";
+  const std::string folder = std::string(WorkRoot) + "DamagedSettings";
+  for (const int at : {2, 13, SettingsTextsOffset + 1}) {
+    for (const std::string& arguments : {std::string(), "/S /D=" + folder}) {
+      std::vector<uint8_t> bytes = good;
+      bytes[static_cast<size_t>(SettingsRecordOffset + at)] ^= 0x01;
+      WriteWholeFile(installer, bytes);
+      InstallerSession session(installer, arguments);
+      ASSERT_TRUE(session.Started()) << installer;
+      bool windowSeen = false;
+      EXPECT_EQ(session.WaitForExitWithoutWindows(windowSeen), std::optional<DWORD>(1)) << at << " " << arguments;
+      EXPECT_FALSE(windowSeen) << at << " " << arguments;
+      EXPECT_FALSE(FileExists(folder + "\\KESTRIX.EXE")) << at << " " << arguments;
+    }
+  }
+  DeleteFileA(installer.c_str());
 }
 
 // /? lists the switches in a box and ends with 0; a malformed line without /S says why over the
