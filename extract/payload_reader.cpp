@@ -373,10 +373,11 @@ std::unexpected<Error> RefuseArchive(const Error& error, const std::string& exec
   return std::unexpected(WithContext(error, executable));
 }
 
-}  // namespace
-
-Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
-                            const std::string& password, StatusLabel& statusLabel) {
+// ExtractPayload with the decoding ahead (MayDecodeAhead) or without it: the installer calls the
+// one without, so that the decoding ahead, which it never uses, is not linked into it.
+template <bool MayDecodeAhead>
+Result<bool> ExtractPayloadWith(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
+                                const std::string& password, StatusLabel& statusLabel) {
   ReadOnlyFileMode mode;
   const std::string target = WithTrailingSeparator(targetFolder.empty() ? FolderOf(env.executablePath) : targetFolder);
   if (FolderRootLength(target) == 0) {
@@ -393,13 +394,30 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
   }
   if (env.checked) env.checked->ArchiveChecked(**index, target);
   const Extraction x{env, target, **file};
-  Status done = env.decodeQueue ? ExtractEntriesAhead(x, **index, statusLabel, *env.decodeQueue)
-                                : ExtractEntries(x, **index, statusLabel);
+  Status done;
+  if constexpr (MayDecodeAhead) {
+    done = env.decodeQueue ? ExtractEntriesAhead(x, **index, statusLabel, *env.decodeQueue)
+                           : ExtractEntries(x, **index, statusLabel);
+  } else {
+    done = ExtractEntries(x, **index, statusLabel);
+  }
   if (!done) {
     return std::unexpected(WithContext(done.error(), env.executablePath));
   }
   statusLabel.ShowUnpacked();
   return true;
+}
+
+}  // namespace
+
+Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
+                            const std::string& password, StatusLabel& statusLabel) {
+  return ExtractPayloadWith<true>(env, offset, targetFolder, password, statusLabel);
+}
+
+Result<bool> ExtractPayloadInTurn(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
+                                  const std::string& password, StatusLabel& statusLabel) {
+  return ExtractPayloadWith<false>(env, offset, targetFolder, password, statusLabel);
 }
 
 Status DecodeEntry(const ArchiveEntry& entry, InputFile& installer, OutputStream& out) {

@@ -93,6 +93,11 @@ struct ExtractEnvironment {
 Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
                             const std::string& password, StatusLabel& statusLabel);
 
+// The same, each entry decoded in turn whatever env.decodeQueue says: for the installer, into
+// which the decoding ahead is then not linked at all.
+Result<bool> ExtractPayloadInTurn(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
+                                  const std::string& password, StatusLabel& statusLabel);
+
 // Decodes an entry's PackedBlock straight from the installer into `out`, in bounded memory, and
 // checks what came out: exactly its UnpackedSize (nothing for 0 or less) and, for a tagged entry,
 // the CRC-32 its tag names. (Should the disk not give the pre-scan's bytes again, that CRC-32
