@@ -50,8 +50,8 @@ bool DecodePool::Full(int64_t bytes) const {
   return inFlight_ >= Depth() || (inFlight_ > 0 && inFlightBytes_ + Counted(bytes) > budget_);
 }
 
-// Workers start as jobs find none idle, up to the thread count: a small installer starts only
-// the few it uses. One that cannot start (a capped address space) leaves the job to the others,
+// Workers start as a batch's worth of jobs finds none idle, up to the thread count: a small
+// installer starts only the few it uses. One that cannot start (a capped address space) leaves the job to the others,
 // or to the caller's thread when there are none.
 
 void DecodePool::Submit(DecodeJob& job) {
@@ -60,7 +60,12 @@ void DecodePool::Submit(DecodeJob& job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.Push(job);
-    if (idle_ < jobs_.Size() && workers_.size() < threads_) {
+    // Another worker only for a batch's worth of output that none is idle for: small jobs make no
+    // thread (and no malloc arena) each.
+    queuedBytes_ += job.bytes;
+    const bool wanted = workers_.empty() || (idle_ == 0 && queuedBytes_ >= BatchBytes);
+    queuedBytes_ -= job.bytes;
+    if (wanted && workers_.size() < threads_) {
       try {
         workers_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
