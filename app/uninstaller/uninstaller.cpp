@@ -12,6 +12,7 @@
 
 #include "format/payload_format.h"
 #include "format/uninstall_list.h"
+#include "format/uninstaller_image.h"
 #include "install/texts.h"
 #include "install/uninstall_plan.h"
 #include "install/uninstaller_command.h"
@@ -53,6 +54,7 @@ class BoxText {
 // as the box's text: buffers at namespace scope would take their bytes in the stub's file.
 struct Places {
   char self[MAX_PATH + 1];
+  char folder[MAX_PATH + 1];  // the install folder, where the list is, ending with "\"
   char temp[MAX_PATH + 1];
 };
 
@@ -97,9 +99,9 @@ bool StartSecondRun(const Places& at) {
   }
   HANDLE me = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me, SYNCHRONIZE, TRUE, 0);
-  char command[2 * MAX_PATH + 64];
-  wsprintfA(command, "\"%s\" %s%lx", copy, SecondRunSwitch.data(),
-            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(me)));
+  char command[3 * MAX_PATH + 64];
+  wsprintfA(command, "\"%s\" %s%lx %s", copy, SecondRunSwitch.data(),
+            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(me)), at.folder);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -171,23 +173,35 @@ bool ListIsInPlace(const UninstallList& list) {
 // With UAC, the administrators' group counts only in an elevated token: what IsUserAnAdmin asks.
 bool RunsElevated() { return IsUserAnAdmin() != FALSE; }
 
-void RunAsUninstallerIfListed() {
+// The list beside the program in the first run, in the folder the first run names in the second.
+Result<bool> ReadListIn(const char* folder, UninstallList& list) {
+  char path[MAX_PATH + 40];
+  wsprintfA(path, "%s%s", folder, UninstallListName);
+  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(path);
+  if (!file) return false;
+  return ReadUninstallList(**file, 0, list);
+}
+
+void RunUninstaller() {
   Places at{};
   GetModuleFileNameA(nullptr, at.self, MAX_PATH);
-  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(at.self);
-  if (!file) return;
-  UninstallList list;
-  const Result<bool> found = ReadUninstallList(**file, PayloadOffset, list);
-  file->reset();
-  if (found && !*found) return;
-  const bool damaged = !found || !ListIsInPlace(list);
   const UninstallerCommand command = ParseUninstallerCommand(ArgumentsOf(GetCommandLineA()));
+  lstrcpynA(at.folder, at.self, MAX_PATH);
+  if (command.firstRun != 0)
+    lstrcpynA(at.folder, command.folder.data(), MAX_PATH);
+  else if (char* name = strrchr(at.folder, '\\'))
+    name[1] = '\0';
+  UninstallList list;
+  Result<bool> found = ReadListIn(at.folder, list);
+  // The second run removes only the folder whose list names it.
+  if (found && *found && command.firstRun != 0 && list.folder != at.folder) found = false;
   // Out of the program's folders, so that none of them is held as the current folder.
   const DWORD n = GetTempPathA(MAX_PATH, at.temp);
   if (n == 0 || n > MAX_PATH) at.temp[0] = '\0';
   if (at.temp[0] != '\0') SetCurrentDirectoryA(at.temp);
+  const bool damaged = !found || !*found || !ListIsInPlace(list);
   if (damaged || !command.valid) {
-    if (!command.silent) {
+    if (!command.silent && command.firstRun == 0) {  // the second run works unseen
       BoxText box;
       box.Ours(damaged ? texts::UninstallListDamaged : texts::UninstallUsage)
           .Show(texts::UninstallCaption, MB_ICONERROR);
