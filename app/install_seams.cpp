@@ -64,7 +64,7 @@ Result<bool> TForm1::InstallSeamsOfForm::Extract(const std::string& folder) {
   ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
   if (ProgramSettings().uninstaller) environment.checked = &recorder_;
   form_.installing_ = true;
-  Result<bool> extracted = ExtractPayload(environment, PayloadOffset, folder, "", status);
+  Result<bool> extracted = ExtractPayloadInTurn(environment, PayloadOffset, folder, "", status);
   form_.installing_ = false;
   return extracted;
 }

@@ -72,7 +72,7 @@ class UnattendedSeams final : public SilentInstallSeams {
     FileLog files(*this);
     ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
     if (ProgramSettings().uninstaller) environment.checked = &recorder_;
-    return ExtractPayload(environment, PayloadOffset, folder, "", files);
+    return ExtractPayloadInTurn(environment, PayloadOffset, folder, "", files);
   }
 
   // The shell does not say whether it saved the link: the file's presence does.
