@@ -65,7 +65,7 @@ Result<bool> TForm1::InstallSeamsOfForm::Extract(const std::string& folder) {
   const UninstallerSetup setup = NativeUninstallerSetup();
   WatchForUninstaller(environment, recorder_, setup);
   form_.installing_ = true;
-  Result<bool> extracted = ExtractPayload(environment, PayloadOffset, folder, "", status);
+  Result<bool> extracted = ExtractPayloadInTurn(environment, PayloadOffset, folder, "", status);
   form_.installing_ = false;
   return extracted;
 }

@@ -43,6 +43,10 @@ std::string InstallerNames::Shown(std::string_view stored) const {
   std::string shown;
   for (char c : stored) {
     const auto byte = static_cast<uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F) {  // the same in every code page's lower half: most names, whole
+      shown += c;
+      continue;
+    }
     const std::string utf8 = CodePageToUtf8(std::string_view(&c, 1), codePage_);
     const bool control =
         byte < 0x20 || byte == 0x7F || (utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<uint8_t>(utf8[1]) < 0xA0);

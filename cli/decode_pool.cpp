@@ -1,5 +1,6 @@
 #include "cli/decode_pool.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -23,10 +24,16 @@ class UnreadableFile final : public InputFile {
   Error error_;
 };
 
+// About this much output makes a batch of small jobs that one wake-up of a worker is worth.
+constexpr int64_t BatchBytes = 1 << 20;
+
 }  // namespace
 
 DecodePool::DecodePool(const std::string& installer, int64_t size, int threads)
-    : installer_(installer), size_(size), threads_(static_cast<size_t>(std::max(threads, 1))) {
+    : installer_(installer),
+      size_(size),
+      threads_(static_cast<size_t>(std::max(threads, 1))),
+      budget_(static_cast<int64_t>(threads_) * (16 << 20)) {
   workers_.reserve(threads_);
 }
 
@@ -39,25 +46,41 @@ DecodePool::~DecodePool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-// Workers start as jobs find none idle, up to the thread count: a small installer starts only
-// the few it uses. One that cannot start (a capped address space) leaves the job to the others,
+bool DecodePool::Full(int64_t bytes) const {
+  return inFlight_ >= Depth() || (inFlight_ > 0 && inFlightBytes_ + Counted(bytes) > budget_);
+}
+
+// Workers start as a batch's worth of jobs finds none idle, up to the thread count: a small
+// installer starts only the few it uses. One that cannot start (a capped address space) leaves the job to the others,
 // or to the caller's thread when there are none.
+
 void DecodePool::Submit(DecodeJob& job) {
+  ++inFlight_;
+  inFlightBytes_ += Counted(job.bytes);
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(&job);
-    if (idle_ < jobs_.size() && workers_.size() < threads_) {
+    jobs_.Push(job);
+    // Another worker only for a batch's worth of output that none is idle for: small jobs make no
+    // thread (and no malloc arena) each.
+    queuedBytes_ += job.bytes;
+    const bool wanted = workers_.empty() || (idle_ == 0 && queuedBytes_ >= BatchBytes);
+    queuedBytes_ -= job.bytes;
+    if (wanted && workers_.size() < threads_) {
       try {
         workers_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
         threads_ = workers_.size();
       }
     }
+    queuedBytes_ += job.bytes;
     if (!workers_.empty()) {
-      queued_.notify_one();
+      // Small jobs wait until there is a batch's worth: waking a worker per small job would cost
+      // more than decoding it. A caller that waits for one wakes them all (Wait).
+      if (idle_ > 0 && (queuedBytes_ >= BatchBytes || jobs_.Size() >= threads_)) queued_.notify_one();
       return;
     }
-    jobs_.pop_back();
+    queuedBytes_ -= job.bytes;
+    jobs_.Remove(job);
   }
   std::unique_ptr<InputFile> file;
   RunOn(file, job);
@@ -76,38 +99,81 @@ void DecodePool::RunOn(std::unique_ptr<InputFile>& file, DecodeJob& job) {
   job.Run(*file);
 }
 
+// A job still queued when the caller comes to wait for it runs on the caller's thread at once,
+// rather than the caller sleeping until a worker wakes for it.
 void DecodePool::Wait(DecodeJob& job) {
+  --inFlight_;
+  inFlightBytes_ -= Counted(job.bytes);
   std::unique_lock lock(mutex_);
+  if (jobs_.Contains(job)) {
+    jobs_.Remove(job);
+    queuedBytes_ -= job.bytes;
+    const bool more = !jobs_.Empty();
+    lock.unlock();
+    if (more) queued_.notify_all();
+    RunOn(callerFile_, job);  // a bad_alloc here is the caller's own
+    return;
+  }
+  if (done_.count(&job) == 0 && !jobs_.Empty()) queued_.notify_all();  // the caller sleeps: let none idle
+  awaited_ = &job;
   finished_.wait(lock, [&] { return done_.count(&job) > 0; });
+  awaited_ = nullptr;
   done_.erase(&job);
   if (outOfMemory_.erase(&job) > 0) throw std::bad_alloc();
 }
 
+void DecodePool::Abandon() {
+  std::lock_guard lock(mutex_);
+  for (DecodeJob* job : jobs_.TakeAll()) done_.insert(job);
+  queuedBytes_ = 0;
+}
+
+// The largest job waiting, and with a small one more of the next largest up to about a MiB of
+// output, but never more than a fair share of what waits, so that the last jobs still spread.
+void DecodePool::TakeBatch(std::vector<DecodeJob*>& batch) {
+  const size_t share = jobs_.Size() / (threads_ + 1) + 1;
+  int64_t bytes = 0;
+  batch.clear();
+  while (!jobs_.Empty() && batch.size() < share && (batch.empty() || bytes + jobs_.Top().bytes <= BatchBytes)) {
+    DecodeJob& job = jobs_.Pop();
+    batch.push_back(&job);
+    bytes += job.bytes;
+  }
+  queuedBytes_ -= bytes;
+  if (!jobs_.Empty() && idle_ > 0 && (queuedBytes_ >= BatchBytes || jobs_.Size() >= threads_)) {
+    queued_.notify_one();  // the rest for the next worker
+  }
+}
+
 void DecodePool::Work() {
   std::unique_ptr<InputFile> file;
+  std::vector<DecodeJob*> batch;
+  std::vector<DecodeJob*> outOfMemory;
   for (;;) {
-    DecodeJob* job = nullptr;
     {
       std::unique_lock lock(mutex_);
       ++idle_;
-      queued_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      queued_.wait(lock, [&] { return stopping_ || !jobs_.Empty(); });
       --idle_;
-      if (jobs_.empty()) return;
-      job = jobs_.front();
-      jobs_.pop_front();
+      if (jobs_.Empty()) return;
+      TakeBatch(batch);
     }
-    bool outOfMemory = false;
-    try {
-      RunOn(file, *job);
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;  // thrown again on the caller's thread, which reports it
+    outOfMemory.clear();
+    for (DecodeJob* job : batch) {
+      try {
+        RunOn(file, *job);
+      } catch (const std::bad_alloc&) {
+        outOfMemory.push_back(job);  // thrown again on the caller's thread, which reports it
+      }
     }
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
-      done_.insert(job);
-      if (outOfMemory) outOfMemory_.insert(job);
+      done_.insert(batch.begin(), batch.end());
+      outOfMemory_.insert(outOfMemory.begin(), outOfMemory.end());
+      wake = awaited_ != nullptr && done_.count(awaited_) > 0;
     }
-    finished_.notify_all();
+    if (wake) finished_.notify_all();
   }
 }
 

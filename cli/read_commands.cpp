@@ -142,9 +142,9 @@ struct VerifyJob final : DecodeJob {
   void Run(InputFile& installer) override { result = VerifyEntry(installer, *entry); }
 };
 
-// Checks every entry, one at a time on this thread or ahead on a pool (a bounded window of
-// entries in flight), and calls report(index, result) in archive order up to the first failure,
-// whose result it returns.
+// Checks every entry, one at a time on this thread or all of them queued on a pool at once (a job
+// holds no descriptor and decodes into nothing, so nothing bounds how far ahead it runs), and
+// calls report(index, result) in archive order up to the first failure, whose result it returns.
 template <class Report>
 Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int threads, Report&& report) {
   const std::vector<ArchiveEntry>& entries = installer.index.entries;
@@ -156,32 +156,48 @@ Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int th
     }
     return {};
   }
-  std::vector<VerifyJob> jobs;  // before the pool: it may still run them as it ends
+  std::vector<VerifyJob> jobs(entries.size());  // before the pool: it may still run them as it ends
   DecodePool pool(path, installer.file->Size(), threads);
-  const size_t depth = pool.Depth();
-  jobs.resize(depth);
-  size_t submitted = 0;
-  auto submitUpTo = [&](size_t end) {
-    for (; submitted < std::min(end, entries.size()); ++submitted) {
-      VerifyJob& job = jobs[submitted % depth];
-      job.entry = &entries[submitted];
-      job.result = {};
-      pool.Submit(job);
-    }
-  };
-  submitUpTo(depth);
   for (size_t i = 0; i < entries.size(); ++i) {
-    pool.Wait(jobs[i % depth]);
-    Status ok = std::move(jobs[i % depth].result);
+    jobs[i].entry = &entries[i];
+    jobs[i].bytes = std::max<int64_t>(entries[i].unpackedSize, 0);
+    pool.Submit(jobs[i]);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    pool.Wait(jobs[i]);
+    Status ok = std::move(jobs[i].result);
     report(i, ok);
     if (!ok) {
-      for (size_t j = i + 1; j < submitted; ++j) pool.Wait(jobs[j % depth]);  // none outlives its slot
+      pool.Abandon();
+      for (size_t j = i + 1; j < entries.size(); ++j) pool.Wait(jobs[j]);  // none outlives the vector
       return ok;
     }
-    submitUpTo(i + 1 + depth);
   }
   return {};
 }
+
+// verify's lines, a write each on a terminal (where they show the progress) and in pieces of
+// 64 KiB elsewhere: a pipe or a file takes a line per entry of many small files at the cost of
+// a system call each otherwise. What is held is written before anything else is printed.
+class LineBuffer {
+ public:
+  LineBuffer() : direct_(IsTerminal(ConsoleStream::Out)) {}
+  ~LineBuffer() { Flush(); }
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+  void Add(const std::string& line) {
+    held_ += line;
+    if (direct_ || held_.size() >= 64 * 1024) Flush();
+  }
+  void Flush() {
+    if (!held_.empty()) Print(held_);
+    held_.clear();
+  }
+
+ private:
+  bool direct_;
+  std::string held_;
+};
 
 int Verify(const ReadArguments& args) {
   const InstallerNames names(args.codePage);
@@ -189,6 +205,7 @@ int Verify(const ReadArguments& args) {
   if (!installer) return Failed(installer.error(), args.codePage);
   if (!installer->scanned) return Failed(installer->scanned.error(), args.codePage);
   const std::vector<ArchiveEntry>& entries = installer->index.entries;
+  LineBuffer lines;
   Status all = VerifyEntries(*installer, Absolute(args.file), DecodeThreads(args.threads), [&](size_t i, Status& ok) {
     const ArchiveEntry& entry = entries[i];
     if (!ok) {
@@ -196,8 +213,9 @@ int Verify(const ReadArguments& args) {
           WithContext(ok.error(), args.file + ": entry " + std::to_string(i + 1) + " \"" + entry.name + "\""));
       return;
     }
-    Print("OK  " + names.Shown(entry.name) + (entry.tagged ? "  (CRC-32 checked)" : "") + "\n");
+    lines.Add("OK  " + names.Shown(entry.name) + (entry.tagged ? "  (CRC-32 checked)" : "") + "\n");
   });
+  lines.Flush();
   if (!all) return Failed(all.error(), args.codePage);
   Print(args.file + ": " + Files(entries.size()) + " verified, all OK; " + TaggedSummary(installer->index) + "\n");
   return 0;

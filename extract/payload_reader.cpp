@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "format/archive_index.h"
 #include "format/crc32.h"
@@ -135,6 +137,37 @@ struct Extraction {
   InputFile& executable;
 };
 
+// One open folder shared by the walk and the entries in flight below it, closed with its last
+// holder. Only the reader's own thread makes, copies and drops them (the decoding threads see the
+// entry's file, not its folders), so a plain count serves; and it costs the stub less than
+// shared_ptr would.
+class SharedFolder {
+ public:
+  SharedFolder() = default;
+  SharedFolder(std::unique_ptr<Folder>&& folder) : held_(new Held{std::move(folder), 1}) {}
+  SharedFolder(const SharedFolder& other) : held_(other.held_) {
+    if (held_) ++held_->holders;
+  }
+  SharedFolder& operator=(const SharedFolder& other) {
+    SharedFolder copy(other);
+    std::swap(held_, copy.held_);
+    return *this;
+  }
+  ~SharedFolder() { reset(); }
+  void reset() {
+    if (held_ && --held_->holders == 0) delete held_;
+    held_ = nullptr;
+  }
+  Folder& operator*() const { return *held_->folder; }
+
+ private:
+  struct Held {
+    std::unique_ptr<Folder> folder;
+    size_t holders;
+  };
+  Held* held_ = nullptr;
+};
+
 // The folders of an entry from the target down, each opened below the one before it and never
 // through a link: a folder swapped for a link after the checks above is refused, not followed, and
 // nothing below the target is reached by a path resolved a second time. All of them stay open
@@ -142,11 +175,18 @@ struct Extraction {
 // (Windows refuses to rename or remove them meanwhile).
 // A fixed array rather than a vector: the installer stub counts its bytes. A name of at most 81
 // bytes has at most 41 components.
+// The decoding ahead shares each folder among the entries in flight below it, so that it too
+// opens the target once and every folder below it once per run of entries in it.
 struct FolderChain {
   static constexpr size_t MaxDepth = 41;
-  std::unique_ptr<Folder> folders[MaxDepth];
+  SharedFolder folders[MaxDepth];
   size_t size = 0;
   Folder& Last() { return *folders[size - 1]; }
+  // The folders `other` holds, held by this chain as well.
+  void Share(const FolderChain& other) {
+    for (size_t i = 0; i < other.size; ++i) folders[i] = other.folders[i];
+    size = other.size;
+  }
 };
 
 // The first `keep` folders of `chain` (the target and the entry's first folders) are those of
@@ -244,8 +284,8 @@ Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabe
 struct PendingEntry final : DecodeJob {
   const ArchiveEntry* entry = nullptr;
   int number = 0;
-  FolderChain folders;
-  std::string path;  // the file's own, once in place
+  FolderChain folders;  // held until the file is in place
+  std::string path;     // the file's own, once in place
   TemporaryFile temporary;
   Status decoded;
   void Run(InputFile& installer) override { decoded = DecodeEntry(*entry, installer, *temporary.file); }
@@ -256,6 +296,11 @@ struct PendingEntry final : DecodeJob {
 // a failure the later entries' temporary files are removed unrenamed. Opening an entry's folders
 // before the earlier files are in place is sound because the pre-scan refused any file that
 // would stand where a later entry needs a folder.
+// The folders are walked once, entry after entry, as one at a time does (`walk`): the target is
+// opened by its path once, and each entry in flight holds its share of the walk's folders, so no
+// entry's file is reached by a path resolved again while another process swaps a folder.
+int64_t EntryBytes(const ArchiveEntry& entry) { return std::max<int64_t>(entry.unpackedSize, 0); }
+
 Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, StatusLabel& label, DecodeQueue& queue) {
   const size_t depth = std::max<size_t>(queue.Depth(), 1);
   std::vector<std::unique_ptr<PendingEntry>> window(depth);
@@ -286,16 +331,20 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
   auto drain = [&] {
     while (pending > 0) finishOldest();
   };
+  FolderChain walk;
+  std::vector<std::string> walked;  // the components of the entry whose folders `walk` holds
   int number = 0;
   for (const ArchiveEntry& entry : index.entries) {
     ++number;
-    if (pending == depth) finishOldest();
+    while (pending == depth || (pending > 0 && queue.Full(EntryBytes(entry)))) finishOldest();
     if (!ok) break;
     auto p = std::make_unique<PendingEntry>();
     p->entry = &entry;
     p->number = number;
+    p->bytes = EntryBytes(entry);
     std::string name;
-    Status opened = OpenFoldersOf(x, entry, p->folders, name, p->path);
+    Status opened = OpenFoldersOf(x, entry, walk, name, p->path, &walked);
+    if (opened) p->folders.Share(walk);
     if (opened) {
       Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), name);
       if (temporary) p->temporary = std::move(*temporary);
@@ -324,10 +373,11 @@ std::unexpected<Error> RefuseArchive(const Error& error, const std::string& exec
   return std::unexpected(WithContext(error, executable));
 }
 
-}  // namespace
-
-Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
-                            const std::string& password, StatusLabel& statusLabel) {
+// ExtractPayload with the decoding ahead (MayDecodeAhead) or without it: the installer calls the
+// one without, so that the decoding ahead, which it never uses, is not linked into it.
+template <bool MayDecodeAhead>
+Result<bool> ExtractPayloadWith(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
+                                const std::string& password, StatusLabel& statusLabel) {
   ReadOnlyFileMode mode;
   const std::string target = WithTrailingSeparator(targetFolder.empty() ? FolderOf(env.executablePath) : targetFolder);
   if (FolderRootLength(target) == 0) {
@@ -346,13 +396,30 @@ Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const
     if (Status ready = env.checked->ArchiveChecked(**index, target); !ready) return std::unexpected(ready.error());
   }
   const Extraction x{env, target, **file};
-  Status done = env.decodeQueue ? ExtractEntriesAhead(x, **index, statusLabel, *env.decodeQueue)
-                                : ExtractEntries(x, **index, statusLabel);
+  Status done;
+  if constexpr (MayDecodeAhead) {
+    done = env.decodeQueue ? ExtractEntriesAhead(x, **index, statusLabel, *env.decodeQueue)
+                           : ExtractEntries(x, **index, statusLabel);
+  } else {
+    done = ExtractEntries(x, **index, statusLabel);
+  }
   if (!done) {
     return std::unexpected(WithContext(done.error(), env.executablePath));
   }
   statusLabel.ShowUnpacked();
   return true;
+}
+
+}  // namespace
+
+Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
+                            const std::string& password, StatusLabel& statusLabel) {
+  return ExtractPayloadWith<true>(env, offset, targetFolder, password, statusLabel);
+}
+
+Result<bool> ExtractPayloadInTurn(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
+                                  const std::string& password, StatusLabel& statusLabel) {
+  return ExtractPayloadWith<false>(env, offset, targetFolder, password, statusLabel);
 }
 
 Status DecodeEntry(const ArchiveEntry& entry, InputFile& installer, OutputStream& out) {

@@ -31,6 +31,11 @@ class EntryNameMapper {
 class DecodeJob {
  public:
   virtual void Run(InputFile& installer) = 0;
+  // The bytes it decodes to: a queue starts the largest of those waiting first, so that one large
+  // entry does not end the run alone.
+  int64_t bytes = 0;
+  // The queue's own, under its lock: where the job waits in it.
+  size_t queueSlot = static_cast<size_t>(-1);
 
  protected:
   ~DecodeJob() = default;
@@ -41,8 +46,13 @@ class DecodeJob {
 // turn on its own thread and links no threads.
 class DecodeQueue {
  public:
-  // How many jobs may be in flight at once (at least 1): the reader's window ahead.
+  // How many jobs may be in flight at once (at least 1): the reader's window ahead, which holds a
+  // temporary file and folders open for each.
   virtual size_t Depth() const = 0;
+  // Whether the jobs submitted and not yet waited for leave no room for one more that decodes to
+  // `bytes`: the window is bounded by what its entries decode to, so that behind one large entry
+  // many small ones keep the threads busy.
+  virtual bool Full(int64_t bytes) const = 0;
   virtual void Submit(DecodeJob& job) = 0;
   // Returns once job.Run has returned.
   virtual void Wait(DecodeJob& job) = 0;
@@ -83,6 +93,11 @@ struct ExtractEnvironment {
 // files and the same error as one entry at a time.
 Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
                             const std::string& password, StatusLabel& statusLabel);
+
+// The same, each entry decoded in turn whatever env.decodeQueue says: for the installer, into
+// which the decoding ahead is then not linked at all.
+Result<bool> ExtractPayloadInTurn(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
+                                  const std::string& password, StatusLabel& statusLabel);
 
 // Decodes an entry's PackedBlock straight from the installer into `out`, in bounded memory, and
 // checks what came out: exactly its UnpackedSize (nothing for 0 or less) and, for a tagged entry,

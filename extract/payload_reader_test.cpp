@@ -623,8 +623,14 @@ TEST_F(PayloadReaderTest, AUncTargetGetsItsFoldersBelowTheShare) {
 // back: later entries always finish decoding before earlier ones, as they may on threads.
 class NewestFirstQueue final : public DecodeQueue {
  public:
-  NewestFirstQueue(FileSystem& fs, std::string exe) : fs_(fs), exe_(std::move(exe)) {}
-  size_t Depth() const override { return 3; }
+  NewestFirstQueue(FileSystem& fs, std::string exe, size_t depth, int64_t budget)
+      : fs_(fs), exe_(std::move(exe)), depth_(depth), budget_(budget) {}
+  size_t Depth() const override { return depth_; }
+  bool Full(int64_t bytes) const override {
+    int64_t queued = 0;
+    for (const DecodeJob* job : queued_) queued += job->bytes;
+    return queued + bytes > budget_;
+  }
   void Submit(DecodeJob& job) override { queued_.push_back(&job); }
   void Wait(DecodeJob& job) override {
     if (std::find(queued_.begin(), queued_.end(), &job) == queued_.end()) return;  // ran already
@@ -639,12 +645,15 @@ class NewestFirstQueue final : public DecodeQueue {
  private:
   FileSystem& fs_;
   std::string exe_;
+  size_t depth_;
+  int64_t budget_;
   std::vector<DecodeJob*> queued_;
 };
 
 // With entries decoded ahead and out of order, the files, the folders, the error and the
 // captions are those of one entry at a time: a file is renamed into place only after every entry
-// before it, and none after a failing one is.
+// before it, and none after a failing one is. The window is bounded by a count of entries, or by
+// bytes (a budget of 1: one entry at a time), alike.
 TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
   std::vector<uint8_t> damaged = MakeInstaller({{"a.txt", "1"}, {"b\\c.txt", "22"}}, Stub, 6);
   std::vector<uint8_t> block = RunLengthBlock("333");
@@ -669,14 +678,15 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
     std::optional<std::set<std::string>> files;
     std::string outcome;
     std::vector<std::string> captions, written;
-    for (bool ahead : {false, true}) {
+    for (int window : {0, 1, 2}) {
+      const bool ahead = window > 0;
       MemoryFileSystem fs;
       fs.AddFolder(P("inst"));
       const std::string exe = P("inst/setup.exe");
       fs.AddFile(exe, c.installer);
       RecordingLabel label;
       RecordingPump pump{label};
-      NewestFirstQueue queue(fs, exe);
+      NewestFirstQueue queue(fs, exe, window == 1 ? 3 : 64, window == 1 ? INT64_MAX : 1);
       Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump, nullptr, ahead ? &queue : nullptr}, Stub,
                                            P("dest"), "", label);
       const std::string got = result ? (*result ? "true" : "false") : result.error().message;
@@ -690,11 +700,11 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
         for (const std::string& path : written) EXPECT_TRUE(files->contains(path)) << c.what << ": " << path;
         continue;
       }
-      EXPECT_EQ(label.written, written) << c.what;
-      EXPECT_EQ(fs.Files(), *files) << c.what;
-      EXPECT_EQ(got, outcome) << c.what;
-      EXPECT_EQ(label.captions, captions) << c.what;
-      EXPECT_EQ(fs.Opens(), fs.Closes()) << c.what;
+      EXPECT_EQ(label.written, written) << c.what << ", window " << window;
+      EXPECT_EQ(fs.Files(), *files) << c.what << ", window " << window;
+      EXPECT_EQ(got, outcome) << c.what << ", window " << window;
+      EXPECT_EQ(label.captions, captions) << c.what << ", window " << window;
+      EXPECT_EQ(fs.Opens(), fs.Closes()) << c.what << ", window " << window;
     }
   }
 }

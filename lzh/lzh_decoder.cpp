@@ -331,14 +331,24 @@ void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t m
 }
 
 // The table slots of one code: a run of `count` entries (a power of two) that starts at a multiple
-// of it, so a run of four or more is whole aligned 8-byte words.
+// of it, so a run of four or more is whole aligned 8-byte words, and one of eight or more whole
+// 16-byte words.
 inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry) {
   if (count < 4) {
     for (uint32_t i = 0; i < count; ++i) at[i] = entry;
     return;
   }
   const uint64_t four = entry * 0x0001000100010001ull;
+#ifdef __OPTIMIZE_SIZE__  // the stub, which counts its bytes: one store size
   for (uint32_t i = 0; i < count; i += 4) std::memcpy(at + i, &four, sizeof four);
+#else
+  if (count == 4) {
+    std::memcpy(at, &four, sizeof four);
+    return;
+  }
+  const uint64_t eight[2] = {four, four};  // 16 bytes a store: a run of 8 or more is whole 16-byte words
+  for (uint32_t i = 0; i < count; i += 8) std::memcpy(at + i, eight, sizeof eight);
+#endif
 }
 
 // Builds the direct table of a canonical code and the trees below it for longer codes. The

@@ -194,7 +194,7 @@ class PieceWriter {
   size_t written_ = 0;
 };
 
-Status Decode(BitSource& bits, size_t size, OutputStream& output, std::vector<int64_t>* bitsReadBy) {
+Status Decode(BitSource& bits, size_t size, OutputStream& output, std::vector<int64_t>* bitsReadBy, int64_t* symbols) {
   std::vector<uint8_t> history;
   PieceWriter writer(history, output);
   std::unique_ptr<Block> block;
@@ -206,6 +206,7 @@ Status Decode(BitSource& bits, size_t size, OutputStream& output, std::vector<in
     }
     --codesLeft;
     int c = block->literal.Decode(bits);
+    if (symbols) ++*symbols;
     if (c < 256) {
       history.push_back(static_cast<uint8_t>(c));
     } else {
@@ -224,15 +225,15 @@ Status Decode(BitSource& bits, size_t size, OutputStream& output, std::vector<in
 
 }  // namespace
 
-Status ReferenceLzhDecode(std::span<const uint8_t> packedBlock, OutputStream& output,
-                          std::vector<int64_t>* bitsReadBy) {
+Status ReferenceLzhDecode(std::span<const uint8_t> packedBlock, OutputStream& output, std::vector<int64_t>* bitsReadBy,
+                          int64_t* symbols) {
   if (packedBlock.size() < 4) return Fail(ErrorKind::Damaged, "packed block shorter than its size prefix");
   int32_t unpacked = static_cast<int32_t>(packedBlock[0] | packedBlock[1] << 8 | packedBlock[2] << 16 |
                                           static_cast<uint32_t>(packedBlock[3]) << 24);
   if (unpacked <= 0) return {};
   BitSource bits(packedBlock.subspan(4));
   try {
-    return Decode(bits, static_cast<size_t>(unpacked), output, bitsReadBy);
+    return Decode(bits, static_cast<size_t>(unpacked), output, bitsReadBy, symbols);
   } catch (const DamagedStream& damage) {
     return Fail(ErrorKind::Damaged, damage.why);
   }

@@ -73,7 +73,7 @@ class UnattendedSeams final : public SilentInstallSeams {
     ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
     const UninstallerSetup setup = NativeUninstallerSetup();
     WatchForUninstaller(environment, recorder_, setup);
-    return ExtractPayload(environment, PayloadOffset, folder, "", files);
+    return ExtractPayloadInTurn(environment, PayloadOffset, folder, "", files);
   }
 
   // The shell does not say whether it saved the link: the file's presence does.

@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/file_system.h"
 #include "platform/temporary_registry.h"
@@ -66,6 +69,12 @@ int OpenFlagsFor(FileOpenMode mode) {
   return O_RDONLY;
 }
 
+// Reads through a buffer of its own, filled with pread at the file's position: the reader and
+// verify take a record, a size prefix and a small block per entry, and a seek and a read each
+// would cost a system call per few hundred bytes. The buffer takes 4 KiB after a jump and twice
+// as much, up to 128 KiB, while the reads go on in order; a read of at least that much goes
+// straight to the caller's memory. Seeking only moves the position. Without memory for the buffer
+// every read goes straight to the file.
 class PosixInputFile final : public InputFile {
  public:
   PosixInputFile(int fd, std::string path, int64_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
@@ -73,30 +82,72 @@ class PosixInputFile final : public InputFile {
   int64_t Size() const override { return size_; }
   int64_t Position() const override { return position_; }
   Status Seek(int64_t position) override {
-    if (position < 0 || lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
-      return std::unexpected(IoError(path_, "cannot seek", FileAction::Read));
-    }
+    if (position < 0) return std::unexpected(IoError(path_, "cannot seek", FileAction::Read));
     position_ = position;
     return {};
   }
   Result<int32_t> Read(void* buffer, int32_t n) override {
+    auto* to = static_cast<uint8_t*>(buffer);
     int32_t done = 0;
     while (done < n) {
-      ssize_t got = read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(n - done));
+      if (position_ >= bufferStart_ && position_ < bufferEnd_) {
+        const auto take = static_cast<int32_t>(std::min<int64_t>(n - done, bufferEnd_ - position_));
+        std::memcpy(to + done, buffer_.get() + (position_ - bufferStart_), static_cast<size_t>(take));
+        done += take;
+        position_ += take;
+        continue;
+      }
+      // Reading on where the buffer ended is reading in order: take more ahead each time. A read
+      // elsewhere (a thread taking entries by size, the pre-scan stepping over blocks) takes little.
+      fill_ = position_ == bufferEnd_ && bufferEnd_ > 0 ? std::min(2 * fill_, BufferBytes) : FirstFill;
+      const bool direct = n - done >= fill_ || !HasBuffer();
+      Result<int32_t> got = direct ? ReadAt(to + done, n - done) : ReadAt(buffer_.get(), fill_);
+      if (!got) return got;
+      if (*got == 0) break;
+      if (direct) {
+        done += *got;
+        position_ += *got;
+      } else {
+        bufferStart_ = position_;
+        bufferEnd_ = position_ + *got;
+      }
+    }
+    return done;
+  }
+
+ private:
+  static constexpr int32_t BufferBytes = 128 * 1024;
+  static constexpr int32_t FirstFill = 4 * 1024;
+
+  bool HasBuffer() {
+    if (!buffer_ && !bufferFailed_) {
+      buffer_.reset(new (std::nothrow) uint8_t[BufferBytes]);
+      bufferFailed_ = !buffer_;
+    }
+    return buffer_ != nullptr;
+  }
+  // Up to n bytes at the position, fewer only at the end of the file.
+  Result<int32_t> ReadAt(uint8_t* to, int32_t n) {
+    int32_t done = 0;
+    while (done < n) {
+      ssize_t got = pread(fd_, to + done, static_cast<size_t>(n - done), static_cast<off_t>(position_ + done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return std::unexpected(IoError(path_, "cannot read", FileAction::Read));
       if (got == 0) break;
       done += static_cast<int32_t>(got);
     }
-    position_ += done;
     return done;
   }
 
- private:
   int fd_;
   std::string path_;
   int64_t size_;
   int64_t position_ = 0;
+  std::unique_ptr<uint8_t[]> buffer_;
+  bool bufferFailed_ = false;
+  int64_t bufferStart_ = 0;  // the file's bytes the buffer holds: [bufferStart_, bufferEnd_)
+  int64_t bufferEnd_ = 0;
+  int32_t fill_ = FirstFill;  // how much the buffer took last
 };
 
 class PosixOutputFile final : public OutputFile {

@@ -5,7 +5,7 @@
 # PAYLOAD the folder to pack. osslsigncode must accept the signature, and szybki verify, list and
 # extract must read the signed file (the certificate table is appended after the archive, where
 # the reader stops quietly). With TESTS.exe (security_tests) the signed installer also installs
-# under Wine. Exits 77 (skipped) when there is no native szybki.
+# under Wine. Fails when there is no native szybki: the test must not pass by skipping.
 #
 # Then signing in the build: `pack --uninstaller --sign` signs the uninstaller the installer carries
 # and the installer itself; both verify, both have a clean PE header, and (with TESTS.exe) the
@@ -18,7 +18,7 @@ szybki=$1 stub=$2 payload=$3 work=$4 driver=${5:-}
 payload_offset=151961
 if [ ! -x "$szybki" ]; then
   echo "signed-installer: no native szybki at $szybki (build the native preset first)"
-  exit 77
+  exit 1
 fi
 szybki=$(realpath "$szybki") payload=$(realpath "$payload")
 if [ "$stub" != - ]; then stub=$(realpath "$stub"); fi
