@@ -241,8 +241,9 @@ int Extract(const ReadArguments& args) {
   Result<bool> done;
   {
     TerminalLabel label;
-    done = ExtractPayload(ExtractEnvironment{NativeFileSystem(), installer, pump, &names, pool.get()}, PayloadOffset,
-                          target, "", label);
+    const ExtractEnvironment env{NativeFileSystem(), installer, pump, &names};
+    done = pool ? ExtractPayloadAhead(env, *pool, PayloadOffset, target, "", label)
+                : ExtractPayload(env, PayloadOffset, target, "", label);
   }
   if (!done) return Failed(done.error(), args.codePage);
   if (!*done) {
