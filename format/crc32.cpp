@@ -2,9 +2,9 @@
 // four 16-byte lanes are folded forwards 64 bytes per step and reduced to 32 bits at the end, at
 // a fraction of an instruction per byte. Elsewhere, slicing: eight table lookups fold eight bytes
 // at once. The Windows builds, whose stub counts every kilobyte and decodes at disk speed anyway,
-// carry neither: one 1 KiB table, a byte at a time. Tables are built at compile time, and the processor is asked once into a
-// constant-initialised atomic: a run-time initialisation guard would drag the exception run time
-// into the stub.
+// carry neither: one 1 KiB table, a byte at a time. Tables are built at compile time, and the
+// processor is asked once into a constant-initialised atomic: a run-time initialisation guard would
+// drag the exception run time into a stub.
 #include "format/crc32.h"
 
 #include <array>
