@@ -41,8 +41,7 @@ Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain
 std::unexpected<Error> EntryFailed(const Error& error, int number, const ArchiveEntry& entry);
 
 // Writes every entry of a checked archive below x.target; `queue` for those that decode ahead.
-using WriteEntries = Status (*)(const Extraction& x, const ArchiveIndex& index, StatusLabel& label,
-                                DecodeQueue* queue);
+using WriteEntries = Status (*)(const Extraction& x, const ArchiveIndex& index, StatusLabel& label, DecodeQueue* queue);
 
 // ExtractPayload with its entries written by `writeEntries`.
 Result<bool> ExtractPayloadWith(WriteEntries writeEntries, DecodeQueue* queue, const ExtractEnvironment& env,
