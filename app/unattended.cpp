@@ -65,7 +65,7 @@ class UnattendedSeams final : public SilentInstallSeams {
   Result<bool> ExtractFiles(const std::string& folder) override {
     NoMessagePump pump;
     FileLog files(*this);
-    ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
+    ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump, &StoredNames()};
     if (ProgramSettings().uninstaller) environment.checked = &recorder_;
     return ExtractPayload(environment, PayloadOffset, folder, "", files);
   }
@@ -75,12 +75,12 @@ class UnattendedSeams final : public SilentInstallSeams {
     NoBoxFatal fatal(*this, where);
     const ShortcutSeams seams{NativeShellLinkFactory(), NativeRegistrySource(), NativeFileSystem(), fatal,
                               texts::NoShellFolder};
-    const LinkNaming naming{ProgramLinkExtension(), ProgramSettings().codePage};
+    const LinkNaming naming{ProgramLinkExtension()};
     if (Status made = CreateShortcut(where, targetPath, "", linkName, seams, naming); !made) return made;
     const std::u16string saved = ShortcutPath(where, linkName, NativeRegistrySource(), naming);
     const std::wstring wide(saved.begin(), saved.end());
     if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      const std::string path = NarrowToAnsi(wide);
+      const std::string path = NarrowToUtf8(wide);
       return std::unexpected(FileError(ErrorKind::Io, path + ": the shell did not save the link", path,
                                        FileAction::Write, ErrorReason::Unknown));
     }
@@ -92,14 +92,14 @@ class UnattendedSeams final : public SilentInstallSeams {
     static const char* const starts[] = {texts::LogFile, texts::LogLink, texts::LogFailure, texts::LogDetail,
                                          texts::LogExitCode};
     const bool isPath = line == SilentLogLine::File || line == SilentLogLine::Link;
-    log_.Line(starts[static_cast<int>(line)] + NarrowToUtf8(isPath ? WidenAnsi(text) : WidenMessage(text)));
+    log_.Line(starts[static_cast<int>(line)] + (isPath ? text : NarrowToUtf8(WidenMessage(text))));
   }
 
   // The sentence the dialog's box would show, then the error's own message.
   void LogError(const Error& error) override {
     Error told = error;
     // Damaged data met while a file was written is the installer's fault, not the file's.
-    told.path = error.kind == ErrorKind::Damaged ? "" : NarrowToUtf8(WidenAnsi(error.path));
+    told.path = error.kind == ErrorKind::Damaged ? "" : error.path;
     Log(SilentLogLine::Failure, UserMessage(told));
     Log(SilentLogLine::Detail, error.message);
   }
@@ -111,7 +111,7 @@ class UnattendedSeams final : public SilentInstallSeams {
 
  private:
   UnattendedLog& log_;
-  UninstallRecorder recorder_{NativeFileSystem()};
+  UninstallRecorder recorder_{NativeFileSystem(), &StoredNames(), &AnsiNames()};
 };
 
 void FileLog::ShowWritten(const std::string& path) { seams_.LogFile(path); }
@@ -143,14 +143,14 @@ void ShowSwitches(const std::string& reason, UINT icon) {
   MessageBoxW(nullptr, WidenUtf8(text).c_str(), WidenUtf8(texts::ErrorCaption).c_str(), MB_OK | icon);
 }
 
-std::string ReasonOf(CommandLineFault fault, const std::string& ansiWord) {
+std::string ReasonOf(CommandLineFault fault, const std::string& word) {
   const char* const* sentence = texts::CommandLineFaults[static_cast<int>(fault)];
-  const std::string word = NarrowToUtf8(WidenAnsi(ansiWord));
   return std::string(sentence[0]) + (sentence[1][0] != '\0' ? word + sentence[1] : "");
 }
 
 // The command line after the program's own name (in quotes, or up to the first blank), as Windows
-// gives it; false when a character of it has no ANSI form.
+// gives it, in UTF-8: /D= and /LOG= may name folders in letters of any code page. False when it
+// holds a lone surrogate, which names no file.
 bool ArgumentsOfCommandLine(std::string& arguments) {
   const wchar_t* at = GetCommandLineW();
   if (*at == L'"') {
@@ -160,7 +160,9 @@ bool ArgumentsOfCommandLine(std::string& arguments) {
   } else {
     while (*at != L'\0' && *at != L' ' && *at != L'\t') ++at;
   }
-  return NarrowToAnsiExactly(at, arguments);
+  const std::wstring wide(at);
+  arguments = NarrowToUtf8(wide);
+  return WidenUtf8(arguments) == wide;
 }
 
 }  // namespace

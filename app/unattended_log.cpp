@@ -20,7 +20,7 @@ bool IsPlainFile(HANDLE file) {
 // be opened, and refused); emptied only once it is known to be a plain file of its own.
 bool UnattendedLog::Open(const std::string& path) {
   Close();
-  const std::wstring wide = WidenAnsi(path);
+  const std::wstring wide = WidenUtf8(path);
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "app/own_executable.h"
 #include "app/texts.h"
 #include "format/payload_format.h"
 #include "format/uninstall_list.h"
@@ -24,8 +25,8 @@ namespace {
 
 constexpr unsigned Removed = 0, Declined = 1, Refused = 2, NotAllRemoved = 3;
 
-// A box's text, put together from our UTF-8 texts and the list's ANSI names; cut at its end
-// rather than grown without bound.
+// A box's text, put together from our UTF-8 texts and the list's names (UTF-8 too); cut at its
+// end rather than grown without bound.
 class BoxText {
  public:
   BoxText& Add(const char* text, UINT codePage) {
@@ -36,7 +37,7 @@ class BoxText {
     return *this;
   }
   BoxText& Ours(const char* text) { return Add(text, CP_UTF8); }
-  BoxText& Ansi(const std::string& text) { return Add(text.c_str(), CP_ACP); }
+  BoxText& Listed(const std::string& text) { return Add(text.c_str(), CP_UTF8); }
   int Show(const char* caption, UINT style) {
     wchar_t wideCaption[64];
     MultiByteToWideChar(CP_UTF8, 0, caption, -1, wideCaption, 64);
@@ -50,33 +51,34 @@ class BoxText {
 
 // The uninstaller's own path and the temporary folder ("" when Windows knows none). On the stack,
 // as the box's text: buffers at namespace scope would take their bytes in the stub's file.
+// Wide: either may hold letters of any code page.
 struct Places {
-  char self[MAX_PATH + 1];
-  char temp[MAX_PATH + 1];
+  wchar_t self[MAX_PATH + 1];
+  wchar_t temp[MAX_PATH + 1];
 };
 
 bool UserAgrees(const UninstallList& list) {
   BoxText box;
-  box.Ours(texts::UninstallAskBefore).Ansi(list.title).Ours(texts::UninstallAskAfter);
+  box.Ours(texts::UninstallAskBefore).Listed(list.title).Ours(texts::UninstallAskAfter);
   return box.Show(texts::UninstallCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void ShowOutcome(const UninstallList& list, const UninstallOutcome& outcome) {
   BoxText box;
-  box.Ours(texts::UninstalledBefore).Ansi(list.title).Ours(texts::UninstalledAfter);
+  box.Ours(texts::UninstalledBefore).Listed(list.title).Ours(texts::UninstalledAfter);
   if (!outcome.kept.empty()) box.Ours("\n\n").Ours(texts::UninstallKept);
-  for (const std::string& path : outcome.kept) box.Ours("\n").Ansi(path);
+  for (const std::string& path : outcome.kept) box.Ours("\n").Listed(path);
   if (!outcome.errors.empty()) box.Ours("\n\n").Ours(texts::UninstallNotAll);
-  for (const std::string& error : outcome.errors) box.Ours("\n").Ansi(error);
+  for (const std::string& error : outcome.errors) box.Ours("\n").Listed(error);
   const bool clean = outcome.errors.empty();
   box.Show(clean ? texts::UninstalledCaption : texts::UninstallCaption, clean ? MB_ICONINFORMATION : MB_ICONWARNING);
 }
 
 // A copy of this file in the temporary folder under a name of its own, never one found there.
-bool CopyToTemporaryFolder(const Places& at, char (&copy)[MAX_PATH + 40]) {
+bool CopyToTemporaryFolder(const Places& at, wchar_t (&copy)[MAX_PATH + 40]) {
   for (unsigned attempt = 0; attempt < 16; ++attempt) {
-    wsprintfA(copy, "%sOdinstaluj.%lx%x.exe", at.temp, GetCurrentProcessId() ^ GetTickCount(), attempt);
-    if (CopyFileA(at.self, copy, TRUE)) return true;
+    wsprintfW(copy, L"%sOdinstaluj.%lx%x.exe", at.temp, GetCurrentProcessId() ^ GetTickCount(), attempt);
+    if (CopyFileW(at.self, copy, TRUE)) return true;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   return false;
@@ -85,25 +87,25 @@ bool CopyToTemporaryFolder(const Places& at, char (&copy)[MAX_PATH + 40]) {
 // Starts the second run from a copy that Windows deletes once the last handle on it, the one the
 // second run inherits, closes at its end.
 bool StartSecondRun(const Places& at) {
-  char copy[MAX_PATH + 40];
-  if (at.temp[0] == '\0' || !CopyToTemporaryFolder(at, copy)) return false;
+  wchar_t copy[MAX_PATH + 40];
+  if (at.temp[0] == L'\0' || !CopyToTemporaryFolder(at, copy)) return false;
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE deleteOnClose = CreateFileA(copy, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
+  HANDLE deleteOnClose = CreateFileW(copy, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
                                      FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (deleteOnClose == INVALID_HANDLE_VALUE) {
-    DeleteFileA(copy);
+    DeleteFileW(copy);
     return false;
   }
   HANDLE me = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me, SYNCHRONIZE, TRUE, 0);
-  char command[2 * MAX_PATH + 64];
-  wsprintfA(command, "\"%s\" %s%lx", copy, SecondRunSwitch.data(),
+  wchar_t command[2 * MAX_PATH + 64];
+  wsprintfW(command, L"\"%s\" %S%lx", copy, SecondRunSwitch.data(),
             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(me)));
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   const BOOL started =
-      me != nullptr && CreateProcessA(copy, command, nullptr, nullptr, TRUE, 0, nullptr, at.temp, &startup, &process);
+      me != nullptr && CreateProcessW(copy, command, nullptr, nullptr, TRUE, 0, nullptr, at.temp, &startup, &process);
   if (me) CloseHandle(me);
   CloseHandle(deleteOnClose);  // the second run holds its own; without one, the copy goes now
   if (!started) return false;
@@ -114,15 +116,20 @@ bool StartSecondRun(const Places& at) {
 
 // The same command line again, with an administrator's rights; nothing when it cannot be asked.
 void RunElevatedInstead(const Places& at) {
-  SHELLEXECUTEINFOA run{};
+  // The switches are ASCII (only /S and the second run's pass the parser).
+  const std::string arguments(ArgumentsOf(GetCommandLineA()));
+  wchar_t parameters[256];
+  MultiByteToWideChar(CP_UTF8, 0, arguments.c_str(), -1, parameters, 256);
+  parameters[255] = L'\0';
+  SHELLEXECUTEINFOW run{};
   run.cbSize = sizeof run;
   run.fMask = SEE_MASK_NOCLOSEPROCESS;
-  run.lpVerb = "runas";
+  run.lpVerb = L"runas";
   run.lpFile = at.self;
-  run.lpParameters = ArgumentsOf(GetCommandLineA()).data();  // the command line's end: NUL-terminated
+  run.lpParameters = parameters;
   run.lpDirectory = at.temp;
   run.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExA(&run)) {
+  if (!ShellExecuteExW(&run)) {
     if (GetLastError() == ERROR_CANCELLED) ExitProcess(Declined);
     return;
   }
@@ -164,8 +171,8 @@ bool RunsElevated() { return IsUserAnAdmin() != FALSE; }
 
 void RunAsUninstallerIfListed() {
   Places at{};
-  GetModuleFileNameA(nullptr, at.self, MAX_PATH);
-  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(at.self);
+  GetModuleFileNameW(nullptr, at.self, MAX_PATH);
+  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(OwnExecutablePath());
   if (!file) return;
   UninstallList list;
   const Result<bool> found = ReadUninstallList(**file, PayloadOffset, list);
@@ -173,9 +180,9 @@ void RunAsUninstallerIfListed() {
   if (found && !*found) return;
   const UninstallerCommand command = ParseUninstallerCommand(ArgumentsOf(GetCommandLineA()));
   // Out of the program's folders, so that none of them is held as the current folder.
-  const DWORD n = GetTempPathA(MAX_PATH, at.temp);
-  if (n == 0 || n > MAX_PATH) at.temp[0] = '\0';
-  if (at.temp[0] != '\0') SetCurrentDirectoryA(at.temp);
+  const DWORD n = GetTempPathW(MAX_PATH, at.temp);
+  if (n == 0 || n > MAX_PATH) at.temp[0] = L'\0';
+  if (at.temp[0] != L'\0') SetCurrentDirectoryW(at.temp);
   if (!found || !command.valid) {
     if (!command.silent) {
       BoxText box;

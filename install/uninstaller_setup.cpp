@@ -60,7 +60,7 @@ void UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::str
   // The name rule (format/entry_name.h) leaves no empty, "." or ".." component in a name: every
   // "\" (or "/") in it ends one of its folders.
   for (const ArchiveEntry& entry : index.entries) {
-    std::string name = entry.name;
+    std::string name = names_ ? names_->LocalName(entry.name) : entry.name;
     std::replace(name.begin(), name.end(), '/', '\\');
     for (size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\', cut + 1)) {
       std::string native = target + name.substr(0, cut);
@@ -74,13 +74,27 @@ void UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::str
   if (!targetMissing) InheritEarlier(target);
 }
 
+namespace {
+
+// An earlier installer's list with its ANSI strings converted.
+void InUtf8(UninstallList& list, const EntryNameMapper& ansi) {
+  list.folder = ansi.LocalName(list.folder);
+  for (InstalledFile& file : list.files) file.name = ansi.LocalName(file.name);
+  for (std::string& folder : list.folders) folder = ansi.LocalName(folder);
+  for (InstalledLink& link : list.links) link.path = ansi.LocalName(link.path);
+}
+
+}  // namespace
+
 // The earlier install's list, when its uninstaller in the folder is one of ours for this folder.
 void UninstallRecorder::InheritEarlier(const std::string& target) {
   Result<std::unique_ptr<InputFile>> uninstaller = fs_.OpenRead(target + UninstallerName);
   if (!uninstaller) return;
   UninstallList earlier;
   const Result<bool> found = ReadUninstallList(**uninstaller, PayloadOffset, earlier);
-  if (!found || !*found || earlier.folder != target) return;
+  if (!found || !*found) return;
+  if (earlier.ansiTexts && ansi_) InUtf8(earlier, *ansi_);
+  if (earlier.folder != target) return;
   for (std::string& folder : earlier.folders) InsertFolder(list_.folders, std::move(folder));  // "" goes last
   list_.createdAbove = earlier.createdAbove;
   for (InstalledFile& file : earlier.files) {

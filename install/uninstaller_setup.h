@@ -29,7 +29,11 @@ inline constexpr const char* SilentSwitch = "/S";
 // this payload no longer has, its links; the one uninstaller then removes both.
 class UninstallRecorder final : public ArchiveCheckedObserver {
  public:
-  explicit UninstallRecorder(FileSystem& fs) : fs_(fs) {}
+  // `names` gives the entries' names as files on this machine (none: the stored bytes), `ansi` an
+  // earlier installer's list's ANSI strings in the list's own encoding (none: kept as they are).
+  explicit UninstallRecorder(FileSystem& fs, const EntryNameMapper* names = nullptr,
+                             const EntryNameMapper* ansi = nullptr)
+      : fs_(fs), names_(names), ansi_(ansi) {}
   void ArchiveChecked(const ArchiveIndex& index, const std::string& target) override;
   bool Recorded() const { return recorded_; }
   // What it noted: the folder, the files and the folders the install makes; the rest of the
@@ -42,6 +46,8 @@ class UninstallRecorder final : public ArchiveCheckedObserver {
  private:
   void InheritEarlier(const std::string& target);
   FileSystem& fs_;
+  const EntryNameMapper* names_;
+  const EntryNameMapper* ansi_;
   std::vector<InstalledLink> earlierLinks_;
   bool recorded_ = false;
   UninstallList list_;

@@ -18,9 +18,9 @@ NoShellLinkFactory nativeLinks;
 
 ShellLinkFactory& NativeShellLinkFactory() { return nativeLinks; }
 
-std::u16string CodePageToUtf16(const std::string& text, unsigned) { return AnsiToUtf16(text); }
+std::u16string CodePageToUtf16(const std::string& text, unsigned) { return NativeToUtf16(text); }
 
-std::u16string AnsiToUtf16(const std::string& ansi) {
+std::u16string NativeToUtf16(const std::string& ansi) {
   std::u16string wide;
   wide.reserve(ansi.size());
   for (unsigned char c : ansi) wide.push_back(static_cast<char16_t>(c));

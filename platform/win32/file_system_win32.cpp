@@ -57,11 +57,17 @@ bool DriveIsMissing(const std::string& path) {
   return GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR;
 }
 
+// The A functions refuse a path of MAX_PATH characters or more as too long; the W ones look for
+// it and find nothing. Either way the path is what the user must change.
+bool IsTooLong(const std::string& path) { return WidenPath(path).size() >= MAX_PATH; }
+
 ErrorReason ReasonOf(DWORD code, const std::string& path) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
-      return ErrorReason::NoSuchFile;
+      return IsTooLong(path) ? ErrorReason::PathTooLong : ErrorReason::NoSuchFile;
     case ERROR_PATH_NOT_FOUND:
+      if (IsTooLong(path)) return ErrorReason::PathTooLong;
+      [[fallthrough]];
     case ERROR_INVALID_DRIVE:
       return DriveIsMissing(path) ? ErrorReason::NoSuchDrive : ErrorReason::NoSuchFolder;
     case ERROR_ACCESS_DENIED:

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/file_system.h"
+
 namespace szybki {
 namespace {
 
@@ -49,6 +51,14 @@ std::wstring WidenCodePage(const std::string& text, unsigned codePage) {
 std::string NarrowToAnsi(const std::wstring& wide) { return Narrow(CP_ACP, 0, wide, nullptr); }
 
 std::string NarrowToUtf8(const std::wstring& wide) { return Narrow(CP_UTF8, 0, wide, nullptr); }
+
+std::wstring WidenPath(const std::string& path) {
+  return CurrentPathEncoding() == PathEncoding::Utf8 ? WidenUtf8(path) : WidenAnsi(path);
+}
+
+std::string NarrowPath(const std::wstring& wide) {
+  return CurrentPathEncoding() == PathEncoding::Utf8 ? NarrowToUtf8(wide) : NarrowToAnsi(wide);
+}
 
 bool NarrowToAnsiExactly(const std::wstring& wide, std::string& ansi) {
   BOOL usedDefault = FALSE;

@@ -440,16 +440,6 @@ std::wstring Joined(const std::string& folder, const std::wstring& name) {
   return Ansi(folder.ends_with("\\") ? folder : folder + "\\") + name;
 }
 
-// The text in that code page's bytes, as the installer carries it.
-std::string InCodePage(const char* utf8, UINT codePage) {
-  const std::wstring wide = Utf8(utf8);
-  std::string out(wide.size() * 2 + 1, '\0');
-  const int n =
-      WideCharToMultiByte(codePage, 0, wide.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return out;
-}
-
 // Runs a program with a UTF-16 command line and returns its exit code (99 when it cannot start).
 DWORD RunAndWait(std::wstring commandLine) {
   STARTUPINFOW startup{};
@@ -707,14 +697,13 @@ void BrandedRun::Check() {
   const std::wstring caption = L"Szybki Instalator " + Utf8(b.title);
   ASSERT_NE(session.WaitForDialog(20000, caption.c_str()), nullptr) << "no dialog with the caption of the title";
   EXPECT_EQ(session.Text(Label1Id), Utf8("Wybierz katalog w którym zainstalować ") + Utf8(b.title) + L" :");
-  // Folders are paths: in the ANSI code page, as the payload's names.
-  const std::string folder = InCodePage(b.folder, b.codePage);
-  EXPECT_EQ(session.Text(Edit1Id), Ansi(ProgramFilesDir() + folder + "\\"));
+  // The folder in its own letters, whatever the machine's code page.
+  EXPECT_EQ(session.Text(Edit1Id), Ansi(ProgramFilesDir()) + Utf8(b.folder) + L"\\");
   session.Press(ToolbarButton971Id);
   const std::optional<MessageBoxSeen> picker = session.WaitForBox();
   ASSERT_TRUE(picker.has_value()) << "no folder picker";
   session.Answer(*picker, IDCANCEL);
-  const std::wstring fallback = Ansi("C:\\Program Files\\" + folder + "\\");
+  const std::wstring fallback = L"C:\\Program Files\\" + Utf8(b.folder) + L"\\";
   for (int i = 0; i < 100 && session.Text(Edit1Id) != fallback; ++i) Sleep(50);
   EXPECT_EQ(session.Text(Edit1Id), fallback);
 
