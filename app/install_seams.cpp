@@ -1,13 +1,13 @@
 // Each seam of the install sequence as the stub meets it on Windows.
 #include "app/install_seams.h"
 
-#include "app/label_status.h"
+#include "app/dialog/label_status.h"
 #include "app/message_boxes.h"
 #include "app/own_executable.h"
 #include "app/program_end.h"
 #include "app/program_settings.h"
 #include "app/texts.h"
-#include "app/uninstaller.h"
+#include "app/uninstaller/uninstaller.h"
 #include "extract/payload_reader.h"
 #include "format/payload_format.h"
 #include "platform/file_system.h"

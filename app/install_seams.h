@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/unit1.h"
+#include "app/dialog/unit1.h"
 #include "install/install_sequence.h"
 #include "install/uninstaller_setup.h"
 

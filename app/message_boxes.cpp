@@ -3,7 +3,7 @@
 
 #include "app/program_settings.h"
 #include "app/texts.h"
-#include "app/user_message.h"
+#include "install/user_message.h"
 #include "platform/message_box.h"
 #include "platform/win32/wide_text.h"
 

@@ -20,7 +20,7 @@ void ShowFatalBox(const std::string& text);
 
 // An error that the dialog survives: shown over the dialog, which stays open.
 void ShowErrorBox(HWND owner, const std::string& text);
-// The same for an error of the core, in the user's words (app/user_message.h).
+// The same for an error of the core, in the user's words (install/user_message.h).
 void ShowErrorBox(HWND owner, const Error& error);
 
 // A hint to the user, over the dialog.

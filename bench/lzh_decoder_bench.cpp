@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "bench/corpus.h"
-#include "extract/lzh_decoder.h"
-#include "pack/lzh_encoder.h"
+#include "lzh/lzh_decoder.h"
+#include "lzh/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
 #include "platform/output_stream.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/corpus.h"
-#include "pack/lzh_encoder.h"
+#include "lzh/lzh_encoder.h"
 #include "platform/memory_input_file.h"
 #include "platform/output_stream.h"
 

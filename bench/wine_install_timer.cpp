@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/control_ids.h"
+#include "app/dialog/control_ids.h"
 #include "tests/e2e/installer_session.h"
 
 namespace {

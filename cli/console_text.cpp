@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "pack/codepage.h"
+#include "format/codepage.h"
 #include "pack/dir_walk.h"
 #include "platform/console.h"
 #include "platform/escaped_byte.h"

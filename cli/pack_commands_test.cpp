@@ -15,7 +15,7 @@
 #include "format/archive_index.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
-#include "pack/lha_reader.h"
+#include "pack/lha/lha_reader.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 #include "testing/test_support.h"

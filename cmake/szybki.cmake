@@ -102,18 +102,23 @@ function(szybki_test)
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "SZYBKI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# szybki_folder(DIR dir LIBRARY name [LINK libs...] [TEST_LINK libs...]): the usual shape of a
-# subsystem folder. Every .cpp of the folder (and of its win32/ or posix/ backend folder) that is
-# not a test goes into one core library; every *_test.cpp into one test program, <dir>_tests.
+# szybki_folder(DIR dir LIBRARY name [PARTS subdirs...] [LINK libs...] [TEST_LINK libs...]): the
+# usual shape of a subsystem folder. Every .cpp of the folder (of its win32/ or posix/ backend
+# folder, and of the sub-folders named in PARTS) that is not a test goes into one core library;
+# every *_test.cpp into one test program, <dir>_tests (a/b gives a_b_tests).
 function(szybki_folder)
-  cmake_parse_arguments(F "" "DIR;LIBRARY" "LINK;TEST_LINK" ${ARGN})
+  cmake_parse_arguments(F "" "DIR;LIBRARY" "PARTS;LINK;TEST_LINK" ${ARGN})
   set(base ${PROJECT_SOURCE_DIR}/${F_DIR})
   if(SZYBKI_WINDOWS)
     set(backend win32)
   else()
     set(backend posix)
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${base}/*.cpp ${base}/${backend}/*.cpp)
+  set(globs ${base}/*.cpp ${base}/${backend}/*.cpp)
+  foreach(part ${F_PARTS})
+    list(APPEND globs ${base}/${part}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
   set(tests ${sources})
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
@@ -122,7 +127,8 @@ function(szybki_folder)
     target_link_libraries(${F_LIBRARY} PUBLIC ${F_LINK})
   endif()
   if(tests)
-    szybki_test(NAME ${F_DIR}_tests SOURCES ${tests} LIBS ${F_LIBRARY} ${F_TEST_LINK})
+    string(REPLACE "/" "_" test_name ${F_DIR}_tests)
+    szybki_test(NAME ${test_name} SOURCES ${tests} LIBS ${F_LIBRARY} ${F_TEST_LINK})
   endif()
 endfunction()
 

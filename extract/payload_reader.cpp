@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "extract/entry_extraction.h"
-#include "extract/lzh_decoder.h"
 #include "format/archive_index.h"
 #include "format/crc32.h"
 #include "format/entry_name.h"
+#include "lzh/lzh_decoder.h"
 #include "platform/atomic_file.h"
 #include "platform/decimal.h"
 #include "platform/path.h"

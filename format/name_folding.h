@@ -2,8 +2,8 @@
 // each supported ANSI code page a table takes every byte to the byte of its upper-case letter
 // (Unicode's simple upper-case mapping, which is what NTFS's upcase table holds for these
 // letters), and both separators to FoldedSeparator. Two names are one file on a machine of that
-// code page exactly when they fold equal. The tables are generated code: pack/name_folding_test.cpp
-// derives them from the builder's code page tables (pack/codepage.cpp) and prints them when they
+// code page exactly when they fold equal. The tables are generated code: format/name_folding_test.cpp
+// derives them from the builder's code page tables (format/codepage.cpp) and prints them when they
 // differ.
 #pragma once
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "fuzz/fuzz_limits.h"
-#include "pack/lha_reader.h"
+#include "pack/lha/lha_reader.h"
 #include "platform/memory_input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extract/lzh_decoder.h"
 #include "fuzz/fuzz_limits.h"
+#include "lzh/lzh_decoder.h"
 #include "platform/memory_stream.h"
 #include "testing/recording_output.h"
 

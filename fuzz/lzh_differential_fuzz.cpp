@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "extract/lzh_decoder.h"
 #include "fuzz/fuzz_limits.h"
+#include "lzh/lzh_decoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
 #include "testing/lzh_stream_generator.h"

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "extract/lzh_decoder.h"
-#include "pack/lzh_encoder.h"
+#include "lzh/lzh_decoder.h"
+#include "lzh/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
 #include "testing/recording_output.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "format/archive_writer.h"
-#include "format/bit_writer.h"
 #include "format/crc32.h"
-#include "pack/lzh_encoder.h"
+#include "lzh/bit_writer.h"
+#include "lzh/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
 #include "testing/lzh_stream_generator.h"

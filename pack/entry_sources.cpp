@@ -3,14 +3,14 @@
 
 #include <climits>
 
-#include "extract/lzh_decoder.h"
 #include "format/crc32.h"
 #include "format/entry_name.h"
 #include "format/payload_format.h"
-#include "pack/crc16.h"
+#include "lzh/lzh_decoder.h"
 #include "pack/dir_walk.h"
 #include "pack/installer_name.h"
-#include "pack/lha_format.h"
+#include "pack/lha/crc16.h"
+#include "pack/lha/lha_format.h"
 #include "pack/path_input_file.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"

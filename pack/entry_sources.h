@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/lha_reader.h"
-#include "pack/lzh_encoder.h"
+#include "lzh/lzh_encoder.h"
+#include "pack/lha/lha_reader.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/memory_stream.h"

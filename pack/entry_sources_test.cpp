@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "format/archive_index.h"
-#include "pack/codepage.h"
-#include "pack/lha_format.h"
+#include "format/codepage.h"
+#include "pack/lha/lha_format.h"
 #include "platform/memory_input_file.h"
 #include "testing/archive_fixture.h"
 #include "testing/test_support.h"

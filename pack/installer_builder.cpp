@@ -14,9 +14,9 @@
 #include "format/crc32.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
+#include "lzh/parallel_for.h"
 #include "pack/ahead_encoder.h"
 #include "pack/crc32_combine.h"
-#include "pack/parallel_for.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
 

@@ -6,17 +6,17 @@
 #include <numeric>
 #include <optional>
 
-#include "extract/lzh_decoder.h"
 #include "format/archive_index.h"
 #include "format/archive_writer.h"
+#include "format/codepage.h"
 #include "format/crc32.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
+#include "lzh/lzh_decoder.h"
 #include "pack/ahead_encoder.h"
-#include "pack/codepage.h"
-#include "pack/crc16.h"
-#include "pack/lha_format.h"
-#include "pack/lha_writer.h"
+#include "pack/lha/crc16.h"
+#include "pack/lha/lha_format.h"
+#include "pack/lha/lha_writer.h"
 #include "platform/atomic_file.h"
 #include "platform/memory_input_file.h"
 #include "testing/memory_file_system.h"

@@ -2,8 +2,8 @@
 // (format/entry_name.h), so the builder refuses what the reader would.
 #include "pack/installer_name.h"
 
+#include "format/codepage.h"
 #include "format/entry_name.h"
-#include "pack/codepage.h"
 
 namespace szybki {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 
+#include "format/codepage.h"
 #include "format/entry_name.h"
 #include "format/settings_record.h"
-#include "pack/codepage.h"
 
 namespace szybki {
 namespace {

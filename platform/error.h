@@ -23,7 +23,7 @@ enum class ErrorKind {
                 // CLI ends with exit code 2 for this kind only
 };
 
-// Why the file system refused, in the terms a person is told (app/user_message.h words them).
+// Why the file system refused, in the terms a person is told (install/user_message.h words them).
 enum class ErrorReason : uint8_t {
   Unknown,
   NoSuchFile,

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "format/archive_writer.h"
-#include "format/bit_writer.h"
 #include "format/crc32.h"
+#include "lzh/bit_writer.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pack/lzh_encoder.h"
+#include "lzh/lzh_encoder.h"
 #include "testing/archive_fixture.h"
 
 namespace szybki::testing {

@@ -7,8 +7,8 @@
 #include <random>
 #include <utility>
 
-#include "format/bit_writer.h"
 #include "format/lzh_format.h"
+#include "lzh/bit_writer.h"
 #include "platform/bytes.h"
 
 namespace szybki::testing {

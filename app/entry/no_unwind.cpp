@@ -11,7 +11,7 @@
 #include <new>
 
 #include "app/texts.h"
-#include "app/unattended_log.h"
+#include "app/unattended/unattended_log.h"
 
 // Here rather than with the log, so that programs with these allocation functions and no log link.
 namespace szybki::app {

@@ -2,13 +2,13 @@
 // and the message loop. Closing Form1 ends the loop and the program with code 0.
 #include <windows.h>
 
-#include "app/common_controls.h"
+#include "app/dialog/unit1.h"
 #include "app/dll_search.h"
-#include "app/message_loop.h"
 #include "app/program_settings.h"
-#include "app/unattended.h"
-#include "app/uninstaller.h"
-#include "app/unit1.h"
+#include "app/ui/common_controls.h"
+#include "app/ui/message_loop.h"
+#include "app/unattended/unattended.h"
+#include "app/uninstaller/uninstaller.h"
 #include "platform/com_init.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "format/archive_writer.h"
-#include "format/bit_writer.h"
 #include "format/crc32.h"
 #include "format/payload_format.h"
-#include "pack/lzh_encoder.h"
+#include "lzh/bit_writer.h"
+#include "lzh/lzh_encoder.h"
 #include "platform/bytes.h"
 #include "platform/memory_stream.h"
 #include "testing/archive_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/control_ids.h"
+#include "app/dialog/control_ids.h"
 
 namespace szybki::e2e {
 namespace {

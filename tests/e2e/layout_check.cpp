@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "app/dialog_layout.h"
+#include "app/dialog/dialog_layout.h"
 #include "tests/e2e/installer_session.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/unattended_log.h"
+#include "app/unattended/unattended_log.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   if (commandLine != nullptr && commandLine[0] != '\0') {

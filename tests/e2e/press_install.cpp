@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/control_ids.h"
+#include "app/dialog/control_ids.h"
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/installer_session.h"
 #include "tests/e2e/shell_state.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <span>
 
-#include "app/control_ids.h"
+#include "app/dialog/control_ids.h"
 #include "tests/e2e/installer_builder.h"
 #include "tests/e2e/installer_session.h"
 #include "tests/e2e/shell_state.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "app/control_ids.h"
+#include "app/dialog/control_ids.h"
 #include "format/installer_settings.h"
 #include "pack/entry_sources.h"
 #include "pack/installer_builder.h"

@@ -1,7 +1,7 @@
 // The installer driven through the e2e session helpers.
 #include "tests/security/install_run.h"
 
-#include "app/control_ids.h"
+#include "app/dialog/control_ids.h"
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/installer_builder.h"
 #include "tests/e2e/installer_session.h"

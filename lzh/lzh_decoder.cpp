@@ -1,0 +1,727 @@
+// The -lh5- decoder: a bit reader refilled a machine word at a time from pieces of the file read
+// through one fixed buffer, canonical Huffman codes looked up through a direct table (12 bits for
+// literal/length, 8 for the others) with a small tree for longer codes, and a window that holds
+// the previous 8192-byte chunk (the sliding dictionary) before the chunk being decoded, into which
+// matches are copied a word at a time.
+#include "lzh/lzh_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+
+#include "format/bounded_reader.h"
+#include "format/lzh_format.h"
+#include "platform/bytes.h"
+#include "platform/decimal.h"
+#include "platform/memory_input_file.h"
+
+namespace szybki {
+namespace {
+
+using namespace lzh;
+
+constexpr int LiteralTableSize = 1 << LiteralTableBits;
+constexpr int ShortTableSize = 1 << ShortTableBits;
+constexpr int ShortLengthsSize = CodeLengthSymbols;
+
+// Worst cases the fixed buffers must hold.
+static_assert(TreeNodes >= 2 * LiteralSymbols - 1,
+              "a complete code of n symbols has n - 1 inner nodes, numbered from n on");
+static_assert(TreeNodes <= 0xFFFF, "node numbers are 16-bit table entries");
+static_assert(ShortLengthsSize >= PositionSymbols, "the position code reuses ShortLengths");
+static_assert(MaxCodeLength <= 16, "a code, its table index and its tree walk all lie in the 16-bit view");
+static_assert((1 << (PositionSymbols - 2)) == WindowSize / 2, "symbol 13 reaches distance 8192");
+static_assert(CodeLengthZeroRunIndex + 3 <= CodeLengthSymbols, "the 2-bit zero run stays inside the code");
+
+// Code-length code symbols for runs of zero lengths; 0 is a single zero, 3..18 lengths 1..16.
+constexpr int ZeroRunShort = 1;  // 4 more bits: 3..18 zeros
+constexpr int ZeroRunLong = 2;   // 9 more bits: 20..531 zeros
+
+Status Damaged(const std::string& what) { return Fail(ErrorKind::Damaged, "damaged data: " + what); }
+
+// The bit reader. The format describes a 16-bit BitBuffer fed one byte at a time; here the bits
+// wait in a machine word instead, so that a refill takes up to a word of bytes at once and a
+// code costs a shift:
+//   BitBuffer  the next BitCount bits of the stream, the next bit in the top bit. Its top 16 bits
+//              are the format's BitBuffer (View); the bits below them are the format's
+//              PendingByte and PendingBits. Below the BitCount bits lie zeros or the stream's own
+//              following bits (a word refill brings in a byte it does not count), so OR-ing the
+//              next byte in at BitCount never changes a bit already there.
+//   Refill guarantee: BitCount is at least 16 whenever a code is looked up, the view then being
+//   exactly the next 16 bits.
+//   Pieces: Input points at the next byte to take of the current piece of the stream (in the
+//   BoundedReader's buffer), InputEnd just past the piece. Bytes are taken freely within a piece, but
+//   the next piece is read only when fewer than 16 bits are left: exactly when a 16-bit reader
+//   fed byte by byte would need the piece's first byte, so the file is read in the same pieces
+//   at the same points and left at the same position. A piece that cannot be read ends the
+//   stream there; ReadStatus keeps why, and is looked at where the overrun is.
+//   Accounting: (bytes taken, past-end zeros included) * 8 == bits consumed + BitCount.
+//   Past the end, zero bytes come in and are counted in BytesPastEnd, so the stream has been
+//   overrun exactly when BytesPastEnd * 8 > BitCount. That costs nothing per bit; the test (and
+//   that of ReadStatus) runs at every block head and before every chunk is written, so no byte
+//   decoded from bits past the end, or past a failed read, reaches the output.
+// The decoding loop copies the cursor into locals (the window's byte stores could otherwise
+// alias it) and hands it back before every slow path.
+// 64 bits on every target, i686 included: a refill then brings at least 40 bits beyond the 16 in
+// view, enough for a length code, its position code and the position's extra bits.
+using BitWord = uint64_t;
+constexpr unsigned WordBits = sizeof(BitWord) * 8;
+constexpr unsigned ViewBits = 16;
+static_assert(WordBits >= ViewBits + 16, "a refill below 16 bits takes at least two bytes");
+static_assert(BoundedReadPiece % sizeof(BitWord) == 0, "a piece holds whole refill words");
+
+struct BitCursor {
+  BitWord BitBuffer = 0;
+  unsigned BitCount = 0;
+  const uint8_t* Input = nullptr;
+  const uint8_t* InputEnd = nullptr;
+
+  unsigned View() const { return static_cast<unsigned>(BitBuffer >> (WordBits - ViewBits)); }
+  // The next n bits (1 to 16) as a number.
+  unsigned Top(unsigned n) const { return static_cast<unsigned>(BitBuffer >> (WordBits - n)); }
+  void Drop(unsigned n) {
+    BitBuffer <<= n;
+    BitCount -= n;
+  }
+  void AddByte(uint8_t byte) {
+    BitBuffer |= static_cast<BitWord>(byte) << (WordBits - 8 - BitCount);
+    BitCount += 8;
+  }
+  // A word of the piece at once: as many whole bytes as fit are counted, and the part of the
+  // next byte that fits is let in uncounted (see the bit reader's invariant). False when the
+  // piece has less than a word left.
+  bool RefillFromPiece() {
+    if (InputEnd - Input < static_cast<ptrdiff_t>(sizeof(BitWord))) return false;
+    BitWord word;
+    std::memcpy(&word, Input, sizeof word);
+    BitBuffer |= BigEndian(word) >> BitCount;
+    Input += (WordBits - 1 - BitCount) / 8;
+    BitCount |= WordBits - 8;  // BitCount + 8 * the bytes taken: the same low three bits, topped up
+    return true;
+  }
+  static BitWord BigEndian(BitWord word) {
+    if constexpr (sizeof(BitWord) == 8) return static_cast<BitWord>(__builtin_bswap64(word));
+    return static_cast<BitWord>(__builtin_bswap32(static_cast<uint32_t>(word)));
+  }
+};
+
+// Decode-table entries (of LiteralTable and ShortTable) carry the code's length beside the
+// symbol, so that one lookup gives both: the low bits hold a symbol (below the code's symbol
+// count) or a tree node (from it on), the bits from EntryLengthShift on the length of a code the
+// table resolves. Node entries and the entries of a single-symbol code have length 0.
+constexpr int EntryLengthShift = 11;
+constexpr unsigned EntrySymbolMask = (1u << EntryLengthShift) - 1;
+static_assert(TreeNodes <= static_cast<int>(EntrySymbolMask), "node numbers fit below the length");
+static_assert((LiteralTableBits << EntryLengthShift) <= 0xFFFF, "table entries stay 16-bit");
+
+// One call's decoder state. Field names and the order of the routines follow the -lh5- method's
+// description; the state lives on the caller's stack, so nothing is shared between calls.
+class Decoder {
+ public:
+  Decoder(InputFile& packed, int32_t packedSize, OutputStream& output)
+      : PackedSize(packedSize),
+        PackedFile(packed),
+        PackedStream(packed, packedSize > 4 ? packedSize - 4 : 0),
+        OutputFile(output) {}
+  ~Decoder() { FreeDecoderState(); }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  Status Run();
+
+ private:
+  Status AllocDecoderState();
+  void FreeDecoderState();
+
+  uint8_t ReadPackedByte(BitCursor& bits);
+  bool RefillInput(BitCursor& bits);
+  void Refill(BitCursor& bits);
+  void TopUp(BitCursor& bits);
+  BitCursor RefillSlowly(BitCursor bits);
+  void FillBits(BitCursor& bits, unsigned n);
+  unsigned TakeBits(unsigned n);
+  void InitBitReader();
+  bool StreamOverrun() const { return BytesPastEnd * 8 > Reader.BitCount; }
+  Status StreamEnded() const;
+  Status CheckInput() const;
+  Status ReadSizePrefix();
+
+  Status BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table);
+  void PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s);
+  unsigned LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
+                  const uint8_t* const& lengths) const;
+  Status ReadShortLengths(int symbolCount, int countBits, int zeroRunIndex);
+  Status ReadSingleShortValue(int symbolCount, int countBits);
+  int ReadShortLength();
+  Status ReadLiteralLengths();
+  Status ReadSingleLiteralValue();
+  unsigned DecodeCodeLengthSymbol();
+  int ReadZeroRun(unsigned c);
+  Status ReadBlockHead();
+  bool StartBlock();
+  int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
+  unsigned DecodePosition(BitCursor& bits);
+  void BuildDistanceTable();
+  unsigned DecodeDistance(BitCursor& bits);
+  Status DecodeChunk(int count, uint8_t* __restrict window, int at);
+  Status DecodeToFile();
+
+  int32_t UnpackedSize = 0;
+  int32_t PackedSize;          // the whole block's, prefix included
+  InputFile& PackedFile;       // at the block's start: the prefix, then the bit stream
+  BoundedReader PackedStream;  // the bit stream; its Left() is the format's PackedLeft
+  OutputStream& OutputFile;
+  BitCursor Reader;  // BitBuffer, PendingByte, PendingBits and InputPos (Input) of the format
+  uint16_t* LeftChild = nullptr;
+  uint16_t* RightChild = nullptr;
+  uint16_t ShortTable[ShortTableSize] = {};
+  uint32_t DistanceTable[ShortTableSize] = {};  // the position code, as DistanceEntry values
+  uint8_t ShortLengths[ShortLengthsSize] = {};
+  uint16_t* LiteralTable = nullptr;
+  uint8_t* LiteralLengths = nullptr;
+  uint16_t BlockCodesLeft = 0;
+  int Carried = 0;  // bytes of the next chunk a match has already written
+
+  uint32_t BytesPastEnd = 0;  // zero bytes handed out after the stream's last byte
+  int64_t Written = 0;        // bytes of the file handed to OutputFile
+  Status BlockHeadStatus;     // why DecodeLiteral could not read a block head
+  Status ReadStatus;          // why the file could not give the next piece
+};
+
+// ---- state -------------------------------------------------------------------------------
+
+template <class T>
+bool AllocZeroed(T*& buffer, int count) {
+  buffer = new (std::nothrow) T[static_cast<size_t>(count)]();
+  return buffer != nullptr;
+}
+
+template <class T>
+void Release(T*& buffer) {
+  delete[] buffer;
+  buffer = nullptr;
+}
+
+Status Decoder::AllocDecoderState() {
+  FreeDecoderState();
+  if (!PackedStream.Ready() || !AllocZeroed(LeftChild, TreeNodes) || !AllocZeroed(RightChild, TreeNodes) ||
+      !AllocZeroed(LiteralTable, LiteralTableSize) || !AllocZeroed(LiteralLengths, LiteralSymbols)) {
+    return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's tables");
+  }
+  std::memset(ShortTable, 0, sizeof ShortTable);
+  std::memset(ShortLengths, 0, sizeof ShortLengths);
+  Reader = BitCursor{};
+  BlockCodesLeft = 0;
+  Carried = 0;
+  BytesPastEnd = 0;
+  Written = 0;
+  return {};
+}
+
+void Decoder::FreeDecoderState() {
+  Release(LeftChild);
+  Release(RightChild);
+  Release(LiteralTable);
+  Release(LiteralLengths);
+}
+
+// ---- bit reader --------------------------------------------------------------------------
+
+// The next byte of the stream, reading the next piece when the current one is used up; 0 past
+// the stream's end, or past a piece that could not be read.
+uint8_t Decoder::ReadPackedByte(BitCursor& bits) {
+  if (bits.Input == bits.InputEnd && !RefillInput(bits)) {
+    ++BytesPastEnd;
+    return 0;
+  }
+  return *bits.Input++;
+}
+
+// False at the stream's end, and when the file fails to give the piece (why, in ReadStatus).
+bool Decoder::RefillInput(BitCursor& bits) {
+  if (PackedStream.Left() == 0 || !ReadStatus) return false;
+  Result<std::span<const uint8_t>> piece = PackedStream.NextPiece();
+  if (!piece) {
+    ReadStatus = std::unexpected(piece.error());
+    return false;
+  }
+  bits.Input = piece->data();
+  bits.InputEnd = piece->data() + piece->size();
+  return true;
+}
+
+// Called with fewer than 16 bits left; afterwards there are at least 16.
+inline void Decoder::Refill(BitCursor& bits) {
+  if (!bits.RefillFromPiece()) bits = RefillSlowly(bits);
+}
+
+// Called with any number of bits left: a word of the piece whenever it has one (no test of the
+// bit count, which a decoding loop would mispredict), the slow path only below 16 bits, so the
+// next piece is still read at the same point. Afterwards there are at least 16.
+[[gnu::always_inline]] inline void Decoder::TopUp(BitCursor& bits) {
+  if (!bits.RefillFromPiece() && bits.BitCount < ViewBits) [[unlikely]]
+    bits = RefillSlowly(bits);
+}
+
+// Out of line: the last bytes of a piece, one at a time, then the next piece or the zeros past
+// the end, only as far as the 16 bits in view need them. The cursor goes by value, so that the
+// decoding loop's copy of it can stay in registers.
+__attribute__((noinline)) BitCursor Decoder::RefillSlowly(BitCursor bits) {
+  while (bits.BitCount <= WordBits - 8 && bits.Input < bits.InputEnd) bits.AddByte(*bits.Input++);
+  while (bits.BitCount < ViewBits) bits.AddByte(ReadPackedByte(bits));
+  return bits;
+}
+
+inline void Decoder::FillBits(BitCursor& bits, unsigned n) {
+  bits.Drop(n);
+  if (bits.BitCount < ViewBits) Refill(bits);
+}
+
+inline unsigned Decoder::TakeBits(unsigned n) {
+  unsigned value = n == 0 ? 0 : Reader.Top(n);
+  FillBits(Reader, n);
+  return value;
+}
+
+Status Decoder::StreamEnded() const {
+  return Damaged("packed stream ends after " + Decimal(Written) + " of " + Decimal(UnpackedSize) + " bytes");
+}
+
+// Whether the bits decoded so far all came from the stream as the file holds it.
+Status Decoder::CheckInput() const {
+  if (!ReadStatus) return ReadStatus;
+  return StreamOverrun() ? StreamEnded() : Status{};
+}
+
+void Decoder::InitBitReader() {
+  Reader.BitBuffer = 0;
+  Reader.BitCount = 0;
+  Refill(Reader);
+}
+
+// ---- code tables -------------------------------------------------------------------------
+
+// The first code of each length, left-aligned to 16 bits, in start[1..16]; start[17] is the sum
+// of the code space the lengths take.
+void CodeStarts(int symbolCount, const uint8_t* lengths, uint32_t (&start)[MaxCodeLength + 2]) {
+  uint32_t count[MaxCodeLength + 1] = {};
+  for (int s = 0; s < symbolCount; ++s) ++count[lengths[s]];
+  start[1] = 0;
+  for (int len = 1; len <= MaxCodeLength; ++len) start[len + 1] = start[len] + (count[len] << (16 - len));
+}
+
+// A code longer than the table: from its table slot on, one tree node per further bit, made
+// when the slot is still empty (0, which no tree node number can be), then the symbol as leaf.
+void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s) {
+  for (; depth > 0; --depth, code <<= 1) {
+    if (*slot == 0) {
+      LeftChild[nextNode] = RightChild[nextNode] = 0;
+      *slot = static_cast<uint16_t>(nextNode++);
+    }
+    slot = (code & mask) ? &RightChild[*slot] : &LeftChild[*slot];
+  }
+  *slot = static_cast<uint16_t>(s);
+}
+
+// The table slots of one code: a run of `count` entries (a power of two) that starts at a multiple
+// of it, so a run of four or more is whole aligned 8-byte words.
+inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry) {
+  if (count < 4) {
+    for (uint32_t i = 0; i < count; ++i) at[i] = entry;
+    return;
+  }
+  const uint64_t four = entry * 0x0001000100010001ull;
+  for (uint32_t i = 0; i < count; i += 4) std::memcpy(at + i, &four, sizeof four);
+}
+
+// Builds the direct table of a canonical code and the trees below it for longer codes. The
+// lengths must fill the code space exactly: only a complete prefix code keeps every table entry
+// inside its table and the trees within symbolCount - 1 nodes.
+Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table) {
+  uint32_t start[MaxCodeLength + 2];
+  CodeStarts(symbolCount, lengths, start);
+  if (start[MaxCodeLength + 1] > 0x10000) return Damaged("code lengths overfill the code space");
+  if (start[MaxCodeLength + 1] < 0x10000) return Damaged("code lengths leave part of the code space unused");
+
+  uint32_t weight[MaxCodeLength + 1];
+  for (int len = 1; len <= MaxCodeLength; ++len) {
+    if (len <= tableBits) start[len] >>= 16 - tableBits;
+    weight[len] = len <= tableBits ? 1u << (tableBits - len) : 1u << (16 - len);
+  }
+  uint32_t tableSize = 1u << tableBits;
+  uint32_t firstLong = start[tableBits + 1] >> (16 - tableBits);
+  if (firstLong < tableSize) std::memset(table + firstLong, 0, (tableSize - firstLong) * sizeof *table);
+
+  unsigned nextNode = static_cast<unsigned>(symbolCount);
+  for (int s = 0; s < symbolCount; ++s) {
+    int len = lengths[s];
+    if (len == 0) continue;
+    if (len <= tableBits) {
+      FillEntries(table + start[len], weight[len], static_cast<uint16_t>(s | len << EntryLengthShift));
+    } else {
+      uint16_t* slot = &table[start[len] >> (16 - tableBits)];
+      PlaceLongCode(slot, start[len], len - tableBits, 1u << (15 - tableBits), nextNode, s);
+    }
+    start[len] += weight[len];
+  }
+  return {};
+}
+
+// One symbol of a code: its table entry, then for codes longer than the table one bit of the
+// view per tree node; the code's bits are dropped, not refilled.
+// The lengths go by reference so that the decoding loop loads them only for a long code.
+inline unsigned Decoder::LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
+                                const uint8_t* const& lengths) const {
+  unsigned entry = table[bits.Top(static_cast<unsigned>(tableBits))];
+  unsigned s = entry & EntrySymbolMask;
+  unsigned len = entry >> EntryLengthShift;
+  if (s >= symbolCount) [[unlikely]] {
+    unsigned view = bits.View();
+    for (unsigned bit = 1u << (15 - tableBits); s >= symbolCount; bit >>= 1) {
+      s = (view & bit) ? RightChild[s] : LeftChild[s];
+    }
+    len = lengths[s];
+  }
+  bits.Drop(len);
+  return s;
+}
+
+// A code sent with count 0: the only symbol follows in the count's width; it takes no bits.
+Status Decoder::ReadSingleShortValue(int symbolCount, int countBits) {
+  unsigned v = TakeBits(static_cast<unsigned>(countBits));
+  if (v >= static_cast<unsigned>(symbolCount)) {
+    return Damaged("single symbol " + Decimal(v) + " of a " + Decimal(symbolCount) + "-symbol code");
+  }
+  std::memset(ShortLengths, 0, static_cast<size_t>(symbolCount));
+  for (uint16_t& entry : ShortTable) entry = static_cast<uint16_t>(v);
+  return {};
+}
+
+// 0..6 in three bits; 7 and up as 111, then one 1-bit per step above 7 and a closing 0-bit.
+// The view shows 13 bits after the 111, so the run can claim up to 20: the caller rejects > 16.
+int Decoder::ReadShortLength() {
+  unsigned view = Reader.View();
+  int c = static_cast<int>(view >> 13);
+  if (c == 7) {
+    for (unsigned bit = 1u << 12; bit != 0 && (view & bit) != 0; bit >>= 1) ++c;
+  }
+  FillBits(Reader, static_cast<unsigned>(c < 7 ? 3 : c - 3));
+  return c;
+}
+
+Status Decoder::ReadShortLengths(int symbolCount, int countBits, int zeroRunIndex) {
+  int n = static_cast<int>(TakeBits(static_cast<unsigned>(countBits)));
+  if (n == 0) return ReadSingleShortValue(symbolCount, countBits);
+  if (n > symbolCount) {
+    return Damaged(Decimal(n) + " code lengths for a code of " + Decimal(symbolCount) + " symbols");
+  }
+  int i = 0;
+  while (i < n) {
+    int c = ReadShortLength();
+    if (c > MaxCodeLength) return Damaged("code length " + Decimal(c) + " above 16");
+    ShortLengths[i++] = static_cast<uint8_t>(c);
+    if (i == zeroRunIndex) {
+      // At most 3 zeros after entry 3, so i stays within the code's symbols.
+      for (unsigned z = TakeBits(2); z > 0; --z) ShortLengths[i++] = 0;
+    }
+  }
+  std::memset(ShortLengths + i, 0, static_cast<size_t>(symbolCount - i));
+  return BuildDecodeTable(symbolCount, ShortLengths, ShortTableBits, ShortTable);
+}
+
+Status Decoder::ReadSingleLiteralValue() {
+  unsigned v = TakeBits(LiteralCountBits);
+  if (v >= static_cast<unsigned>(LiteralSymbols)) {
+    return Damaged("single literal/length symbol " + Decimal(v) + " of a 510-symbol code");
+  }
+  std::memset(LiteralLengths, 0, LiteralSymbols);
+  for (int i = 0; i < LiteralTableSize; ++i) LiteralTable[i] = static_cast<uint16_t>(v);
+  return {};
+}
+
+unsigned Decoder::DecodeCodeLengthSymbol() {
+  unsigned c = LookUp(Reader, ShortTable, ShortTableBits, CodeLengthSymbols, ShortLengths);
+  FillBits(Reader, 0);
+  return c;
+}
+
+int Decoder::ReadZeroRun(unsigned c) {
+  if (c == 0) return 1;
+  if (c == ZeroRunShort) return static_cast<int>(TakeBits(4)) + 3;
+  return static_cast<int>(TakeBits(9)) + 20;
+}
+
+Status Decoder::ReadLiteralLengths() {
+  int n = static_cast<int>(TakeBits(LiteralCountBits));
+  if (n == 0) return ReadSingleLiteralValue();
+  if (n > LiteralSymbols) return Damaged(Decimal(n) + " code lengths for a code of 510 symbols");
+  int i = 0;
+  while (i < n) {
+    unsigned c = DecodeCodeLengthSymbol();
+    if (c > ZeroRunLong) {
+      LiteralLengths[i++] = static_cast<uint8_t>(c - 2);
+      continue;
+    }
+    int zeros = ReadZeroRun(c);
+    if (zeros > LiteralSymbols - i) return Damaged("a run of zero code lengths passes symbol 509");
+    std::memset(LiteralLengths + i, 0, static_cast<size_t>(zeros));
+    i += zeros;
+  }
+  std::memset(LiteralLengths + i, 0, static_cast<size_t>(LiteralSymbols - i));
+  return BuildDecodeTable(LiteralSymbols, LiteralLengths, LiteralTableBits, LiteralTable);
+}
+
+Status Decoder::ReadBlockHead() {
+  if (Status input = CheckInput(); !input) return input;
+  BlockCodesLeft = static_cast<uint16_t>(TakeBits(16));
+  auto codeLengths = ReadShortLengths(CodeLengthSymbols, CodeLengthCountBits, CodeLengthZeroRunIndex);
+  if (!codeLengths) return codeLengths;
+  if (auto literals = ReadLiteralLengths(); !literals) return literals;
+  if (auto positions = ReadShortLengths(PositionSymbols, PositionCountBits, -1); !positions) return positions;
+  BuildDistanceTable();
+  return {};
+}
+
+// ---- symbols and chunks ------------------------------------------------------------------
+
+// Out of the decoding loop: a block head read through Reader; false (the reason in
+// BlockHeadStatus) when it is damaged.
+__attribute__((noinline)) bool Decoder::StartBlock() {
+  BlockHeadStatus = ReadBlockHead();
+  return BlockHeadStatus.has_value();
+}
+
+// Returns a literal/length symbol, or -1 when a block head was damaged (in BlockHeadStatus).
+// codesLeft is the loop's copy of BlockCodesLeft; a block head is read through Reader.
+[[gnu::always_inline]] inline int Decoder::DecodeLiteral(BitCursor& bits, uint16_t& codesLeft) {
+  if (codesLeft == 0) [[unlikely]] {
+    Reader = bits;
+    if (!StartBlock()) return -1;
+    bits = Reader;
+    codesLeft = BlockCodesLeft;
+  }
+  codesLeft = static_cast<uint16_t>(codesLeft - 1);
+  return static_cast<int>(LookUp(bits, LiteralTable, LiteralTableBits, LiteralSymbols, LiteralLengths));
+}
+
+// The match distance minus 1.
+[[gnu::always_inline]] inline unsigned Decoder::DecodePosition(BitCursor& bits) {
+  if (bits.BitCount < ViewBits) Refill(bits);
+  unsigned j = LookUp(bits, ShortTable, ShortTableBits, PositionSymbols, ShortLengths);
+  if (j <= 1) return j;
+  if (bits.BitCount < ViewBits) Refill(bits);
+  unsigned extra = bits.Top(j - 1);
+  bits.Drop(j - 1);
+  return (1u << (j - 1)) + extra;
+}
+
+// A distance in one lookup: the entry for the next 8 bits of the position code gives, for a code
+// the table resolves, the distance its symbol starts at, how many extra bits follow the code, and
+// the bits of code and extra bits together; a longer code is marked for the two-step path.
+constexpr unsigned DistanceBitsMask = 31;
+constexpr unsigned DistanceExtraShift = 5;
+constexpr unsigned DistanceLong = 1u << 9;
+constexpr unsigned DistanceBaseShift = 16;
+
+// What a position symbol contributes to its DistanceEntry, the code's own bits aside.
+constexpr std::array<uint32_t, PositionSymbols> MakeSymbolDistances() {
+  std::array<uint32_t, PositionSymbols> d{};
+  for (unsigned s = 0; s < PositionSymbols; ++s) {
+    unsigned extra = s <= 1 ? 0 : s - 1;
+    unsigned first = (s <= 1 ? s : 1u << extra) + 1;
+    d[s] = first << DistanceBaseShift | extra << DistanceExtraShift | extra;
+  }
+  return d;
+}
+constexpr std::array<uint32_t, PositionSymbols> SymbolDistances = MakeSymbolDistances();
+
+void Decoder::BuildDistanceTable() {
+  for (int i = 0; i < ShortTableSize; ++i) {
+    unsigned s = ShortTable[i] & EntrySymbolMask;
+    DistanceTable[i] = s < static_cast<unsigned>(PositionSymbols)
+                           ? SymbolDistances[s] + (ShortTable[i] >> EntryLengthShift)
+                           : DistanceLong;
+  }
+}
+
+// The match distance (1 to 8192): in one step when the bits in hand hold the code and its extra
+// bits, else code and extra bits each after the refill they may need.
+[[gnu::always_inline]] inline unsigned Decoder::DecodeDistance(BitCursor& bits) {
+  if (bits.BitCount < ViewBits) Refill(bits);
+  const uint32_t entry = DistanceTable[bits.Top(ShortTableBits)];
+  const unsigned total = entry & DistanceBitsMask;
+  if ((entry & DistanceLong) != 0 || total > bits.BitCount) [[unlikely]]
+    return DecodePosition(bits) + 1;
+  const unsigned extra = (entry >> DistanceExtraShift) & 15;
+  const auto top = static_cast<uint32_t>((bits.BitBuffer >> 32) >> (32 - total));
+  bits.Drop(total);
+  return (entry >> DistanceBaseShift) + (top & ((1u << extra) - 1));
+}
+
+// The window: the sliding dictionary (WindowSize bytes, zeros before the file's first chunk),
+// then room for WindowChunks chunks decoded one after the other, then room for a match that runs
+// past the last chunk's end and for the last word of a word copy. Every match source then lies at
+// a plain index below the destination, with no wrap-around; the bytes a match brings past its
+// chunk's end are the next chunk's first bytes. When the room is used up, the last chunk and what
+// ran past it slide down to the front.
+constexpr int WindowChunks = 8;
+constexpr int WindowSlack = MaxMatch + 32;
+constexpr int WindowBytes = (1 + WindowChunks) * WindowSize + WindowSlack;
+
+// Distance d < 8 repeats with period d, so also with period RepeatStep[d] >= 8, a whole multiple
+// of d: past the first RepeatStep[d] bytes a match copies whole words from that far back.
+constexpr uint8_t RepeatStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+inline void CopyWord(uint8_t* to, const uint8_t* from) {
+  uint64_t word;
+  std::memcpy(&word, from, sizeof word);
+  std::memcpy(to, &word, sizeof word);
+}
+
+inline void CopyWords16(uint8_t* to, const uint8_t* from) {
+  uint8_t words[16];
+  std::memcpy(words, from, sizeof words);
+  std::memcpy(to, words, sizeof words);
+}
+
+// A match of n bytes at distance d to `to`, with the bytes of a byte-by-byte forward copy (a
+// distance shorter than the length repeats what it has just written). Each word is read only
+// after every byte it holds is final; the last word may write up to 15 bytes past the match, into
+// the part of the window that is yet to be decoded.
+[[gnu::always_inline]] inline void CopyMatch(uint8_t* to, int d, int n) {
+  if (d >= 16) {
+    const uint8_t* from = to - d;
+    CopyWords16(to, from);
+    for (int i = 16; i < n; i += 16) CopyWords16(to + i, from + i);
+    return;
+  }
+  if (d >= 8) {
+    const uint8_t* from = to - d;
+    CopyWord(to, from);
+    CopyWord(to + 8, from + 8);
+    for (int i = 16; i < n; i += 8) CopyWord(to + i, from + i);
+    return;
+  }
+  if (d == 1) {
+    std::memset(to, to[-1], static_cast<size_t>(n));
+    return;
+  }
+  const int step = RepeatStep[d];
+  const int head = n < step ? n : step;
+  for (int i = 0; i < head; ++i) to[i] = to[i - d];
+  for (int i = head; i < n; i += 8) CopyWord(to + i, to + i - step);
+}
+
+// Decodes the chunk of `count` bytes at window + at, after the Carried bytes a match
+// already brought into it; Carried then holds how many bytes the chunk's last match ran past it.
+// The window is only reached through `window` here; saying so (restrict) lets the compiler keep
+// the tables' addresses in registers across the byte stores.
+Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
+  uint8_t* const out = window + at;
+  int r = Carried;
+  if (r >= count) {
+    Carried = r - count;
+    return {};
+  }
+  BitCursor bits = Reader;
+  uint16_t codesLeft = BlockCodesLeft;
+  for (;;) {
+    TopUp(bits);
+    int c = DecodeLiteral(bits, codesLeft);
+    if (c < 0) return BlockHeadStatus;
+    // Literals: as many as the bits in hand cover without a refill, within the block.
+    while (c <= 255) {
+      out[r++] = static_cast<uint8_t>(c);
+      if (r == count) goto chunkFull;
+      if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
+      codesLeft = static_cast<uint16_t>(codesLeft - 1);
+      c = static_cast<int>(LookUp(bits, LiteralTable, LiteralTableBits, LiteralSymbols, LiteralLengths));
+    }
+    {
+      int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
+      int distance = static_cast<int>(DecodeDistance(bits));
+      CopyMatch(out + r, distance, length);
+      r += length;
+      if (r >= count) break;
+    }
+  nextSymbol:;
+  }
+chunkFull:
+  if (bits.BitCount < ViewBits) Refill(bits);
+  Reader = bits;
+  BlockCodesLeft = codesLeft;
+  Carried = r - count;
+  return {};
+}
+
+// A match that reaches before the file's first byte copies zeros: the dictionary starts zeroed,
+// and every other byte of the window is written before it is read, so the output never depends on
+// memory left over from elsewhere.
+Status Decoder::DecodeToFile() {
+  std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[WindowBytes]);
+  if (!window) return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's window");
+  std::memset(window.get(), 0, WindowSize);
+  InitBitReader();
+  BlockCodesLeft = 0;
+  Carried = 0;
+  int at = WindowSize;
+  for (int32_t remaining = UnpackedSize; remaining > 0;) {
+    int n = remaining < WindowSize ? remaining : WindowSize;
+    if (auto chunk = DecodeChunk(n, window.get(), at); !chunk) return chunk;
+    if (Status input = CheckInput(); !input) return input;
+    if (auto write = OutputFile.Write(window.get() + at, n); !write) return write;
+    Written += n;
+    remaining -= n;
+    at += n;  // only a whole chunk has a successor
+    if (at == WindowBytes - WindowSlack) {
+      std::memmove(window.get(), window.get() + at - WindowSize, static_cast<size_t>(WindowSize + Carried));
+      at = WindowSize;
+    }
+  }
+  return {};
+}
+
+Status Decoder::Run() {
+  if (PackedSize < 4) {
+    return Damaged("packed block of " + Decimal(PackedSize) + " bytes is shorter than its size prefix");
+  }
+  if (auto alloc = AllocDecoderState(); !alloc) return alloc;
+  if (Status prefix = ReadSizePrefix(); !prefix) return prefix;
+  Status result = DecodeToFile();
+  FreeDecoderState();
+  return result;
+}
+
+Status Decoder::ReadSizePrefix() {
+  uint8_t prefix[4];
+  Result<int32_t> got = PackedFile.Read(prefix, 4);
+  if (!got) return std::unexpected(got.error());
+  if (*got != 4) return Damaged("the file ends inside the packed block");
+  UnpackedSize = GetLeI32(prefix);
+  return {};
+}
+
+}  // namespace
+
+Status LzhDecodeStream(InputFile& packedFile, int32_t packedSize, OutputStream& outputFile) {
+  Decoder decoder(packedFile, packedSize, outputFile);
+  return decoder.Run();
+}
+
+Status LzhDecodeStream(MemoryStream& packedStream, OutputStream& outputFile) {
+  const int64_t start = packedStream.Position();
+  const int64_t size = packedStream.Size() - start;
+  if (size > INT32_MAX) return Damaged("packed block too large");
+  const auto bytes = std::span(packedStream.Data(), static_cast<size_t>(packedStream.Size()));
+  MemoryInputFile file(bytes.subspan(static_cast<size_t>(std::min(start, packedStream.Size()))));
+  Status result = LzhDecodeStream(file, static_cast<int32_t>(std::max<int64_t>(size, 0)), outputFile);
+  packedStream.SetPosition(start + file.Position());
+  return result;
+}
+
+}  // namespace szybki
