@@ -138,9 +138,52 @@ std::string TargetFolder(const InstallerCommandLine& line) {
   EndProgram(SilentFailed);  // not reached: every end of the sequence ends the process
 }
 
+// Copies `text` into `out` (`room` characters), each tab replaced by spaces up to `column` pixels
+// of its line in the font selected into `dc` (by one space at least; none with `column` 0).
+// Returns the width of the widest text before a tab.
+int LayOutRows(HDC dc, const wchar_t* text, int column, wchar_t* out, int room) {
+  int n = 0, lineStart = 0, widest = 0;
+  auto width = [&] {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, out + lineStart, n - lineStart, &size);
+    return static_cast<int>(size.cx);
+  };
+  for (; *text != L'\0' && n < room - 1; ++text) {
+    if (*text != L'\t') {
+      out[n++] = *text;
+      if (*text == L'\n') lineStart = n;
+      continue;
+    }
+    if (width() > widest) widest = width();
+    do out[n++] = L' ';
+    while (n < room - 1 && width() < column);
+  }
+  out[n] = L'\0';
+  return widest;
+}
+
+// A message box does not align tabs: the rows "SWITCH<tab>what it does" become a table in the
+// box's own font, each row's words starting two spaces past the widest switch.
+void ShowAsTable(const std::wstring& text, UINT icon) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t table[2048];
+  SIZE space{};
+  GetTextExtentPoint32W(dc, L"  ", 2, &space);
+  LayOutRows(dc, text.c_str(), LayOutRows(dc, text.c_str(), 0, table, 2048) + space.cx, table, 2048);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  MessageBoxW(nullptr, table, WidenUtf8(texts::ErrorCaption).c_str(), MB_OK | icon);
+}
+
 void ShowSwitches(const std::string& reason, UINT icon) {
   const std::string text = reason.empty() ? texts::Switches : reason + "\n\n" + texts::Switches;
-  MessageBoxW(nullptr, WidenUtf8(text).c_str(), WidenUtf8(texts::ErrorCaption).c_str(), MB_OK | icon);
+  ShowAsTable(WidenUtf8(text), icon);
 }
 
 std::string ReasonOf(CommandLineFault fault, const std::string& word) {

@@ -739,8 +739,35 @@ TEST(Settings, ABrandedInstallerFollowsThemInTextsFoldersAndLinks) {
   CoUninitialize();
 }
 
+// Where the second column of each row of switches ("/S   what it does") begins, in pixels of the
+// box's own font (its text control's); the rows are those that begin with "/".
+std::vector<int> SecondColumnStarts(const MessageBoxSeen& box) {
+  HWND text = GetDlgItem(box.window, 0xFFFF);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(text != nullptr ? text : box.window, WM_GETFONT, 0, 0));
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  std::vector<int> starts;
+  for (size_t at = 0; at < box.text.size();) {
+    size_t end = box.text.find(L'\n', at);
+    if (end == std::wstring::npos) end = box.text.size();
+    const std::wstring line = box.text.substr(at, end - at);
+    const size_t gap = line.find(L"  ");
+    if (line.starts_with(L"/") && gap != std::wstring::npos) {
+      const size_t second = line.find_first_not_of(L' ', gap);
+      SIZE size{};
+      GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(second), &size);
+      starts.push_back(size.cx);
+    }
+    at = end + 1;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return starts;
+}
+
 // /? lists the switches in a box and ends with 0; a malformed line without /S says why over the
-// same list and ends with 2.
+// same list and ends with 2. The list reads as a table in the box's font: every switch's words
+// begin at the same place, to within a space (the box aligns no tabs; "/D=FOLDER" stood out).
 TEST(SwitchesBox, ListsTheSwitchesAndSaysWhatIsWrong) {
   CreateDirectoryA(WorkRoot, nullptr);
   const std::string installer = std::string(WorkRoot) + "SwitchesBox.exe";
@@ -750,7 +777,7 @@ TEST(SwitchesBox, ListsTheSwitchesAndSaysWhatIsWrong) {
     const char* arguments;
     const char* start;
     DWORD exitCode;
-  } cases[] = {{"/?", "Przełączniki instalatora:\n\n/S\t", 0},
+  } cases[] = {{"/?", "Przełączniki instalatora:\n\n/S  ", 0},
                {"/S /? /X", "Przełączniki instalatora:", 0},
                {"/X", "Nieznany przełącznik „/X”.\n\nPrzełączniki instalatora:", 2},
                {"/NODESKTOP", "Przełącznik „/NODESKTOP” działa tylko razem z /S.\n\n", 2}};
@@ -761,6 +788,13 @@ TEST(SwitchesBox, ListsTheSwitchesAndSaysWhatIsWrong) {
     ASSERT_TRUE(box.has_value()) << c.arguments << ": no box";
     EXPECT_EQ(box->caption, Utf8(OwnCaption));
     EXPECT_EQ(box->text.substr(0, Utf8(c.start).size()), Utf8(c.start)) << c.arguments;
+    EXPECT_EQ(box->text.find(L'\t'), std::wstring::npos) << c.arguments;
+    const std::vector<int> starts = SecondColumnStarts(*box);
+    EXPECT_EQ(starts.size(), 6u) << c.arguments;
+    if (!starts.empty()) {
+      const auto [low, high] = std::minmax_element(starts.begin(), starts.end());
+      EXPECT_LE(*high - *low, 4) << c.arguments << ": the second column from " << *low << " to " << *high << " px";
+    }
     session.Answer(*box, IDOK);
     EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(c.exitCode)) << c.arguments;
   }
