@@ -740,10 +740,13 @@ TEST(Settings, ABrandedInstallerFollowsThemInTextsFoldersAndLinks) {
 }
 
 // Where the second column of each row of switches ("/S   what it does") begins, in pixels of the
-// box's own font (its text control's); the rows are those that begin with "/".
+// box's font; the rows are those that begin with "/", and those that go on with a description.
 std::vector<int> SecondColumnStarts(const MessageBoxSeen& box) {
-  HWND text = GetDlgItem(box.window, 0xFFFF);
-  HFONT font = reinterpret_cast<HFONT>(SendMessageW(text != nullptr ? text : box.window, WM_GETFONT, 0, 0));
+  // The font message boxes take (another process's font handle cannot be measured with here).
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font);
   std::vector<int> starts;
@@ -752,8 +755,9 @@ std::vector<int> SecondColumnStarts(const MessageBoxSeen& box) {
     if (end == std::wstring::npos) end = box.text.size();
     const std::wstring line = box.text.substr(at, end - at);
     const size_t gap = line.find(L"  ");
-    if (line.starts_with(L"/") && gap != std::wstring::npos) {
-      const size_t second = line.find_first_not_of(L' ', gap);
+    const bool row = line.starts_with(L"/") && gap != std::wstring::npos;
+    if (row || line.starts_with(L" ")) {  // a switch's row, or its description going on
+      const size_t second = line.find_first_not_of(L' ', row ? gap : 0);
       SIZE size{};
       GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(second), &size);
       starts.push_back(size.cx);
@@ -762,6 +766,7 @@ std::vector<int> SecondColumnStarts(const MessageBoxSeen& box) {
   }
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
+  DeleteObject(font);
   return starts;
 }
 
@@ -790,10 +795,12 @@ TEST(SwitchesBox, ListsTheSwitchesAndSaysWhatIsWrong) {
     EXPECT_EQ(box->text.substr(0, Utf8(c.start).size()), Utf8(c.start)) << c.arguments;
     EXPECT_EQ(box->text.find(L'\t'), std::wstring::npos) << c.arguments;
     const std::vector<int> starts = SecondColumnStarts(*box);
-    EXPECT_EQ(starts.size(), 6u) << c.arguments;
+    EXPECT_EQ(starts.size(), 11u) << c.arguments;
     if (!starts.empty()) {
       const auto [low, high] = std::minmax_element(starts.begin(), starts.end());
-      EXPECT_LE(*high - *low, 4) << c.arguments << ": the second column from " << *low << " to " << *high << " px";
+      std::string all;
+      for (int x : starts) all += " " + std::to_string(x);
+      EXPECT_LE(*high - *low, 4) << c.arguments << ": the second column at" << all << " px\n" << Narrow(box->text);
     }
     session.Answer(*box, IDOK);
     EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(c.exitCode)) << c.arguments;
