@@ -73,7 +73,7 @@ std::string Narrow(const std::wstring& wide) {
   return utf8;
 }
 
-DWORD Run(std::wstring commandLine) {
+DWORD RunAndWait(std::wstring commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -227,7 +227,7 @@ class CrossedRun {
                                  L" --title " + Quoted(title_) + L" --folder " + Quoted(Utf8(p_.folder)) + L" --exe " +
                                  Quoted(Utf8(p_.exe)) + L" --links lnk --uninstaller --version 1.0 --publisher " +
                                  Quoted(Utf8(p_.publisher));
-    ASSERT_EQ(Run(command), 0u) << "szybki pack";
+    ASSERT_EQ(RunAndWait(command), 0u) << "szybki pack";
   }
 
   // Every file in its own letters, the two links to the exe, the registry entry's values.
@@ -257,7 +257,7 @@ class CrossedRun {
   void Silent() {
     const std::wstring target = Root + Utf8(p_.target);
     const std::wstring log = Root + Utf8(p_.log);
-    ASSERT_EQ(Run(Quoted(Ansi(installer_)) + L" /S " + Quoted(L"/LOG=" + log) + L" /D=" + target), 0u);
+    ASSERT_EQ(RunAndWait(Quoted(Ansi(installer_)) + L" /S " + Quoted(L"/LOG=" + log) + L" /D=" + target), 0u);
     ExpectInstalledIn(target);
     // One line per file and per link, in UTF-8, then the exit code.
     std::set<std::string> expected;
@@ -271,7 +271,7 @@ class CrossedRun {
     EXPECT_EQ(lines.size(), expected.size());
     DeleteFileW(log.c_str());
 
-    EXPECT_EQ(Run(Quoted(target + L"\\Odinstaluj.exe") + L" /S"), 0u);
+    EXPECT_EQ(RunAndWait(Quoted(target + L"\\Odinstaluj.exe") + L" /S"), 0u);
     ExpectNothingLeftOf(target);
   }
 
@@ -345,6 +345,28 @@ TEST(CrossedCodePages, NamesInstallExactlyAndUninstallToNothing) {
   }
   EXPECT_GT(crossed, 0);
   CoUninitialize();
+}
+
+// An installer of an earlier builder carries no record: its names are read in the machine's ANSI
+// code page, as they always were ("zażółć" of Windows-1250 is "za¿ó³æ" on a Western machine).
+TEST(CrossedCodePages, WithoutARecordNamesAreReadInTheMachinesCodePage) {
+  CreateDirectoryW(Root.c_str(), nullptr);
+  const std::string stored = "za\xBF\xF3\xB3\xE6.txt";
+  const std::string installer = "C:\\Szybki E2E\\NoRecord.exe";
+  WriteWholeFile(installer,
+                 BuildInstaller(WinePath(SZYBKI_E2E_STUB), {{stored, {'z'}}, {"KESTRIX.EXE", {'k'}}}, Forgery::None));
+  const std::wstring target = Root + L"NoRecord";
+  RemoveTreeW(target);
+  ASSERT_EQ(RunAndWait(Quoted(Ansi(installer)) + L" /S /NOSTARTMENU /NODESKTOP /D=" + target), 0u);
+  EXPECT_EQ(Contents(target + L"\\" + Ansi(stored)), "z") << "ANSI code page " << GetACP();
+  if (GetACP() == 1250) {
+    EXPECT_TRUE(Exists(target + Utf8("\\zażółć.txt")));
+  }
+  if (GetACP() == 1252) {
+    EXPECT_TRUE(Exists(target + Utf8("\\za¿ó³æ.txt")));
+  }
+  RemoveTreeW(target);
+  DeleteFileA(installer.c_str());
 }
 
 }  // namespace
