@@ -21,7 +21,7 @@ Status SetUpUninstallerAfter(const InstallRequest& request, UninstallRecorder& r
 class TForm1::InstallSeamsOfForm final : public InstallSeams {
  public:
   explicit InstallSeamsOfForm(TForm1& form);
-  // The sequence's texts, from app/texts.h, and the program's names from its settings.
+  // The sequence's texts, from install/texts.h, and the program's names from its settings.
   static const InstallTexts& Texts();
 
   bool IsOpticalDrive(const std::string& root) override;

@@ -2,7 +2,7 @@
 #include "app/message_boxes.h"
 
 #include "app/program_settings.h"
-#include "app/texts.h"
+#include "install/texts.h"
 #include "install/user_message.h"
 #include "platform/message_box.h"
 #include "platform/win32/wide_text.h"

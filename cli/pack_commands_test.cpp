@@ -383,13 +383,14 @@ TEST_F(PackCommandsTest, EveryUnpackableFileIsNamedInOneRunBeforeAnyWork) {
   ASSERT_EQ(::mkfifo((scratch / "in/pipe").c_str(), 0644), 0);
   Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--codepage 1252"));
   EXPECT_EQ(packed.exitCode, 1);
+  const char* const missingLetter =
+      "szybki: Łódź.txt: the name has a character that code page 1252 does not have (\"Ł\"); "
+      "code page 1250 has all of them: give --codepage 1250";
   for (const char* line :
        {"szybki: entry name \"CON.txt\" names a reserved device",
         "szybki: big.bin: has 2147483649 bytes, more than the 2 GiB", "szybki: dangling.txt: a symbolic link to \"",
         "which does not exist (a dangling link)", "szybki: loop: a symbolic link to a folder cannot be packed",
-        "szybki: Łódź.txt: the name has a character that code page 1252 does not have (\"Ł\"); "
-        "code page 1250 has all of them: give --codepage 1250",
-        "szybki: pipe: not a file or a folder (a device, pipe or socket), which cannot be packed",
+        missingLetter, "szybki: pipe: not a file or a folder (a device, pipe or socket), which cannot be packed",
         "szybki: 6 entries cannot be packed; nothing was written"}) {
     EXPECT_NE(packed.err.find(line), std::string::npos) << line << "\n" << packed.err;
   }

@@ -29,8 +29,9 @@ std::string Ratio(const BuildCounters& c) {
 std::string Files(int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
 
 std::string Clock(double seconds) {
-  long s = std::lround(std::max(seconds, 0.0));
-  return Printf("%.0f:", static_cast<double>(s / 60)) + Printf("%02.0f", static_cast<double>(s % 60));
+  const long s = std::lround(std::max(seconds, 0.0));
+  const long minutes = s / 60, rest = s % 60;  // whole minutes on purpose
+  return Printf("%.0f:", static_cast<double>(minutes)) + Printf("%02.0f", static_cast<double>(rest));
 }
 
 std::string Bar(const BuildCounters& c) {

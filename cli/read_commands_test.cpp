@@ -118,7 +118,8 @@ struct HostileCase {
   int64_t expectedBytes;  // what an accepted one leaves below the target
 };
 
-std::vector<uint8_t> OneRaw(std::string_view name, std::vector<uint8_t> block, std::optional<int32_t> packedSize = {}) {
+std::vector<uint8_t> OneRaw(std::string_view name, const std::vector<uint8_t>& block,
+                            std::optional<int32_t> packedSize = {}) {
   std::vector<uint8_t> installer = testing::MakeInstaller({}, PayloadOffset, 1);
   testing::AppendRawEntry(installer, name, packedSize.value_or(static_cast<int32_t>(block.size())), block);
   return installer;

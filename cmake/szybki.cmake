@@ -68,9 +68,9 @@ if(SZYBKI_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The portable core (platform, extract, shell, pack libraries) uses no exceptions and no RTTI:
-# errors are values. Programs that use exception-based libraries (CLI11, GoogleTest) link it
-# all the same.
+# Every library of the tree but testing/ (platform, format, lzh, extract, shell, install, pack,
+# pack/lha, app) is built by this, with no exceptions and no RTTI: errors are values. Programs
+# that use exception-based libraries (CLI11, GoogleTest) link them all the same.
 function(szybki_core_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

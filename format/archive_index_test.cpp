@@ -135,7 +135,7 @@ size_t TableSize(size_t rows) { return TableRowsOffset + rows * TableRowSize + T
 
 // The three-entry archive with the rows given, as numbers into {a.txt, LongName1, LongName2}; its CRCs
 // are right, so only what the rows say is wrong.
-std::vector<uint8_t> WithRows(std::vector<uint32_t> numbers) {
+std::vector<uint8_t> WithRows(const std::vector<uint32_t>& numbers) {
   const std::vector<testing::FixtureEntry> files{{"a.txt", "aaaa"}, {LongName1, "bb"}, {LongName2, "ccc"}};
   auto bytes = testing::MakeTaggedInstaller(files, 10);
   bytes.resize(bytes.size() - TableSize(2));

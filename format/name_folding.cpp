@@ -1,7 +1,8 @@
 // The folding tables of format/name_folding.h. Generated: format/name_folding_test.cpp derives
 // them from the code page tables and Unicode's simple upper-case mapping, and prints this list
-// when they differ. Lower-case letters fold to their capitals; a letter whose capital the code
-// page lacks (such as the micro sign) and every byte without a letter stay as they are.
+// when they differ. Lower-case letters fold to their capitals; '/' and '\' both fold to
+// FoldedSeparator (0x01); a letter whose capital the code page lacks (such as the micro sign) and
+// every other byte stay as they are.
 #include "format/name_folding.h"
 
 namespace szybki {

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "app/texts.h"
 #include "format/installer_settings.h"
+#include "install/texts.h"
 #include "platform/decimal.h"
 
-namespace szybki::app {
+namespace szybki {
 namespace {
 
 constexpr std::string_view Ellipsis = "…";
@@ -68,9 +68,9 @@ std::string CutMiddle(std::string_view text, size_t maxLength) {
 }
 
 void AppendQuoted(std::string& out, std::string_view path) {
-  out += "„";
+  out += texts::PathOpenQuote;
   out += ShortenPath(path);
-  out += "”";
+  out += texts::PathCloseQuote;
 }
 
 // The folder a path lies in, without its trailing separator.
@@ -86,27 +86,27 @@ std::string_view FolderOf(std::string_view path) {
 const char* ReasonWords(ErrorReason reason) {
   switch (reason) {
     case ErrorReason::NoSuchFile:
-      return "nie ma takiego pliku";
+      return texts::ReasonNoSuchFile;
     case ErrorReason::NoSuchFolder:
-      return "nie ma takiego folderu";
+      return texts::ReasonNoSuchFolder;
     case ErrorReason::NoSuchNetworkPath:
-      return "nie można znaleźć ścieżki sieciowej";
+      return texts::ReasonNoSuchNetworkPath;
     case ErrorReason::AccessDenied:
-      return "brak uprawnień";
+      return texts::ReasonAccessDenied;
     case ErrorReason::InUse:
-      return "plik jest używany przez inny program";
+      return texts::ReasonInUse;
     case ErrorReason::ReadOnly:
-      return "plik jest tylko do odczytu";
+      return texts::ReasonReadOnly;
     case ErrorReason::DiskFull:
-      return "brak miejsca na dysku";
+      return texts::ReasonDiskFull;
     case ErrorReason::PathTooLong:
-      return "ścieżka jest za długa";
+      return texts::ReasonPathTooLong;
     case ErrorReason::BadName:
-      return "nazwa pliku lub folderu jest niepoprawna";
+      return texts::ReasonBadName;
     case ErrorReason::WriteProtected:
-      return "dysk jest zabezpieczony przed zapisem";
+      return texts::ReasonWriteProtected;
     case ErrorReason::NotReady:
-      return "dysk nie jest gotowy";
+      return texts::ReasonNotReady;
     default:
       return nullptr;
   }
@@ -116,15 +116,15 @@ void AppendReason(std::string& out, const Error& error) {
   if (const char* words = ReasonWords(error.reason)) {
     out += words;
   } else if (error.reason == ErrorReason::NoSuchDrive && error.path.size() >= 2 && error.path[1] == ':') {
-    out += "nie ma dysku ";
+    out += texts::ReasonNoDrive;
     out.append(error.path, 0, 2);
   } else if (error.reason == ErrorReason::NoSuchDrive) {
-    out += "nie ma takiego dysku";
+    out += texts::ReasonNoSuchDrive;
   } else if (error.systemCode != 0) {
-    out += "system zgłosił błąd nr ";
+    out += texts::ReasonSystemCode;
     out += Decimal(error.systemCode);
   } else {
-    out += "system zgłosił nieznany błąd";
+    out += texts::ReasonUnknown;
   }
 }
 
@@ -134,17 +134,17 @@ const char* WriteHint(ErrorReason reason) {
     case ErrorReason::NoSuchDrive:
     case ErrorReason::NoSuchNetworkPath:
     case ErrorReason::BadName:
-      return " Wybierz inny folder.";
+      return texts::HintOtherFolder;
     case ErrorReason::AccessDenied:
-      return " Wybierz inny folder albo uruchom instalator jako administrator.";
+      return texts::HintOtherFolderOrAdministrator;
     case ErrorReason::InUse:
-      return " Zamknij ten program i spróbuj ponownie.";
+      return texts::HintCloseProgram;
     case ErrorReason::DiskFull:
-      return " Zwolnij miejsce albo wybierz inny dysk.";
+      return texts::HintFreeSpace;
     case ErrorReason::PathTooLong:
-      return " Wybierz folder o krótszej ścieżce.";
+      return texts::HintShorterPath;
     case ErrorReason::WriteProtected:
-      return " Wybierz inny dysk.";
+      return texts::HintOtherDisk;
     default:
       return "";
   }
@@ -153,22 +153,22 @@ const char* WriteHint(ErrorReason reason) {
 void AppendWriteMessage(std::string& out, const Error& error, std::string_view exampleFolder) {
   switch (error.reason) {
     case ErrorReason::NoSuchFolder:
-      out += "Nie można utworzyć folderu ";
+      out += texts::FolderNotMade;
       AppendQuoted(out, FolderOf(error.path));
       out += ".";
       return;
     case ErrorReason::IsLink:
       AppendQuoted(out, error.path);
-      out += " jest łączem symbolicznym, a przez takie łącza instalator niczego nie zapisuje.";
+      out += texts::WriteThroughLink;
       return;
     case ErrorReason::NotAbsolute:
       AppendQuoted(out, error.path);
-      out += " nie jest pełną ścieżką folderu. Podaj ją razem z literą dysku, na przykład ";
+      out += texts::NotAbsolute;
       out += exampleFolder;
       out += ".";
       return;
     default:
-      out += "Nie można zapisać pliku ";
+      out += texts::WriteFailed;
       AppendQuoted(out, error.path);
       out += ": ";
       AppendReason(out, error);
@@ -181,9 +181,9 @@ void AppendWriteMessage(std::string& out, const Error& error, std::string_view e
 const char* KindMessage(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::Damaged:
-      return "Instalator jest uszkodzony.";
+      return texts::Damaged;
     case ErrorKind::Unsafe:
-      return "Tego instalatora nie można użyć: zawiera plik o niedozwolonej nazwie.";
+      return texts::UnsafeName;
     case ErrorKind::OutOfMemory:
       return texts::OutOfMemory;
     case ErrorKind::Io:
@@ -191,7 +191,7 @@ const char* KindMessage(ErrorKind kind) {
     case ErrorKind::Usage:
       break;
   }
-  return "Nie udało się dokończyć instalacji: system zgłosił błąd.";
+  return texts::NotFinished;
 }
 
 }  // namespace
@@ -229,7 +229,7 @@ std::string UserMessage(const Error& error, std::string_view exampleFolder) {
   if (error.path.empty()) return KindMessage(error.kind);
   std::string out;
   if (error.action == FileAction::Read) {
-    out += "Nie można odczytać pliku ";
+    out += texts::ReadFailed;
     AppendQuoted(out, error.path);
     out += ": ";
     AppendReason(out, error);
@@ -240,4 +240,4 @@ std::string UserMessage(const Error& error, std::string_view exampleFolder) {
   return out;
 }
 
-}  // namespace szybki::app
+}  // namespace szybki

@@ -9,7 +9,7 @@
 
 #include "platform/error.h"
 
-namespace szybki::app {
+namespace szybki {
 
 // Paths longer than this are cut in the middle, so a message box stays narrower than any screen.
 inline constexpr size_t MaxShownPathLength = 60;
@@ -26,4 +26,4 @@ std::string UserMessage(const Error& error);
 // and its end.
 std::string ShortenPath(std::string_view path, size_t maxLength = MaxShownPathLength);
 
-}  // namespace szybki::app
+}  // namespace szybki

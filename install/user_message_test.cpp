@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace szybki::app {
+namespace szybki {
 namespace {
 
 size_t Characters(const std::string& utf8) {
@@ -104,4 +104,4 @@ TEST(ShortenPath, KeepsRootAndEndsAndCountsCharactersNotBytes) {
 }
 
 }  // namespace
-}  // namespace szybki::app
+}  // namespace szybki

@@ -44,12 +44,12 @@ constexpr int ZeroRunLong = 2;   // 9 more bits: 20..531 zeros
 
 Status Damaged(const std::string& what) { return Fail(ErrorKind::Damaged, "damaged data: " + what); }
 
-// The bit reader. The format describes a 16-bit BitBuffer fed one byte at a time; here the bits
-// wait in a machine word instead, so that a refill takes up to a word of bytes at once and a
-// code costs a shift:
+// The bit reader. Codes are looked up in a 16-bit view of the stream, most significant bit
+// first; the bits behind the view wait in a machine word, so that a refill takes up to a word of
+// bytes at once and a code costs a shift:
 //   BitBuffer  the next BitCount bits of the stream, the next bit in the top bit. Its top 16 bits
-//              are the format's BitBuffer (View); the bits below them are the format's
-//              PendingByte and PendingBits. Below the BitCount bits lie zeros or the stream's own
+//              are the view (View); the bits below them come from bytes already taken that the
+//              view has not reached yet. Below the BitCount bits lie zeros or the stream's own
 //              following bits (a word refill brings in a byte it does not count), so OR-ing the
 //              next byte in at BitCount never changes a bit already there.
 //   Refill guarantee: BitCount is at least 16 whenever a code is looked up, the view then being
@@ -119,8 +119,10 @@ constexpr unsigned EntrySymbolMask = (1u << EntryLengthShift) - 1;
 static_assert(TreeNodes <= static_cast<int>(EntrySymbolMask), "node numbers fit below the length");
 static_assert((LiteralTableBits << EntryLengthShift) <= 0xFFFF, "table entries stay 16-bit");
 
-// One call's decoder state. Field names and the order of the routines follow the -lh5- method's
-// description; the state lives on the caller's stack, so nothing is shared between calls.
+// One call's decoder state: the bit reader, the current block's code tables and how many of its
+// symbols are left. The routines read a block in the order it is stored: its symbol count, the
+// code-length code, the literal/length code, the position code, then the symbols. The state
+// lives on the caller's stack, so nothing is shared between calls.
 class Decoder {
  public:
   Decoder(InputFile& packed, int32_t packedSize, OutputStream& output)
@@ -174,9 +176,9 @@ class Decoder {
   int32_t UnpackedSize = 0;
   int32_t PackedSize;          // the whole block's, prefix included
   InputFile& PackedFile;       // at the block's start: the prefix, then the bit stream
-  BoundedReader PackedStream;  // the bit stream; its Left() is the format's PackedLeft
+  BoundedReader PackedStream;  // the bit stream; its Left() is how many of its bytes are not taken yet
   OutputStream& OutputFile;
-  BitCursor Reader;  // BitBuffer, PendingByte, PendingBits and InputPos (Input) of the format
+  BitCursor Reader;  // the bits in hand and the place in the stream's current piece
   uint16_t* LeftChild = nullptr;
   uint16_t* RightChild = nullptr;
   uint16_t ShortTable[ShortTableSize] = {};

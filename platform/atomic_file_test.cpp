@@ -75,7 +75,7 @@ TEST(AtomicFileTest, TwoWritersOfOneNameEachLeaveOnlyTheirOwnBytes) {
 
 TEST(AtomicFileTest, TwoWritersOfOneNameOnTheDiskEachLeaveOnlyTheirOwnBytes) {
   testing::ScratchFolder scratch;
-  const stdfs::path root = scratch.path();
+  const stdfs::path& root = scratch.path();
   const std::string path = (root / "a.txt").string();
   auto read = [&] {
     std::ifstream in(path, std::ios::binary);

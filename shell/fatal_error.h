@@ -1,6 +1,6 @@
 // The end for failures that cannot be continued from: a box with the error icon and OK only, no
 // owner window; once it is dismissed the process ends at once with exit code 0. The installer's
-// caption ("Błąd!") and texts are its own (app/texts.h) and come from the caller.
+// caption ("Błąd!") and texts are its own (install/texts.h) and come from the caller.
 #pragma once
 
 #include <string>

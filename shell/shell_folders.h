@@ -15,10 +15,10 @@ enum ShellFolderKind : uint8_t { sfStartMenu = 0, sfPrograms = 1, sfDesktop = 2 
 // "C:\Program Files\" when the key opens but holds no usable value; "" when the key does not
 // open or a read fails.
 std::string GetProgramFilesDir();
-std::string GetProgramFilesDir(RegistrySource& registry);
+std::string GetProgramFilesDir(RegistrySource& source);
 
 // Only the value of that one kind is read; falling back to another kind is the caller's choice.
 std::string GetShellFolder(ShellFolderKind kind);
-std::string GetShellFolder(ShellFolderKind kind, RegistrySource& registry);
+std::string GetShellFolder(ShellFolderKind kind, RegistrySource& source);
 
 }  // namespace szybki

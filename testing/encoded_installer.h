@@ -1,6 +1,6 @@
 // Installers encoded as `szybki pack` encodes them, for the tests of pack/ and of what stands on
 // it (the command line): the one fixture of testing/ that needs the encoder, so it stands apart
-// from archive_fixture.h, which the reader's tests use. Link szybki_pack to use it.
+// from archive_fixture.h, which the reader's tests use. Link szybki_lzh_encoder to use it.
 #pragma once
 
 #include <cstdint>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "app/dialog/control_ids.h"
+#include "app/ui/scale.h"
 
 namespace szybki::app {
 
-inline constexpr int DesignDpi = 96;
 // From this density on, the folder button shows its glyph drawn at twice the size.
 inline constexpr int DoubleGlyphDpi = 144;
 
@@ -30,12 +30,6 @@ inline constexpr Placement Form1Layout[] = {
     {Button2Id, {104, 156, 81, 25}},   {Label2Id, {8, 184, 83, 13}},
 };
 
-// value * dpi / 96, rounded half away from zero, as MulDiv rounds.
-constexpr int ScaleToDpi(int value, int dpi) {
-  const int scaled = value * dpi;
-  return (scaled >= 0 ? scaled + DesignDpi / 2 : scaled - DesignDpi / 2) / DesignDpi;
-}
-
 constexpr LayoutBox ScaleToDpi(const LayoutBox& box, int dpi) {
   return {ScaleToDpi(box.left, dpi), ScaleToDpi(box.top, dpi), ScaleToDpi(box.width, dpi), ScaleToDpi(box.height, dpi)};
 }
@@ -47,7 +41,5 @@ constexpr int LabelOverflow(int labelHeight, int labelTop, int editTop) {
   const int overflow = labelTop + labelHeight - editTop;
   return overflow > 0 ? overflow : 0;
 }
-
-static_assert(ScaleToDpi(197, 144) == 296 && ScaleToDpi(201, 144) == 302 && ScaleToDpi(-11, 144) == -17);
 
 }  // namespace szybki::app

@@ -7,7 +7,7 @@
 #include "app/dialog/control_ids.h"
 #include "app/dialog/dialog_layout.h"
 #include "app/dialog/unit1.h"
-#include "app/texts.h"
+#include "install/texts.h"
 #include "platform/win32/wide_text.h"
 
 #include <initializer_list>

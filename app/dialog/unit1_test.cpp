@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialog/dialog_layout.h"
-#include "app/texts.h"
+#include "install/texts.h"
 #include "platform/win32/wide_text.h"
 #include "shell/shell_folders.h"
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/texts.h"
 #include "app/unattended/unattended_log.h"
+#include "install/texts.h"
 
 // Here rather than with the log, so that programs with these allocation functions and no log link.
 namespace szybki::app {
@@ -28,15 +28,15 @@ namespace {
   using namespace szybki::app;
   if (unattendedRun) {
     DWORD written = 0;
-    const char* lines = texts::OutOfMemoryLogged;
+    const char* lines = szybki::texts::OutOfMemoryLogged;
     if (unattendedLogFile != INVALID_HANDLE_VALUE)
       WriteFile(unattendedLogFile, lines, static_cast<DWORD>(std::strlen(lines)), &written, nullptr);
     ExitProcess(3);
   }
   wchar_t text[96] = {};
   wchar_t caption[48] = {};
-  MultiByteToWideChar(CP_UTF8, 0, szybki::app::texts::OutOfMemory, -1, text, 95);
-  MultiByteToWideChar(CP_UTF8, 0, szybki::app::texts::ErrorCaption, -1, caption, 47);
+  MultiByteToWideChar(CP_UTF8, 0, szybki::texts::OutOfMemory, -1, text, 95);
+  MultiByteToWideChar(CP_UTF8, 0, szybki::texts::ErrorCaption, -1, caption, 47);
   MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
   ExitProcess(1);
 }

@@ -3,18 +3,18 @@
 #include <windows.h>
 
 #include "app/dialog/unit1.h"
-#include "app/dll_search.h"
 #include "app/program_settings.h"
 #include "app/ui/common_controls.h"
 #include "app/ui/message_loop.h"
 #include "app/unattended/unattended.h"
 #include "app/uninstaller/uninstaller.h"
 #include "platform/com_init.h"
+#include "platform/win32/dll_search.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Before COM and the common controls, which load further DLLs.
-  szybki::app::RestrictDllSearchToSystem();
-  szybki::app::LoadProgramSettings();       // and the path encoding, UTF-8
+  szybki::RestrictDllSearchToSystem();
+  szybki::app::LoadProgramSettings();  // and the path encoding, UTF-8
   szybki::app::RunAsUninstallerIfListed();  // Odinstaluj.exe ends there
   szybki::InitializeCom();
   // The manifest asks for the themed common controls; this loads them.

@@ -1,7 +1,7 @@
 // comctl32's functions, looked up once from the system folder's (or side-by-side) copy.
 #include "app/ui/common_controls.h"
 
-#include "app/dll_search.h"
+#include "platform/win32/dll_search.h"
 
 namespace szybki::app {
 namespace {

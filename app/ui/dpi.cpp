@@ -1,7 +1,7 @@
 // GetDpiForWindow, GetDpiForSystem and AdjustWindowRectExForDpi from user32 when it has them.
 #include "app/ui/dpi.h"
 
-#include "app/dll_search.h"
+#include "platform/win32/dll_search.h"
 
 namespace szybki::app {
 namespace {

@@ -1,7 +1,7 @@
 // The GDI side of TFont.
 #include "app/ui/font.h"
 
-#include "app/dialog/dialog_layout.h"
+#include "app/ui/scale.h"
 
 namespace szybki::app {
 

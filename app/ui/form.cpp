@@ -1,8 +1,8 @@
 // The form's window class, its placement and its message handling.
 #include "app/ui/form.h"
 
-#include "app/dialog/dialog_layout.h"
 #include "app/ui/dpi.h"
+#include "app/ui/scale.h"
 
 namespace szybki::app {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/own_executable.h"
-#include "app/texts.h"
 #include "format/payload_format.h"
 #include "format/uninstall_list.h"
+#include "install/texts.h"
 #include "install/uninstall_plan.h"
 #include "install/uninstaller_command.h"
 #include "install/uninstaller_setup.h"

@@ -7,12 +7,12 @@
 
 #include <cwchar>
 
-#include "app/dll_search.h"
+#include "platform/win32/dll_search.h"
 
 int wmain(int argc, wchar_t** argv) {
   int first = 1;
   if (argc > 1 && std::wcscmp(argv[1], L"--defended") == 0) {
-    szybki::app::RestrictDllSearchToSystem();
+    szybki::RestrictDllSearchToSystem();
     first = 2;
   }
   for (int i = first; i < argc; ++i) {

@@ -1,12 +1,14 @@
-// Every text the installer shows of its own, kept once, in UTF-8, and shown through the W
-// functions so it reads right on any code page. The installed program's names (title, exe,
-// folder) are the installer's settings (app/program_settings.h), which the texts that name the
-// program are built around.
+// Every text the installer and its uninstaller show of their own, in UTF-8, and shown through the
+// W functions so they read right on any code page: the dialog's, the boxes', the unattended run's
+// log and the error sentences the install sequence words (install/user_message.cpp). Here, below
+// app/, so that both the portable sequence and the Win32 side take them from one place. The
+// installed program's names (title, exe, folder) are the installer's settings
+// (app/program_settings.h), which the texts that name the program are built around.
 #pragma once
 
 #include <string>
 
-namespace szybki::app::texts {
+namespace szybki::texts {
 
 // The Program Files folder taken when browsing is cancelled, whatever it is on this machine; the
 // program's folder follows it.
@@ -96,4 +98,49 @@ inline constexpr const char* NoShellFolderLogged[2] = {
 inline constexpr const char* OutOfMemoryLogged =
     "błąd: Za mało pamięci, aby dokończyć instalację.\r\nkod wyjścia: 3\r\n";
 
-}  // namespace szybki::app::texts
+// The error sentences while the dialog stays open, put together by install/user_message.cpp: a
+// path shown in them stands in these quotes.
+inline constexpr const char* PathOpenQuote = "„";
+inline constexpr const char* PathCloseQuote = "”";
+// Each followed by the quoted path, ": " and the reason.
+inline constexpr const char* ReadFailed = "Nie można odczytać pliku ";
+inline constexpr const char* WriteFailed = "Nie można zapisać pliku ";
+// Followed by the quoted folder and ".".
+inline constexpr const char* FolderNotMade = "Nie można utworzyć folderu ";
+// Each after the quoted path; the second is followed by an example folder and ".".
+inline constexpr const char* WriteThroughLink =
+    " jest łączem symbolicznym, a przez takie łącza instalator niczego nie zapisuje.";
+inline constexpr const char* NotAbsolute =
+    " nie jest pełną ścieżką folderu. Podaj ją razem z literą dysku, na przykład ";
+// The reason after the colon, lower case, no full stop.
+inline constexpr const char* ReasonNoSuchFile = "nie ma takiego pliku";
+inline constexpr const char* ReasonNoSuchFolder = "nie ma takiego folderu";
+inline constexpr const char* ReasonNoSuchNetworkPath = "nie można znaleźć ścieżki sieciowej";
+inline constexpr const char* ReasonAccessDenied = "brak uprawnień";
+inline constexpr const char* ReasonInUse = "plik jest używany przez inny program";
+inline constexpr const char* ReasonReadOnly = "plik jest tylko do odczytu";
+inline constexpr const char* ReasonDiskFull = "brak miejsca na dysku";
+inline constexpr const char* ReasonPathTooLong = "ścieżka jest za długa";
+inline constexpr const char* ReasonBadName = "nazwa pliku lub folderu jest niepoprawna";
+inline constexpr const char* ReasonWriteProtected = "dysk jest zabezpieczony przed zapisem";
+inline constexpr const char* ReasonNotReady = "dysk nie jest gotowy";
+// Followed by the drive ("C:").
+inline constexpr const char* ReasonNoDrive = "nie ma dysku ";
+inline constexpr const char* ReasonNoSuchDrive = "nie ma takiego dysku";
+// Followed by the system's error number.
+inline constexpr const char* ReasonSystemCode = "system zgłosił błąd nr ";
+inline constexpr const char* ReasonUnknown = "system zgłosił nieznany błąd";
+// What the user can do about a failed write, after its sentence.
+inline constexpr const char* HintOtherFolder = " Wybierz inny folder.";
+inline constexpr const char* HintOtherFolderOrAdministrator =
+    " Wybierz inny folder albo uruchom instalator jako administrator.";
+inline constexpr const char* HintCloseProgram = " Zamknij ten program i spróbuj ponownie.";
+inline constexpr const char* HintFreeSpace = " Zwolnij miejsce albo wybierz inny dysk.";
+inline constexpr const char* HintShorterPath = " Wybierz folder o krótszej ścieżce.";
+inline constexpr const char* HintOtherDisk = " Wybierz inny dysk.";
+// Errors that name no file (OutOfMemory above is the third).
+inline constexpr const char* Damaged = "Instalator jest uszkodzony.";
+inline constexpr const char* UnsafeName = "Tego instalatora nie można użyć: zawiera plik o niedozwolonej nazwie.";
+inline constexpr const char* NotFinished = "Nie udało się dokończyć instalacji: system zgłosił błąd.";
+
+}  // namespace szybki::texts

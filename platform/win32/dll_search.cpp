@@ -1,7 +1,7 @@
 // The DLL search restrictions of dll_search.h.
-#include "app/dll_search.h"
+#include "platform/win32/dll_search.h"
 
-namespace szybki::app {
+namespace szybki {
 namespace {
 
 // DLLs that Windows' own DLLs load late, by bare name, on routes the restriction may not cover:
@@ -35,4 +35,4 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
   return LoadLibraryW(path);
 }
 
-}  // namespace szybki::app
+}  // namespace szybki

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace szybki::app {
+namespace szybki {
 
 // First thing at start-up, before anything loads a DLL: later loads (ours, and those Windows'
 // own DLLs make) search the system folder only where Windows can say so, and never the current
@@ -26,4 +26,4 @@ Function ExportOf(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-}  // namespace szybki::app
+}  // namespace szybki
