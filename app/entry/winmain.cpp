@@ -14,7 +14,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Before COM and the common controls, which load further DLLs.
   szybki::RestrictDllSearchToSystem();
-  szybki::app::LoadProgramSettings();  // and the path encoding, UTF-8
+  szybki::app::LoadProgramSettings();       // and the path encoding, UTF-8
   szybki::app::RunAsUninstallerIfListed();  // Odinstaluj.exe ends there
   szybki::InitializeCom();
   // The manifest asks for the themed common controls; this loads them.
