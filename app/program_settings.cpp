@@ -24,16 +24,16 @@ CodePageNames ansiNames;
 
 }  // namespace
 
-void LoadProgramSettings() {
-  CurrentPathEncoding() = PathEncoding::Utf8;
+bool LoadProgramSettings() {
   auto file = NativeFileSystem().OpenRead(OwnExecutablePath());
-  if (!file) return;
-  std::optional<InstallerSettings> read = ReadSettingsRecord(**file);
-  if (!read) return;  // the defaults, all ASCII; the names in the ANSI code page
-  settings = std::move(*read);
+  if (!file) return true;
+  const SettingsRecordState state = ReadSettingsRecord(**file, settings);
+  // Without a record: the defaults, all ASCII, and the names in the ANSI code page.
+  if (state != SettingsRecordState::Valid) return state != SettingsRecordState::Damaged;
   storedNames.codePage = settings.codePage;
   for (std::string* text : {&settings.title, &settings.exe, &settings.folder, &settings.version, &settings.publisher})
     *text = storedNames.LocalName(*text);
+  return true;
 }
 
 const InstallerSettings& ProgramSettings() { return settings; }

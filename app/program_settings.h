@@ -14,16 +14,16 @@
 
 namespace szybki::app {
 
-// Reads the record from the installer's own file; without a valid one the defaults stay. Sets the
-// path encoding to UTF-8 first.
-void LoadProgramSettings();
+// Reads the record from the installer's own file; without one the defaults stay. False when the record is damaged: the installer then ends as on damaged
+// data.
+bool LoadProgramSettings();
 
 // The settings with every text in UTF-8; codePage is that of the stored bytes.
 const InstallerSettings& ProgramSettings();
 
 // The title as UTF-16.
 std::wstring ProgramTitleWide();
-// The program's folder with its backslash ("KESTRIX"), UTF-8 as paths are.
+// The program's folder with its backslash ("KESTRIX\\"), UTF-8 as paths are.
 std::string ProgramFolderPart();
 // The links' file extension, ".pif" or ".lnk".
 const char* ProgramLinkExtension();

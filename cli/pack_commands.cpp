@@ -57,13 +57,26 @@ struct ToLzhOptions {
   int codePage = DefaultCodePage;
 };
 
-// Wrong usage, found before any work: exit 2.
+// Wrong usage, found before any work: exit 2. The output replaces a file of that name, and only a
+// file: a folder, a device, a FIFO or a socket there is a mistake, and so is a symbolic link. A
+// link is neither written through (it may lead anywhere, /dev/stdout leads to a device) nor
+// replaced (it is the user's, and replacing /dev/stdout as root breaks the machine).
 void CheckOutputName(const std::string& out, const char* option) {
   if (out.empty()) throw CLI::ValidationError(option, "the output file's name is empty");
+  const fs::path path = PathFromUtf8(out);
   std::error_code error;
-  if (fs::is_directory(PathFromUtf8(out), error))
-    throw CLI::ValidationError(option, out + " is a folder; give the name of the file to write, such as " +
-                                           Utf8FromPath(PathFromUtf8(out) / "setup.exe"));
+  const fs::file_status found = fs::symlink_status(path, error);
+  if (fs::is_symlink(found)) {
+    const std::string target = Utf8FromPath(fs::read_symlink(path, error));
+    throw CLI::ValidationError(option, out + " is a symbolic link (to " + target +
+                                           "), which szybki neither writes through nor replaces; "
+                                           "give the name of a file, or remove the link");
+  }
+  if (fs::is_directory(found))
+    throw CLI::ValidationError(
+        option, out + " is a folder; give the name of the file to write, such as " + Utf8FromPath(path / "setup.exe"));
+  if (fs::exists(found) && !fs::is_regular_file(found))
+    throw CLI::ValidationError(option, out + " is not a file (a device, pipe or socket); give the name of a file");
 }
 
 bool CanWriteIn(const fs::path& folder) {

@@ -3,21 +3,33 @@
 // lhasa and 7-Zip, bit for bit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <thread>
 
 #include "cli/exit_code.h"
 #include "format/archive_index.h"
+#include "format/archive_writer.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
+#include "format/uninstall_list.h"
 #include "pack/lha/lha_reader.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
+#include "platform/memory_stream.h"
 #include "testing/test_support.h"
 
 namespace szybki {
@@ -398,6 +410,134 @@ TEST_F(PackCommandsTest, EveryUnpackableFileIsNamedInOneRunBeforeAnyWork) {
   EXPECT_FALSE(fs::exists(scratch / "setup.exe"));
 }
 
+// What the format cannot carry is unsupported input, exit 1: wrong usage (2) is the command line's
+// alone. A file over 2 GiB on its own (once hidden behind a refusal that came first), and the
+// archive writer's and the uninstall list's limits as the CLI would end on them.
+TEST_F(PackCommandsTest, WhatTheFormatCannotCarryEndsWithOneNotTwo) {
+  fs::create_directories(scratch / "big");
+  { std::ofstream big(scratch / "big/big.bin", std::ios::binary); }
+  fs::resize_file(scratch / "big/big.bin", (uint64_t{1} << 31) + 1);
+  Outcome packed = Szybki("pack " + Pack(Path("big"), "setup.exe"));
+  EXPECT_EQ(packed.exitCode, 1) << packed.err;
+  EXPECT_NE(packed.err.find("big.bin: has 2147483649 bytes"), std::string::npos) << packed.err;
+  EXPECT_FALSE(fs::exists(scratch / "setup.exe"));
+
+  MemoryStream out;
+  ArchiveWriter writer(out);
+  UninstallList tooLong;
+  tooLong.files.push_back({std::string(MaxListText + 1, 'a'), 1, false, 0});
+  const std::pair<const char*, Error> failures[] = {
+      {"packed block too short", writer.WriteEntry("a.txt", std::vector<uint8_t>(3)).error()},
+      {"uninstall list too long", EncodeUninstallList(tooLong).error()},
+  };
+  for (const auto& [title, error] : failures) EXPECT_EQ(cli::ExitCodeFor(error), 1) << title << ": " << error.message;
+}
+
+// True when any file below `folder` holds the byte `mark`.
+bool AnyFileHolds(const fs::path& folder, uint8_t mark) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const Bytes bytes = testing::ReadWholeFile(entry.path());
+    if (std::find(bytes.begin(), bytes.end(), mark) != bytes.end()) return true;
+  }
+  return false;
+}
+
+// A sub-folder exchanged again and again, while pack walks and reads it, with a link to a folder
+// outside that holds files of the same names (renameat2's RENAME_EXCHANGE, as an attacker with
+// write access to the source would). A run may fail, naming the folder; none may pack a file from
+// outside. Bounded in time: a few seconds of runs at most.
+TEST_F(PackCommandsTest, ASubFolderExchangedWithALinkNeverPacksOutsideFiles) {
+  std::vector<SampleFile> inside, outside;
+  for (int i = 0; i < 200; ++i) {
+    inside.push_back({"sub/f" + std::to_string(i), Bytes(200, 'i')});
+    outside.push_back({"f" + std::to_string(i), Bytes(200, 'o')});
+  }
+  inside.push_back({"top.txt", Bytes(10, 'i')});
+  WriteSamples("in", inside);
+  WriteSamples("outside", outside);
+  fs::create_directories(scratch / "swap");
+  fs::create_directory_symlink(scratch / "outside", scratch / "swap/sub");
+  const std::string sub = Path("in/sub"), link = Path("swap/sub");
+  std::atomic<bool> stop{false};
+  std::thread exchanger([&] {
+    for (int n = 0; !stop; ++n) {
+      ASSERT_EQ(::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+      std::this_thread::sleep_for(std::chrono::microseconds(100 * (n % 20)));  // now often, now seldom
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  int runs = 0, packedRuns = 0;
+  while (std::chrono::steady_clock::now() < deadline && runs < 80) {
+    ++runs;
+    fs::remove(scratch / "setup.exe");
+    Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--fast --threads 2"));
+    ASSERT_TRUE(packed.exitCode == 0 || packed.exitCode == 1) << packed.err;
+    if (packed.exitCode != 0) continue;
+    ++packedRuns;
+    const std::string out = "out" + std::to_string(runs);
+    Outcome extracted = Szybki("extract " + Path("setup.exe") + " " + Path(out));
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_FALSE(AnyFileHolds(scratch / out, 'o')) << "run " << runs << " packed a file from outside";
+    fs::remove_all(scratch / out);
+  }
+  stop = true;
+  exchanger.join();
+  EXPECT_GT(runs, 1);
+  std::cout << runs << " runs, " << packedRuns << " packed\n";
+}
+
+// A Unix socket bound at `path` (left there when the descriptor closes).
+void BindSocketAt(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// An output name that holds anything but a file is wrong usage before any work, and what is there
+// stays: a link is neither replaced nor written through (as root, -o /dev/stdout once replaced
+// /dev/stdout), a device, FIFO or socket is not replaced.
+TEST_F(PackCommandsTest, AnOutputThatIsNoFileIsWrongUsageAndStaysAsItWas) {
+  WriteSamples("in", {{"a", {'a'}}});
+  testing::WriteWholeFile(scratch / "outside.exe", {'o'});
+  fs::create_symlink(scratch / "outside.exe", scratch / "to-file.exe");
+  fs::create_symlink("/dev/null", scratch / "to-device.exe");
+  fs::create_symlink(scratch / "gone.exe", scratch / "dangling.exe");
+  ASSERT_EQ(::mkfifo((scratch / "fifo.exe").c_str(), 0644), 0);
+  BindSocketAt(scratch / "socket.exe");
+  // A device of our own where we may make one (root), else the system's: the check comes first.
+  const std::string device =
+      ::mknod((scratch / "null.exe").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? Path("null.exe") : "/dev/null";
+  const struct {
+    std::string out;
+    const char* said;
+  } cases[] = {
+      {Path("to-file.exe"), "is a symbolic link"},  {Path("to-device.exe"), "is a symbolic link"},
+      {Path("dangling.exe"), "is a symbolic link"}, {Path("fifo.exe"), "is not a file"},
+      {Path("socket.exe"), "is not a file"},        {device, "is not a file"},
+  };
+  for (const auto& c : cases) {
+    struct stat before {};
+    ASSERT_EQ(::lstat(c.out.c_str(), &before), 0) << c.out;
+    for (const std::string& command : {"pack " + Path("in") + " -o " + c.out + " --stub " + Path("stub.bin"),
+                                       "to-lzh " + Path("stub.bin") + " " + c.out}) {
+      Outcome run = Szybki(command);
+      EXPECT_EQ(run.exitCode, 2) << command << "\n" << run.err;
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << command << "\n" << run.err;
+      struct stat after {};
+      ASSERT_EQ(::lstat(c.out.c_str(), &after), 0) << command;
+      EXPECT_EQ(after.st_ino, before.st_ino) << command;
+      EXPECT_EQ(after.st_mode, before.st_mode) << command;
+    }
+  }
+  EXPECT_EQ(testing::ReadWholeFile(scratch / "outside.exe"), Bytes{'o'});
+}
+
 // The output's name and folder are checked first: usage errors for no name and for a folder, the
 // folder named (not the temporary file) when it is missing or cannot be written.
 TEST_F(PackCommandsTest, TheOutputIsCheckedBeforeAnyWork) {
@@ -446,7 +586,9 @@ namespace {
 
 std::optional<InstallerSettings> SettingsOf(const Bytes& installer) {
   MemoryInputFile file(installer);
-  return ReadSettingsRecord(file);
+  InstallerSettings settings;
+  if (ReadSettingsRecord(file, settings) != SettingsRecordState::Valid) return std::nullopt;
+  return settings;
 }
 
 // Every refusal of the packager's settings, through the program: its exit code and message, and
@@ -619,6 +761,32 @@ TEST_F(PackCommandsTest, NamesBeyondAsciiCarryTheirCodePage) {
     EXPECT_EQ(help.out.find("=1250"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("settings record names"), std::string::npos) << help.out;
   }
+}
+
+// One flipped byte anywhere in the settings record, the magic too, is damage: list, verify and
+// extract exit 1 naming the record and extract writes nothing, whatever --codepage says. (It once
+// passed as "no record": a Cyrillic exe name read as Central European, the uninstaller dropped.)
+TEST_F(PackCommandsTest, AFlippedByteInTheSettingsRecordIsDamageNeverTheDefaults) {
+  WriteSamples("ru", {{"Привет.txt", {'p'}}});
+  ASSERT_EQ(Szybki("pack " + Pack(Path("ru"), "ru.exe", "--codepage 1251 --exe Привет.txt --uninstaller")).exitCode, 0);
+  const Bytes good = testing::ReadWholeFile(scratch / "ru.exe");
+  for (const int at : {3, 10, 13, SettingsTextsOffset + 2, SettingsCrcOffset + 1}) {
+    Bytes flipped = good;
+    flipped[static_cast<size_t>(SettingsRecordOffset + at)] ^= 0x04;
+    testing::WriteWholeFile(scratch / "bad.exe", flipped);
+    for (const std::string& command :
+         {"list " + Path("bad.exe"), "verify " + Path("bad.exe"), "verify --codepage 1251 " + Path("bad.exe"),
+          "extract " + Path("bad.exe") + " " + Path("bad-out")}) {
+      Outcome run = Szybki(command);
+      EXPECT_EQ(run.exitCode, 1) << at << ": " << command;
+      EXPECT_NE(run.err.find("the settings record is damaged"), std::string::npos) << at << ": " << run.err;
+    }
+    EXPECT_FALSE(fs::exists(scratch / "bad-out")) << at;
+  }
+  // No record at all is still the defaults.
+  WriteSamples("plain", {{"a.txt", {'a'}}});
+  ASSERT_EQ(Szybki("pack " + Pack(Path("plain"), "plain.exe")).exitCode, 0);
+  EXPECT_EQ(Szybki("verify " + Path("plain.exe")).exitCode, 0);
 }
 
 // The uninstaller's texts without --uninstaller, and links to an exe that is not packed, are

@@ -107,8 +107,8 @@ int List(const ReadArguments& args) {
   if (!installer) return Failed(installer.error(), args.codePage);
   const ArchiveIndex& index = installer->index;
   if (!installer->scanned && index.entries.empty()) return Failed(installer->scanned.error(), args.codePage);
-  if (const std::optional<InstallerSettings> settings = ReadSettingsRecord(*installer->file))
-    PrintSettings(*settings, args.codePage);
+  if (InstallerSettings settings; ReadSettingsRecord(*installer->file, settings) == SettingsRecordState::Valid)
+    PrintSettings(settings, args.codePage);
   PrintRow("packed", "unpacked", "ratio", "checked", "name");
   int64_t packed = 0;
   int64_t unpacked = 0;
@@ -273,28 +273,41 @@ void CheckNotEmpty(const std::string& value, const char* what) {
 }
 
 // Without --codepage, an installer that carries its settings is read in their code page, which is
-// its names' as well; any other in the default one.
-void TakeRecordedCodePage(const CLI::App& command, ReadArguments& args) {
-  if (command.get_option("--codepage")->count() > 0) return;
+// its names' as well; any other in the default one. A damaged record fails the command (exit 1)
+// whatever the code page: its settings are what the installer would run with.
+Status TakeRecordedCodePage(const CLI::App& command, ReadArguments& args) {
   Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(args.file);
-  if (!file) return;
-  if (const std::optional<InstallerSettings> settings = ReadSettingsRecord(**file)) args.codePage = settings->codePage;
+  if (!file) return {};  // the command itself says why
+  InstallerSettings settings;
+  const SettingsRecordState state = ReadSettingsRecord(**file, settings);
+  if (state == SettingsRecordState::Damaged) return Fail(ErrorKind::Damaged, args.file + ": " + DamagedSettingsRecord);
+  if (command.get_option("--codepage")->count() == 0 && state == SettingsRecordState::Valid)
+    args.codePage = settings.codePage;
+  return {};
+}
+
+// The command's arguments, filled in by the parser.
+ReadArguments args;
+
+// The command, once the settings record is known to be sound.
+void RunWithSettings(const CLI::App& command, int& exitCode, int (*run)(const ReadArguments&)) {
+  if (Status taken = TakeRecordedCodePage(command, args); !taken) {
+    exitCode = Failed(taken.error(), args.codePage);
+    return;
+  }
+  exitCode = run(args);
 }
 
 }  // namespace
 
 void AddReadCommands(CLI::App& app, int& exitCode) {
-  static ReadArguments args;
   CLI::App* list = app.add_subcommand("list",
                                       "Lists the entries of an installer: name, packed and unpacked size, "
                                       "ratio, whether it is checked by CRC-32, and the totals. A damaged "
                                       "installer lists the entries read before the damage and exits 1.");
   list->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*list, args.codePage, true);
-  list->callback([&exitCode, list] {
-    TakeRecordedCodePage(*list, args);
-    exitCode = List(args);
-  });
+  list->callback([&exitCode, list] { RunWithSettings(*list, exitCode, List); });
 
   CLI::App* verify = app.add_subcommand("verify",
                                         "Reads and decodes every entry of an installer, writing nothing, "
@@ -303,10 +316,7 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
   AddCodePageOption(*verify, args.codePage, true);
   AddThreadsOption(*verify, args.threads);
-  verify->callback([&exitCode, verify] {
-    TakeRecordedCodePage(*verify, args);
-    exitCode = Verify(args);
-  });
+  verify->callback([&exitCode, verify] { RunWithSettings(*verify, exitCode, Verify); });
 
   CLI::App* extract = app.add_subcommand("extract",
                                          "Unpacks an installer's files below DIR with the installer's own "
@@ -320,8 +330,7 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
   AddThreadsOption(*extract, args.threads);
   extract->callback([&exitCode, extract] {
     CheckNotEmpty(args.folder, "DIR");
-    TakeRecordedCodePage(*extract, args);
-    exitCode = Extract(args);
+    RunWithSettings(*extract, exitCode, Extract);
   });
 }
 

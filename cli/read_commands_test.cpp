@@ -283,6 +283,59 @@ TEST_F(ReadCommandsTest, AFlippedByteInALongNamedEntryIsRefused) {
   }
 }
 
+// One changed byte of the integrity table's magic is damage, not an archive without a table: it
+// once left the long-named entries unchecked, so a second flip in one's data installed wrong bytes.
+TEST_F(ReadCommandsTest, AFlippedByteInTheIntegrityTablesMagicIsDamage) {
+  const std::string longName = "dane\\" + std::string(65, 'x') + ".txt";
+  auto installer = testing::MakeEncodedInstaller({{"a.txt", "abc"}, {longName, "long named"}}, PayloadOffset);
+  ASSERT_FALSE(installer.empty());
+  const size_t table = installer.size() - (TableRowsOffset + TableRowSize + TableCrcSize);
+  ASSERT_TRUE(std::equal(IntegrityTableMagic.begin(), IntegrityTableMagic.end(), installer.begin() + table));
+  for (size_t at = 0; at < IntegrityTableMagic.size(); ++at) {
+    for (const bool dataFlipped : {false, true}) {
+      auto flipped = installer;
+      flipped[table + at] ^= 0x01;
+      if (dataFlipped) flipped[table - 2] ^= 0x10;  // in the long-named entry's bit stream
+      const fs::path setup = Installer(flipped);
+      for (const std::string& command :
+           {"verify " + setup.string(), "extract " + setup.string() + " " + (dir / "target").string()}) {
+        Outcome run = Szybki(command);
+        EXPECT_EQ(run.exitCode, 1) << at << " " << command << ": " << run.out;
+        EXPECT_NE(run.err.find("integrity table"), std::string::npos) << at << " " << command << ": " << run.err;
+        EXPECT_FALSE(fs::exists(dir / "target")) << command;
+      }
+    }
+  }
+}
+
+// One changed byte of the last entry's packed size that grows its block over the table, bytes
+// after the table (a code signature) keeping the file long enough: the table is hidden inside the
+// block, which is damage, not an archive without a table (the long-named entry went unchecked).
+TEST_F(ReadCommandsTest, ATableHiddenInsideTheLastEntryIsDamage) {
+  const std::string longName = "dane\\" + std::string(65, 'x') + ".txt";
+  auto installer = testing::MakeEncodedInstaller({{"a.txt", "abc"}, {longName, "long named"}}, PayloadOffset);
+  ASSERT_FALSE(installer.empty());
+  size_t last = PayloadOffset + ArchiveHeaderSize;
+  size_t next = last;
+  while (next + EntryRecordSize <= installer.size() && installer[next] == EntryMarker.size()) {
+    last = next;
+    next += EntryRecordSize + GetLe32(installer.data() + next + RecordPackedSizeOffset);
+  }
+  ASSERT_TRUE(std::equal(IntegrityTableMagic.begin(), IntegrityTableMagic.end(), installer.begin() + next));
+  installer.insert(installer.end(), 64, 'S');  // a signature after the table
+  const uint32_t packed = GetLe32(installer.data() + last + RecordPackedSizeOffset);
+  installer[last + RecordPackedSizeOffset] = static_cast<uint8_t>(packed + 40);  // one byte: over the table
+  ASSERT_EQ(GetLe32(installer.data() + last + RecordPackedSizeOffset), packed + 40);
+  const fs::path setup = Installer(installer);
+  for (const std::string& command :
+       {"verify " + setup.string(), "extract " + setup.string() + " " + (dir / "target").string()}) {
+    Outcome run = Szybki(command);
+    EXPECT_EQ(run.exitCode, 1) << command << ": " << run.out;
+    EXPECT_NE(run.err.find("integrity table"), std::string::npos) << command << ": " << run.err;
+    EXPECT_FALSE(fs::exists(dir / "target")) << command;
+  }
+}
+
 // As `szybki pack` writes it, a long name is checked through the integrity table; in an older
 // builder's archive, without the table, it is not.
 TEST_F(ReadCommandsTest, ListAndVerifyReportWhichEntriesAreChecked) {

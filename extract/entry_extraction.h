@@ -37,8 +37,8 @@ struct FolderChain {
 Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain& folders, std::string& fileName,
                      std::string& path, std::vector<std::string>* previous = nullptr);
 
-// The error of the `number`th entry, naming it as its file is named (x.env.names).
-std::unexpected<Error> EntryFailed(const Extraction& x, const Error& error, int number, const ArchiveEntry& entry);
+// The error of the `number`th entry, naming it.
+std::unexpected<Error> EntryFailed(const Error& error, int number, const ArchiveEntry& entry);
 
 // Writes every entry of a checked archive below x.target; `queue` for those that decode ahead.
 using WriteEntries = Status (*)(const Extraction& x, const ArchiveIndex& index, StatusLabel& label, DecodeQueue* queue);

@@ -198,9 +198,8 @@ Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain
   return {};
 }
 
-std::unexpected<Error> EntryFailed(const Extraction& x, const Error& error, int number, const ArchiveEntry& entry) {
-  const std::string name = x.env.names ? x.env.names->LocalName(entry.name) : entry.name;
-  return std::unexpected(WithContext(error, "entry " + Decimal(number) + " \"" + name + "\""));
+std::unexpected<Error> EntryFailed(const Error& error, int number, const ArchiveEntry& entry) {
+  return std::unexpected(WithContext(error, "entry " + Decimal(number) + " \"" + entry.name + "\""));
 }
 
 }  // namespace extraction
@@ -232,7 +231,7 @@ Status ExtractEntriesInTurn(const Extraction& x, const ArchiveIndex& index, Stat
     ++number;
     label.ShowUnpacking(number, index.fileCount);
     x.env.pump.ProcessMessages();
-    if (Status done = ExtractEntry(x, entry, label, open); !done) return EntryFailed(x, done.error(), number, entry);
+    if (Status done = ExtractEntry(x, entry, label, open); !done) return EntryFailed(done.error(), number, entry);
   }
   return {};
 }

@@ -45,7 +45,7 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     queue.Wait(p);
     if (ok) {
       if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
-        ok = EntryFailed(x, done.error(), p.number, *p.entry);
+        ok = EntryFailed(done.error(), p.number, *p.entry);
       } else {
         label.ShowWritten(p.path);
       }
@@ -78,7 +78,7 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
       drain();  // an earlier entry's failure comes first
       if (ok) {
         showUnpacking(number);
-        ok = EntryFailed(x, opened.error(), number, entry);
+        ok = EntryFailed(opened.error(), number, entry);
       }
       break;
     }

@@ -186,8 +186,9 @@ Status ApplyTableRow(const uint8_t* row, int64_t& previous, std::vector<ArchiveE
   return {};
 }
 
-// The count, the rows and the table's CRC-32, after the magic.
-Status ReadTableRows(InputFile& file, std::vector<ArchiveEntry>& entries) {
+// The count, the rows and the table's CRC-32, after the magic; each row given to its entry when
+// `apply`, else only the CRC-32 checked.
+Status ReadTableRows(InputFile& file, std::vector<ArchiveEntry>& entries, bool apply) {
   Crc32 crc;
   crc.Update(IntegrityTableMagic.data(), IntegrityTableMagic.size());
   const std::string what = "the integrity table";
@@ -200,6 +201,7 @@ Status ReadTableRows(InputFile& file, std::vector<ArchiveEntry>& entries) {
   for (uint32_t i = 0; i < count; ++i) {
     if (Status read = ReadExactly(file, field.data(), TableRowSize, what); !read) return read;
     crc.Update(field.data(), TableRowSize);
+    if (!apply) continue;
     if (Status applied = ApplyTableRow(field.data(), previous, entries); !applied) return applied;
   }
   if (Status read = ReadExactly(file, field.data(), TableCrcSize, what); !read) return read;
@@ -218,10 +220,21 @@ Status CheckTableEntries(InputFile& file, const std::vector<ArchiveEntry>& entri
   return {};
 }
 
-// Where the first integrity table magic from `from` on ends, or -1 when there is none: anything
+constexpr int64_t NoTable = -1;
+constexpr int64_t DamagedMagic = -2;
+
+// True when the two differ in exactly one of their bytes.
+bool OneByteApart(uint32_t a, uint32_t b) {
+  int apart = 0;
+  for (uint32_t x = a ^ b; x != 0; x >>= 8) apart += (x & 0xFF) != 0 ? 1 : 0;
+  return apart == 1;
+}
+
+// Where the first integrity table magic from `from` on ends, NoTable when there is none: anything
 // else after the records ends the archive quietly, as it does for every reader. The magic is
 // looked for beyond where the records end too: a changed size of the last entry moves that end
-// away from the table, which would leave the entries it covers unchecked.
+// away from the table, which would leave the entries it covers unchecked. DamagedMagic when the
+// four bytes at `from` are the magic with one byte changed: one flip must not make a table none.
 Result<int64_t> FindTableMagic(InputFile& file, int64_t from) {
   if (Status seek = file.Seek(from); !seek) return std::unexpected(seek.error());
   const uint32_t magic = GetLe32(IntegrityTableMagic.data());
@@ -233,13 +246,26 @@ Result<int64_t> FindTableMagic(InputFile& file, int64_t from) {
   for (int64_t at = from;;) {
     Result<int32_t> got = file.Read(buffer.data(), CopyBufferSize);
     if (!got) return std::unexpected(got.error());
-    if (*got == 0) return -1;
+    if (*got == 0) return NoTable;
     for (int32_t i = 0; i < *got; ++i) {
       last4 = (last4 >> 8) | (uint32_t{buffer[static_cast<size_t>(i)]} << 24);
       ++at;
       if (last4 == magic) return at;
+      if (at == from + TableCountOffset && OneByteApart(last4, magic)) return DamagedMagic;
     }
   }
+}
+
+// Whether a whole table, its CRC-32 holding, lies inside the last entry's block: a long-named last
+// entry (which only the table covers) whose packed size grew over the table, with bytes after it
+// (a code signature) to keep the file long enough, would otherwise hide the table in one flip.
+// Only the first magic in the block is looked at (no magic follows the records' end when this is
+// asked): packed data holds the 4 bytes by chance about once in 4 GiB, and then, before a hidden
+// table, the search gives up, as it did before it was made. One loop fewer in the stub.
+bool TableInsideLastBlock(InputFile& file, std::vector<ArchiveEntry>& entries) {
+  if (entries.empty() || LeavesRoomForTag(entries.back())) return false;
+  const Result<int64_t> after = FindTableMagic(file, entries.back().BlockOffset());
+  return after && *after >= 0 && file.Seek(*after) && ReadTableRows(file, entries, false);
 }
 
 // Reads the table at `end`, where the records stopped, if there is one. True when it was found.
@@ -247,10 +273,15 @@ Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<Archiv
   if (end >= file.Size()) return false;
   Result<int64_t> after = FindTableMagic(file, end);
   if (!after) return std::unexpected(after.error());
-  if (*after < 0) return false;
+  if (*after == DamagedMagic) return TableDamaged("begins with a damaged magic");
+  if (*after == NoTable) {
+    if (TableInsideLastBlock(file, entries))
+      return TableDamaged("is not where the entries end (a changed packed size?)");
+    return false;
+  }
   if (*after != end + TableCountOffset) return TableDamaged("is not where the entries end (a changed packed size?)");
   if (Status seek = file.Seek(*after); !seek) return std::unexpected(seek.error());
-  if (Status rows = ReadTableRows(file, entries); !rows) return std::unexpected(rows.error());
+  if (Status rows = ReadTableRows(file, entries, true); !rows) return std::unexpected(rows.error());
   if (Status checked = CheckTableEntries(file, entries); !checked) return std::unexpected(checked.error());
   return true;
 }

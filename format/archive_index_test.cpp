@@ -89,20 +89,31 @@ TEST(ArchiveIndexTest, ReportsTagsAndTheIntegrityTableWithTheirCrcs) {
 }
 
 // An archive with no table reads as before: an older builder's, whose long names went unchecked,
-// or one whose table was lost (then nothing else was damaged by the same fault). So does one with
-// bytes after the table, such as a code signature.
+// or one whose table is gone (something else than the magic where the records end). So does one
+// with bytes after the table, such as a code signature. The magic with one byte changed is no
+// lost table but a damaged one.
 TEST(ArchiveIndexTest, WithoutItsTableALongNameGoesUncheckedAndBytesAfterTheTableAreIgnored) {
   const std::string longName(81, 'n');
   auto installer = testing::MakeTaggedInstaller({{"a.txt", "aaaa"}, {longName, "b"}}, 10);
   installer.insert(installer.end(), {'S', 'I', 'G', 0, 0, 0, 0});
-  for (bool tableLost : {false, true}) {
+  const size_t table = installer.size() - 7 - TableRowsOffset - TableRowSize - TableCrcSize;
+  for (bool tableGone : {false, true}) {
     auto bytes = installer;
-    if (tableLost) bytes[bytes.size() - 7 - TableRowsOffset - TableRowSize - TableCrcSize] ^= 1;
+    if (tableGone) bytes[table] = bytes[table + 1] = 0;
     MemoryInputFile file(bytes);
     Result<ArchiveIndex> index = ScanArchive(file, 10, "");
     ASSERT_TRUE(index.has_value()) << index.error().message;
     EXPECT_TRUE(index->entries[0].tagged);
-    EXPECT_EQ(index->entries[1].tagged, !tableLost);
+    EXPECT_EQ(index->entries[1].tagged, !tableGone);
+  }
+  for (size_t at = 0; at < IntegrityTableMagic.size(); ++at) {
+    auto bytes = installer;
+    bytes[table + at] ^= 1;
+    MemoryInputFile file(bytes);
+    Result<ArchiveIndex> index = ScanArchive(file, 10, "");
+    ASSERT_FALSE(index.has_value()) << at;
+    EXPECT_EQ(index.error().kind, ErrorKind::Damaged);
+    EXPECT_NE(index.error().message.find("damaged magic"), std::string::npos) << index.error().message;
   }
 }
 

@@ -78,7 +78,7 @@ Status CheckEntry(std::string_view name, int64_t packedSize) {
   const std::string entry = "entry \"" + std::string(name) + "\"";
   if (Status safe = CheckEntryName(name); !safe) return safe;
   if (packedSize < PackedBlockPrefixSize || packedSize > std::numeric_limits<int32_t>::max()) {
-    return Fail(ErrorKind::Usage, entry + ": a packed block needs 4 to 2^31-1 bytes, not " + Decimal(packedSize));
+    return Fail(ErrorKind::Unsupported, entry + ": a packed block needs 4 to 2^31-1 bytes, not " + Decimal(packedSize));
   }
   return {};
 }
@@ -89,7 +89,7 @@ Result<std::array<uint8_t, EntryRecordSize>> ArchiveWriter::RecordFor(std::strin
                                                                       std::optional<EntryCrcs> crcs) {
   if (Status ok = CheckEntry(name, packedSize); !ok) return std::unexpected(ok.error());
   if (entries_ == std::numeric_limits<uint32_t>::max())
-    return Fail(ErrorKind::Usage, "too many entries for one archive");
+    return Fail(ErrorKind::Unsupported, "too many entries for one archive");
   std::array<uint8_t, EntryRecordSize> record = EncodeEntryRecord(name, packedSize);
   if (crcs && !PutIntegrityTag(record, name, *crcs)) rows_.push_back({entries_, *crcs});
   ++entries_;

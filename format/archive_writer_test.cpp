@@ -113,7 +113,7 @@ TEST(ArchiveWriterTest, RefusesWhatTheReaderWouldRefuseNamingTheEntry) {
       {"..\\evil.dll", 4, ErrorKind::Unsafe},
       {"C:\\evil.dll", 4, ErrorKind::Unsafe},
       {std::string(82, 'a'), 4, ErrorKind::Unsupported},
-      {"short.bin", 3, ErrorKind::Usage},
+      {"short.bin", 3, ErrorKind::Unsupported},
   };
   for (const Case& c : cases) {
     MemoryStream out;

@@ -40,7 +40,12 @@
 //     +8+12n 4 bytes CRC-32 of the table's bytes before it (magic, count, rows)
 //   Bytes after the table (a code signature appended later) are ignored, as after the last entry.
 //   A table magic further on than where the records end means a record's size was changed (it
-//   would hide the table): damaged.
+//   would hide the table): damaged. So do 4 bytes where the records end that are the magic with
+//   one byte changed: one flip must not make a table into none (which would leave the entries it
+//   covers unchecked). So does a whole table, its CRC-32 holding, inside the PackedBlock of a last
+//   entry that only the table covers (its PackedSize grown over the table, bytes after the table
+//   keeping the file long enough). Nothing else marks the table, so other readers see the archive
+//   unchanged.
 //
 //   An archive is checked when any record carries a tag or it has an integrity table; then every
 //   entry must be covered: by its tag when its name leaves room for one, by a row of the table

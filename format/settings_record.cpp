@@ -112,17 +112,24 @@ Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings) {
   return record;
 }
 
-std::optional<InstallerSettings> DecodeSettingsRecord(std::span<const uint8_t> bytes) {
-  if (bytes.size() != SettingsRecordSize) return std::nullopt;
-  if (!std::equal(SettingsRecordMagic.begin(), SettingsRecordMagic.end(), bytes.begin())) return std::nullopt;
-  if (Crc32Of(bytes.first(SettingsCrcOffset)) != GetLe32(bytes.data() + SettingsCrcOffset)) return std::nullopt;
-  if (GetLe16(bytes.data() + 8) != SettingsRecordVersion) return std::nullopt;
-  InstallerSettings settings;
+namespace {
+
+// How many of the magic's bytes are in place.
+size_t MagicBytesInPlace(std::span<const uint8_t> bytes) {
+  size_t same = 0;
+  for (size_t i = 0; i < SettingsRecordMagic.size(); ++i) same += bytes[i] == SettingsRecordMagic[i] ? 1 : 0;
+  return same;
+}
+
+// The fields of a record that carries the magic, into `settings`; false when one fails its check
+// (`settings` then holds some of them).
+bool FieldsOf(std::span<const uint8_t> bytes, InstallerSettings& settings) {
+  if (GetLe16(bytes.data() + 8) != SettingsRecordVersion) return false;
   settings.codePage = GetLe16(bytes.data() + 10);
-  if (!KnownCodePage(settings.codePage)) return std::nullopt;
+  if (!KnownCodePage(settings.codePage)) return false;
   const uint8_t links = bytes[LinkExtensionOffset];
   const uint8_t flags = bytes[FlagsOffset];
-  if (links > 1 || (flags & ~UninstallerFlag) != 0) return std::nullopt;
+  if (links > 1 || (flags & ~UninstallerFlag) != 0) return false;
   settings.links = links == 1 ? LinkExtension::Lnk : LinkExtension::Pif;
   settings.uninstaller = (flags & UninstallerFlag) != 0;
   size_t at = SettingsTextsOffset;
@@ -130,26 +137,37 @@ std::optional<InstallerSettings> DecodeSettingsRecord(std::span<const uint8_t> b
   for (size_t i = 0; i < texts.size(); ++i) {
     const size_t length = bytes[at++];
     const TextField& field = TextFields[i];
-    if (length > field.room || (length == 0 && !field.mayBeEmpty) || at + length > SettingsCrcOffset)
-      return std::nullopt;
+    if (length > field.room || (length == 0 && !field.mayBeEmpty) || at + length > SettingsCrcOffset) return false;
     texts[i]->assign(reinterpret_cast<const char*>(bytes.data() + at), length);
     at += length;
   }
   const char* what = nullptr;
-  if (ProblemOf(settings, what) != nullptr) return std::nullopt;
-  return settings;
+  return ProblemOf(settings, what) == nullptr;
 }
 
-std::optional<InstallerSettings> ReadSettingsRecord(InputFile& installer) {
+}  // namespace
+
+SettingsRecordState DecodeSettingsRecord(std::span<const uint8_t> bytes, InstallerSettings& settings) {
+  const size_t inPlace = bytes.size() == SettingsRecordSize ? MagicBytesInPlace(bytes) : 0;
+  if (inPlace + 1 < SettingsRecordMagic.size()) return SettingsRecordState::Absent;
+  InstallerSettings read;
+  if (inPlace != SettingsRecordMagic.size() ||
+      Crc32Of(bytes.first(SettingsCrcOffset)) != GetLe32(bytes.data() + SettingsCrcOffset) || !FieldsOf(bytes, read))
+    return SettingsRecordState::Damaged;
+  settings = std::move(read);
+  return SettingsRecordState::Valid;
+}
+
+SettingsRecordState ReadSettingsRecord(InputFile& installer, InstallerSettings& settings) {
   SettingsRecord record;
-  if (installer.Size() < PayloadOffset || !installer.Seek(SettingsRecordOffset)) return std::nullopt;
+  if (installer.Size() < PayloadOffset || !installer.Seek(SettingsRecordOffset)) return SettingsRecordState::Absent;
   int32_t got = 0;
   while (got < SettingsRecordSize) {
     const Result<int32_t> n = installer.Read(record.data() + got, SettingsRecordSize - got);
-    if (!n || *n <= 0) return std::nullopt;
+    if (!n || *n <= 0) return SettingsRecordState::Absent;
     got += *n;
   }
-  return DecodeSettingsRecord(record);
+  return DecodeSettingsRecord(record, settings);
 }
 
 }  // namespace szybki

@@ -1,6 +1,7 @@
 // The settings record: the packager's InstallerSettings written into the stub's padding, at a
 // fixed place just before the payload, so an installer is branded without recompiling its stub.
-// An installer without a valid record (none written, or damaged) runs with the defaults.
+// An installer without a record runs with the defaults; one whose record carries the magic but
+// fails its checks is damaged, and neither the stub nor the CLI reads it as "no record".
 //
 // Format notes. All integers are little-endian.
 //
@@ -16,6 +17,8 @@
 //     ...  zeros up to +508
 //     +508 4 bytes   CRC-32 of the bytes +0 .. +507
 //   The stub must end at or before SettingsRecordOffset for a record to be written.
+//   A record is there when at least 7 of the magic's 8 bytes are: one flipped byte in the magic is
+//   damage, not an installer without settings (stub code matching 7 given bytes is no concern).
 #pragma once
 
 #include <array>
@@ -69,14 +72,19 @@ const char* LinkExtensionText(LinkExtension links);
 // text has one of the problems above.
 Result<SettingsRecord> EncodeSettingsRecord(const InstallerSettings& settings);
 
-// The settings a record holds, or nothing when the bytes are not a valid record (no magic, another
-// layout version, a wrong CRC, a text running past the record or an unknown value) or hold a text
-// with one of the problems above: a stub only ever runs with settings the builder could write.
-std::optional<InstallerSettings> DecodeSettingsRecord(std::span<const uint8_t> bytes);
+// What a record's bytes are. Absent: no magic, no record (the defaults). Damaged: the magic, but
+// no valid record (another layout version, a wrong CRC, a text running past the record or an
+// unknown value) or a text with one of the problems above: a stub only ever runs with settings the
+// builder could write. (A state, not an Error: the stub counts its bytes.)
+enum class SettingsRecordState : uint8_t { Absent, Valid, Damaged };
+inline constexpr const char* DamagedSettingsRecord = "the settings record is damaged (its CRC-32 or a field is wrong)";
 
-// The settings of an installer file: the record at SettingsRecordOffset when it is valid, else
-// nothing (a stub without settings, a file too short, a failed read alike).
-std::optional<InstallerSettings> ReadSettingsRecord(InputFile& installer);
+// Fills `settings` from a Valid record; leaves it alone otherwise.
+SettingsRecordState DecodeSettingsRecord(std::span<const uint8_t> bytes, InstallerSettings& settings);
+
+// The record at SettingsRecordOffset of an installer file as above; Absent for a file too short
+// to hold one or a failed read.
+SettingsRecordState ReadSettingsRecord(InputFile& installer, InstallerSettings& settings);
 
 // Whether an installer needs a record: settings other than the code page differ from the
 // defaults, or a stored name holds a byte of 0x80 or more, whose letter only the record's code page

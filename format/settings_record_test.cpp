@@ -44,9 +44,9 @@ TEST(SettingsRecord, RoundTripsEveryField) {
   for (const InstallerSettings& settings : {InstallerSettings{}, Branded(), longest, plain}) {
     const auto record = EncodeSettingsRecord(settings);
     ASSERT_TRUE(record) << record.error().message;
-    const auto decoded = DecodeSettingsRecord(*record);
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(*decoded, settings);
+    InstallerSettings decoded;
+    ASSERT_EQ(DecodeSettingsRecord(*record, decoded), SettingsRecordState::Valid);
+    EXPECT_EQ(decoded, settings);
   }
 }
 
@@ -87,35 +87,57 @@ TEST(SettingsRecord, RefusesWhatItCannotHold) {
   }
 }
 
-TEST(SettingsRecord, AnythingButAValidRecordGivesNoSettings) {
+SettingsRecord Flipped(SettingsRecord record, int offset) {
+  record[offset] ^= 0x20;
+  return record;
+}
+
+// Bytes without the magic are no record (the defaults); bytes with it, or with all but one of its
+// bytes, that fail any check are damage, never the defaults: a flipped byte once turned a Cyrillic
+// exe name into a Central European one and dropped the uninstaller without a word.
+TEST(SettingsRecord, NoMagicIsNoRecordAndAnyOtherInvalidRecordIsDamage) {
   const SettingsRecord good = *EncodeSettingsRecord(Branded());
   const int titleLength = SettingsTextsOffset;
+  SettingsRecord stubCode;
+  stubCode.fill(0xCC);
+  SettingsRecord twoOff = Flipped(Flipped(good, 0), 5);
   struct Case {
     const char* what;
     SettingsRecord bytes;
+    bool damaged;
   };
-  SettingsRecord flipped = good;
-  flipped[SettingsTextsOffset + 3] ^= 0x20;
-  SettingsRecord noMagic = good;
-  noMagic[0] = 0;
   const Case cases[] = {
-      {"zeros, as a stub's padding", SettingsRecord{}},
-      {"a changed byte", flipped},
-      {"no magic", noMagic},
-      {"another layout version", Resealed(good, 8, 2)},
-      {"unknown code page", Resealed(good, 10, 0xB5)},
-      {"unknown link extension", Resealed(good, 12, 2)},
-      {"unknown flag", Resealed(good, 13, 0x03)},
-      {"an empty title", Resealed(good, titleLength, 0)},
-      {"a title past its room", Resealed(good, titleLength, MaxTitleBytes + 1)},
+      {"zeros, as a stub's padding", SettingsRecord{}, false},
+      {"a stub's code", stubCode, false},
+      {"two bytes of the magic changed", twoOff, false},
+      {"one byte of the magic flipped", Flipped(good, 3), true},
+      {"a flipped byte in a text", Flipped(good, SettingsTextsOffset + 3), true},
+      {"a flipped code page", Flipped(good, 11), true},
+      {"a flipped flag", Flipped(good, 13), true},
+      {"a flipped CRC", Flipped(good, SettingsCrcOffset), true},
+      {"another layout version", Resealed(good, 8, 2), true},
+      {"unknown code page", Resealed(good, 10, 0xB5), true},
+      {"unknown link extension", Resealed(good, 12, 2), true},
+      {"unknown flag", Resealed(good, 13, 0x03), true},
+      {"an empty title", Resealed(good, titleLength, 0), true},
+      {"a title past its room", Resealed(good, titleLength, MaxTitleBytes + 1), true},
   };
-  for (const Case& c : cases) EXPECT_FALSE(DecodeSettingsRecord(c.bytes)) << c.what;
-  EXPECT_FALSE(DecodeSettingsRecord(std::span<const uint8_t>(good.data(), good.size() - 1))) << "short";
+  for (const Case& c : cases) {
+    InstallerSettings settings;
+    EXPECT_EQ(DecodeSettingsRecord(c.bytes, settings),
+              c.damaged ? SettingsRecordState::Damaged : SettingsRecordState::Absent)
+        << c.what;
+    EXPECT_EQ(settings, InstallerSettings{}) << c.what;
+  }
+  InstallerSettings settings;
+  EXPECT_EQ(DecodeSettingsRecord(std::span<const uint8_t>(good.data(), good.size() - 1), settings),
+            SettingsRecordState::Absent)
+      << "short";
 }
 
 // Texts that would take the stub out of the target folder, or out of the links' folders, or make
 // names Windows refuses: the builder cannot write them, and a record that holds them (made by
-// hand, CRC and all) is no record, so the stub runs with the defaults.
+// hand, CRC and all) is damage: the stub ends as on damaged data.
 TEST(SettingsRecord, UnsafeTextsAreNeitherWrittenNorRead) {
   struct Case {
     const char* what;
@@ -156,21 +178,24 @@ TEST(SettingsRecord, UnsafeTextsAreNeitherWrittenNorRead) {
       at += 1 + text->size();
     }
     PutLe32(record.data() + SettingsCrcOffset, Crc32Of(std::span<const uint8_t>(record.data(), SettingsCrcOffset)));
-    EXPECT_FALSE(DecodeSettingsRecord(record)) << c.what;
+    InstallerSettings decoded;
+    EXPECT_EQ(DecodeSettingsRecord(record, decoded), SettingsRecordState::Damaged) << c.what;
   }
 }
 
 TEST(SettingsRecord, IsReadFromItsPlaceInTheInstaller) {
   std::vector<uint8_t> installer(PayloadOffset + 100, 0);
+  InstallerSettings read;
   MemoryInputFile plain(installer);
-  EXPECT_FALSE(ReadSettingsRecord(plain));
+  EXPECT_EQ(ReadSettingsRecord(plain, read), SettingsRecordState::Absent);
   const SettingsRecord record = *EncodeSettingsRecord(Branded());
   std::copy(record.begin(), record.end(), installer.begin() + SettingsRecordOffset);
   MemoryInputFile branded(installer);
-  EXPECT_EQ(ReadSettingsRecord(branded), Branded());
+  EXPECT_EQ(ReadSettingsRecord(branded, read), SettingsRecordState::Valid);
+  EXPECT_EQ(read, Branded());
   installer.resize(PayloadOffset - 1);
   MemoryInputFile cut(installer);
-  EXPECT_FALSE(ReadSettingsRecord(cut));
+  EXPECT_EQ(ReadSettingsRecord(cut, read), SettingsRecordState::Absent);
 }
 
 }  // namespace

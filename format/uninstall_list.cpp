@@ -101,7 +101,8 @@ bool DecodeBody(ListReader& in, UninstallList& list) {
     const uint32_t known = in.U8();
     file.crcKnown = known == 1;
     file.crc = in.U32();
-    if (known > 1) return false;
+    // An unknown CRC-32 is written as 0; anything else there is no list a builder wrote.
+    if (known > 1 || (known == 0 && file.crc != 0)) return false;
     list.files.push_back(std::move(file));
   }
   for (uint32_t n = in.Count(2); n > 0 && in.Ok(); --n) list.folders.push_back(in.Text());
@@ -142,7 +143,8 @@ Result<std::vector<uint8_t>> EncodeUninstallList(const UninstallList& list) {
     out.U32(link.crc);
   }
   const size_t body = out.bytes.size() - UninstallListHeaderSize;
-  if (out.tooLong || body > MaxListBody) return Fail(ErrorKind::Usage, "too long a path or too many files to list");
+  if (out.tooLong || body > MaxListBody)
+    return Fail(ErrorKind::Unsupported, "too long a path or too many files to list");
   PutLe32(out.bytes, UninstallListMagic.size(), static_cast<uint32_t>(body));
   const uint32_t crc = Crc32Of(out.bytes);
   out.U32(crc);

@@ -28,8 +28,8 @@
 //                4 bytes  its size in bytes
 //                1 byte   1 when the CRC-32 below is known, 0 when it is not
 //                4 bytes  CRC-32 of its contents: the archive's integrity tag (the decoder checked
-//                         every written byte against it); an entry without a tag has none, and is
-//                         then recognised by its size alone
+//                         every written byte against it); an entry without a tag has none (0
+//                         here, anything else is damage), and is then recognised by its size alone
 //     4 bytes  folder count d, then d times:
 //                string   a folder the install created, relative to the install folder ("" for the
 //                         install folder itself), deepest first, so each is removed after every
@@ -87,8 +87,9 @@ struct UninstallList {
   bool operator==(const UninstallList&) const = default;
 };
 
-// The list's bytes (UninstallListMagic, UTF-8 strings whatever list.ansiTexts says): header, body, CRC. A Usage error
-// when a text is longer than MaxListText or the body would outgrow MaxListBody.
+// The list's bytes (UninstallListMagic, UTF-8 strings whatever list.ansiTexts says): header, body,
+// CRC. An Unsupported error when a text is longer than MaxListText or the body would outgrow
+// MaxListBody.
 Result<std::vector<uint8_t>> EncodeUninstallList(const UninstallList& list);
 
 // Decodes bytes that begin with the magic into `list` (which starts empty): a Damaged error for

@@ -116,7 +116,7 @@ TEST(UninstallList, RefusesTextsTooLongToWrite) {
   list.files[0].name.assign(MaxListText + 1, 'a');
   Result<std::vector<uint8_t>> bytes = EncodeUninstallList(list);
   ASSERT_FALSE(bytes.has_value());
-  EXPECT_EQ(bytes.error().kind, ErrorKind::Usage);
+  EXPECT_EQ(bytes.error().kind, ErrorKind::Unsupported);
 }
 
 TEST(UninstallList, IsFoundOnlyWhereItsMagicIs) {

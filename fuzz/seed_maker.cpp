@@ -12,10 +12,14 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "format/archive_writer.h"
 #include "format/crc32.h"
+#include "format/settings_record.h"
+#include "format/uninstall_list.h"
 #include "lzh/bit_writer.h"
 #include "lzh/lzh_encoder.h"
 #include "platform/bytes.h"
@@ -156,6 +160,53 @@ void WriteBlockSeed(const fs::path& seeds, const std::string& name, const Bytes&
   WriteSeed(seeds / "lzh_differential", name, tagged);
 }
 
+// The stub's own readers: settings records as the builder writes them, uninstall lists (whole, and
+// the body alone, which the target seals itself), and command lines of the installer and of
+// Odinstaluj.exe.
+void StubInputSeeds(const fs::path& seeds) {
+  InstallerSettings branded;
+  branded.title =
+      "Edytor \xA3\xF3"
+      "d\x9F";
+  branded.exe = "BIN\\EDYTOR.EXE";
+  branded.folder = "Edytor";
+  branded.links = LinkExtension::Lnk;
+  branded.uninstaller = true;
+  branded.version = "2.1.0";
+  branded.publisher = "Firma";
+  InstallerSettings cyrillic;
+  cyrillic.codePage = 1251;
+  cyrillic.exe = "\xCF\xF0\xE8.txt";
+  for (const auto& [name, settings] :
+       {std::pair{"defaults", InstallerSettings{}}, std::pair{"branded", branded}, std::pair{"cyrillic", cyrillic}}) {
+    const SettingsRecord record = *EncodeSettingsRecord(settings);
+    WriteSeed(seeds / "settings_record", name, Bytes(record.begin(), record.end()));
+  }
+  UninstallList list;
+  list.registryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Edytor";
+  list.title = "Edytor";
+  list.folder = "C:\\Program Files\\Edytor\\";
+  list.createdAbove = 1;
+  list.files = {{"EDYTOR.EXE", 1000, true, 0x12345678}, {"dane\\a.txt", 3, false, 0}};
+  list.folders = {"dane", ""};
+  list.links = {{"C:\\Menu\\Edytor.lnk", 500, 0x9ABCDEF0}};
+  for (const auto& [name, value] : {std::pair{"empty", UninstallList{}}, std::pair{"sample", list}}) {
+    const Bytes bytes = *EncodeUninstallList(value);
+    WriteSeed(seeds / "uninstall_list", name, bytes);
+    WriteSeed(seeds / "uninstall_list", std::string(name) + "-body",
+              Bytes(bytes.begin() + UninstallListHeaderSize, bytes.end() - 4));
+  }
+  const std::pair<const char*, std::string_view> lines[] = {
+      {"silent", "/S /D=C:\\Gry\\KESTRIX"},
+      {"every-switch", "/S \"/LOG=C:\\log.txt\" /NODESKTOP /NOSTARTMENU /D=C:\\Program Files\\X"},
+      {"quoted-folder", "/S /D=\"C:\\Moja Gra\""},
+      {"help", "/?"},
+      {"uninstaller", "\"C:\\Program Files\\X\\Odinstaluj.exe\" /S"},
+      {"second-run", "/_USUN=1F4 /S"},
+  };
+  for (const auto& [name, line] : lines) WriteSeed(seeds / "command_line", name, Bytes(line.begin(), line.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,5 +228,6 @@ int main(int argc, char** argv) {
   for (uint8_t seed = 1; seed <= 4; ++seed)  // the generator mode: odd first byte, seed, size
     WriteSeed(seeds / "lzh_differential", "generated-" + std::to_string(seed), {0x01, seed, 0, 0, 0, 0x00, 0x08});
   PayloadSeeds(seeds / "payload_reader", slices);
+  StubInputSeeds(seeds);
   return 0;
 }

@@ -75,6 +75,7 @@ class SilentInstallSeams : public InstallSeams {
   void EndWithError(const Error& error, int exitCode);
 
   std::optional<Error> lastError_;
+  bool written_ = false;  // the payload is on disk: no ending may say that nothing was written
   bool ended_ = false;
 };
 
@@ -83,6 +84,7 @@ class SilentInstallSeams : public InstallSeams {
 inline Result<bool> SilentInstallSeams::Extract(const std::string& folder) {
   Result<bool> extracted = ExtractFiles(folder);
   if (!extracted) lastError_ = extracted.error();
+  written_ = extracted && *extracted;
   return extracted;
 }
 
@@ -101,7 +103,12 @@ inline void SilentInstallSeams::Show(InstallBox box, const std::string& text) {
   EndWith(code);
 }
 
-inline void SilentInstallSeams::ShowError(const Error& error) { EndWithError(error, SilentExitCodeOf(error)); }
+// A refusal (2) promises that nothing was written; once the payload is, a refused step (the
+// uninstaller's list beyond what its format carries) is a failure with the files left (3).
+inline void SilentInstallSeams::ShowError(const Error& error) {
+  const SilentExitCode code = SilentExitCodeOf(error);
+  EndWithError(error, written_ && code == SilentRefused ? SilentFailed : code);
+}
 
 inline void SilentInstallSeams::Close() { EndWith(SilentInstalled); }
 

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "format/uninstall_list.h"
+#include "install/uninstaller_setup.h"
+#include "testing/memory_file_system.h"
+#include "testing/memory_registry.h"
+
 namespace szybki {
 namespace {
 
@@ -19,6 +24,7 @@ struct Answers {
   Result<bool> extracted = true;
   std::optional<LinkFolder> linkError;
   bool noShellFolder = false;  // the shell's fatal end while the Desktop link is written
+  Status uninstaller;          // what setting the uninstaller up answers
 };
 
 const char* const LineNames[] = {"file", "link", "failure", "detail", "exit"};
@@ -28,7 +34,7 @@ class RecordingSilentSeams final : public SilentInstallSeams {
   explicit RecordingSilentSeams(Answers answers) : answers_(std::move(answers)) {}
 
   bool IsOpticalDrive(const std::string&) override { return answers_.optical; }
-  Status SetUpUninstaller(const InstallRequest&) override { return {}; }
+  Status SetUpUninstaller(const InstallRequest&) override { return answers_.uninstaller; }
   std::vector<std::string> lines;
   std::vector<int> ends;
 
@@ -119,6 +125,31 @@ TEST(SilentInstall, EveryEndingIsOneExitCodeAndItsLogLines) {
     RunInstall(c.request, Texts, seams);
     EXPECT_EQ(seams.ends, std::vector<int>{c.exitCode}) << c.title;
     EXPECT_EQ(seams.lines, c.lines) << c.title;
+  }
+}
+
+// The errors of the steps after the payload is written, made by the real routines. None is the
+// caller's command line (they once were Usage), and none may end a silent run with 2, "refused,
+// nothing written", when the files are on disk.
+std::vector<std::pair<const char*, Error>> FailuresAfterWriting() {
+  std::vector<std::pair<const char*, Error>> failures;
+  UninstallList tooLong;
+  tooLong.files.push_back({std::string(MaxListText + 1, 'a'), 1, false, 0});
+  failures.emplace_back("uninstall list too long", EncodeUninstallList(tooLong).error());
+  testing::MemoryFileSystem fs;
+  testing::MemoryRegistry registry;
+  UninstallRecorder unrecorded(fs);
+  const UninstallerSetup setup{fs, registry, "setup.exe", UninstallRoot::CurrentUser};
+  failures.emplace_back("nothing recorded", SetUpUninstaller(setup, unrecorded, InstallerSettings{}, {}).error());
+  return failures;
+}
+
+TEST(SilentInstall, AFailureAfterTheFilesAreWrittenEndsWithThreeNeverTwo) {
+  for (const auto& [title, error] : FailuresAfterWriting()) {
+    EXPECT_NE(error.kind, ErrorKind::Usage) << title;
+    RecordingSilentSeams seams(Answers{.uninstaller = std::unexpected(error)});
+    RunInstall({Folder, false, false, true}, Texts, seams);
+    EXPECT_EQ(seams.ends, std::vector<int>{SilentFailed}) << title << ": " << error.message;
   }
 }
 

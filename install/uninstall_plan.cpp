@@ -7,6 +7,7 @@
 #include "format/bounded_reader.h"
 #include "format/crc32.h"
 #include "format/entry_name.h"
+#include "install/install_paths.h"
 #include "install/uninstaller_setup.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
@@ -116,18 +117,6 @@ std::string WithoutTrailingSeparator(std::string path) {
   return path;
 }
 
-// The install folder and the folders above it that the install made, nearest first; each is
-// opened from its parent's path (the user chose that path), and removed only as itself, empty.
-void RemoveFolderAndAbove(FileSystem& fs, const std::string& folder, int levels) {
-  std::string path = WithoutTrailingSeparator(folder);
-  for (int level = 0; level <= levels; ++level) {
-    Result<FolderAndName> at = OpenFolderOf(fs, path);
-    if (!at) return;
-    if (!at->folder->RemoveFolderIn(at->name)) return;  // not empty: nothing above it is either
-    path = WithoutTrailingSeparator(FolderOf(path));
-  }
-}
-
 // The folders below the install folder; then, once `top` is closed (Windows removes no folder
 // held open), the install folder itself and those above it that the install made.
 void RemoveFolders(Removal& r, const UninstallList& list, std::unique_ptr<Folder> top) {
@@ -147,7 +136,7 @@ void RemoveFolders(Removal& r, const UninstallList& list, std::unique_ptr<Folder
     if (parent && *parent) RemoveFolderIfEmpty(**parent, parts.back());
   }
   top.reset();
-  if (folderItself) RemoveFolderAndAbove(r.fs, list.folder, list.createdAbove);
+  if (folderItself) RemoveEmptyFolderAndAbove(r.fs, list.folder, list.createdAbove);
 }
 
 // The install folder as the install left it: a link put in its place since is not followed.
@@ -161,7 +150,70 @@ Result<std::unique_ptr<Folder>> OpenInstallFolder(Removal& r, const UninstallLis
   return r.fs.OpenFolder(list.folder);
 }
 
+// An absolute folder path ending with a separator (below a drive's "X:\", a network share's
+// "\\server\share\" or, on POSIX, "/"), whose components below the root pass the name rule: no
+// "." or "..".
+bool IsPlainAbsoluteFolder(const std::string& folder) {
+  const std::string root = NativeSeparator == '/' ? folder.substr(0, folder.starts_with('/')) : DriveRootOf(folder);
+  if (root.empty() || folder.size() < root.size() || !IsPathSeparator(folder[root.size() - 1]) ||
+      !IsPathSeparator(folder.back())) {
+    return false;
+  }
+  return folder.size() == root.size() ||
+         EntryNameProblem(std::string_view(folder).substr(root.size(), folder.size() - root.size() - 1)) == nullptr;
+}
+
+bool SameFolderText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] | 0x20) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] | 0x20) : b[i];
+    if (x != y && !(IsPathSeparator(x) && IsPathSeparator(y))) return false;
+  }
+  return true;
+}
+
+bool IsLinkInLinkFolder(const std::string& path, std::span<const std::string> linkFolders) {
+  const std::string folder = FolderOf(path);
+  const std::string name = path.substr(folder.size());
+  if (name.empty() || EntryNameProblem(name) != nullptr) return false;
+  for (const std::string& linkFolder : linkFolders) {
+    if (!linkFolder.empty() && SameFolderText(folder, linkFolder)) return true;
+  }
+  return false;
+}
+
+bool NamesStayBelowTheFolder(const UninstallList& list) {
+  if (!IsPlainAbsoluteFolder(list.folder)) return false;
+  for (const InstalledFile& file : list.files) {
+    if (EntryNameProblem(file.name) != nullptr) return false;
+  }
+  for (const std::string& folder : list.folders) {
+    if (!folder.empty() && EntryNameProblem(folder) != nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void RemoveEmptyFolderAndAbove(FileSystem& fs, const std::string& folder, int levels) {
+  std::string path = WithoutTrailingSeparator(folder);
+  for (int level = 0; level <= levels; ++level) {
+    Result<FolderAndName> at = OpenFolderOf(fs, path);
+    if (!at) return;
+    // Not empty: nothing above it is either. One that is not there (never made) is passed by.
+    if (!at->folder->RemoveFolderIn(at->name) && fs.FolderExists(path)) return;
+    path = WithoutTrailingSeparator(FolderOf(path));
+  }
+}
+
+bool ListStaysInPlace(const UninstallList& list, std::span<const std::string> linkFolders) {
+  if (!NamesStayBelowTheFolder(list)) return false;
+  for (const InstalledLink& link : list.links) {
+    if (!IsLinkInLinkFolder(link.path, linkFolders)) return false;
+  }
+  return true;
+}
 
 UninstallOutcome RemoveInstalled(const UninstallList& list, FileSystem& fs, RegistrySource& registry) {
   Removal r{fs, {}};

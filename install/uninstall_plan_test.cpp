@@ -329,6 +329,49 @@ TEST(Uninstaller, AnInstallFolderReplacedByALinkIsNotEntered) {
   EXPECT_EQ(fs.Files(), left);
 }
 
+// A list rewritten by someone else names what no install writes: nothing of it is removed, and
+// the uninstaller refuses it before it asks (ListStaysInPlace).
+TEST(Uninstaller, AForgedListRemovesNothingOutsideTheFolder) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  fs.AddFolder(P("menu"));
+  fs.AddFile(P("windows/win.ini"), Bytes("[fonts]"));
+  const UninstallList installed = InstallWithUninstaller(fs, registry, FolderPath("inst"));
+  const std::string linkFolders[] = {FolderPath("menu"), FolderPath("Pulpit")};
+  EXPECT_TRUE(ListStaysInPlace(installed, linkFolders));
+  const InstalledFile winIni{"..\\windows\\win.ini", 7, true, 0x2F7F5E5Bu};
+  struct Forgery {
+    const char* what;
+    void (*forge)(UninstallList&, const InstalledFile&);
+  };
+  const Forgery forgeries[] = {
+      {"a file above the folder", [](UninstallList& l, const InstalledFile& f) { l.files.push_back(f); }},
+      {"a file by its full path",
+       [](UninstallList& l, const InstalledFile& f) {
+         l.files.push_back({P("windows/win.ini"), f.size, false, 0});
+       }},
+      {"a folder above the folder", [](UninstallList& l, const InstalledFile&) { l.folders.push_back("..\\windows"); }},
+      {"an install folder with ..",
+       [](UninstallList& l, const InstalledFile&) { l.folder = FolderPath("inst/../windows"); }},
+      {"a relative install folder",
+       [](UninstallList& l, const InstalledFile&) { l.folder = "windows" + std::string(1, NativeSeparator); }},
+      {"a link outside the link folders",
+       [](UninstallList& l, const InstalledFile& f) {
+         l.links.push_back({P("windows/win.ini"), f.size, f.crc});
+       }},
+      {"a link below a link folder's sub-folder",
+       [](UninstallList& l, const InstalledFile& f) {
+         l.links.push_back({P("menu/../windows/win.ini"), f.size, f.crc});
+       }},
+  };
+  for (const Forgery& forgery : forgeries) {
+    SCOPED_TRACE(forgery.what);
+    UninstallList list = installed;
+    forgery.forge(list, winIni);
+    EXPECT_FALSE(ListStaysInPlace(list, linkFolders));
+  }
+}
+
 TEST(Uninstaller, WithoutACrcTheSizeDecides) {
   MemoryFileSystem fs;
   MemoryRegistry registry;

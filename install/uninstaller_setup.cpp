@@ -20,7 +20,12 @@ std::string WithoutTrailingSeparator(std::string path) {
   return path;
 }
 
-// The folders above the target that are missing, nearest first, up to (not counting) the root.
+size_t Depth(const std::string& relative) {
+  return relative.empty() ? 0 : 1 + static_cast<size_t>(std::count(relative.begin(), relative.end(), '\\'));
+}
+
+}  // namespace
+
 uint8_t MissingAbove(FileSystem& fs, const std::string& target) {
   uint8_t missing = 0;
   std::string path = WithoutTrailingSeparator(target);
@@ -33,12 +38,6 @@ uint8_t MissingAbove(FileSystem& fs, const std::string& target) {
   }
   return missing;
 }
-
-size_t Depth(const std::string& relative) {
-  return relative.empty() ? 0 : 1 + static_cast<size_t>(std::count(relative.begin(), relative.end(), '\\'));
-}
-
-}  // namespace
 
 // The folders come out deepest first, each once: the removal takes them in that order, every
 // folder after those inside it. (By hand rather than with std::set and std::stable_sort: the
@@ -191,7 +190,9 @@ Status RegisterUninstaller(RegistrySource& registry, const UninstallList& list, 
 
 Status SetUpUninstaller(const UninstallerSetup& setup, UninstallRecorder& recorder, const InstallerSettings& settings,
                         std::vector<InstalledLink> links) {
-  if (!recorder.Recorded()) return Fail(ErrorKind::Usage, UninstallerName);
+  // The extraction never reported what it wrote: there is nothing true to list.
+  if (!recorder.Recorded())
+    return Fail(ErrorKind::Io, std::string(UninstallerName) + ": no record of the files written to list");
   UninstallList& list = recorder.List();
   list.root = setup.root;
   list.registryKey = UninstallKeyFor(settings.title);

@@ -53,6 +53,10 @@ class UninstallRecorder final : public ArchiveCheckedObserver {
   UninstallList list_;
 };
 
+// How many folders above `target` are missing, nearest first, up to (not counting) the root: those
+// that making `target` makes too.
+uint8_t MissingAbove(FileSystem& fs, const std::string& target);
+
 // The link file at `path` as it is now, to be recognised at removal; nothing when none is there
 // (the shell does not report a link it failed to save).
 std::optional<InstalledLink> RecordLink(FileSystem& fs, const std::string& path);

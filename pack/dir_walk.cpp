@@ -1,4 +1,4 @@
-// The folder walk over std::filesystem's error-code calls (the core does not use exceptions).
+// The folder walk: a fixed order over a SourceFolder, which on POSIX never follows a link to a folder.
 #include "pack/dir_walk.h"
 
 #include <algorithm>
@@ -44,93 +44,88 @@ std::optional<std::string> NameToUtf8(const fs::path& name) {
 
 struct Child {
   std::string utf8;
-  fs::path path;
+  fs::path name;
 };
 
 // The walk's state: what it has found so far.
 struct Walker {
+  std::shared_ptr<const SourceFolder> root;
+  fs::path rootPath;
   FolderListing listing;
 
   void Refuse(ErrorKind kind, const std::string& message) { listing.refused.push_back(Error{kind, message}); }
-  bool Walk(const fs::path& folder, const std::string& prefix);
-  void TakeChild(const Child& child, const std::string& name);
-  void TakeFolder(const fs::path& folder, const std::string& name);
-  void RefuseUnreadable(const fs::path& path, const std::string& name, const std::error_code& error);
+  bool Walk(const SourceFolder& folder, const std::string& prefix, const std::vector<fs::path>& parts);
+  void TakeChild(const SourceFolder& folder, const Child& child, const std::string& name, std::vector<fs::path> parts);
+  void TakeFolder(const SourceFolder& folder, const Child& child, const std::string& name,
+                  const std::vector<fs::path>& parts);
 };
 
-std::optional<std::vector<Child>> SortedChildren(const fs::path& folder, const std::string& shown, Walker& walker) {
-  std::error_code error;
+std::optional<std::vector<Child>> SortedChildren(const SourceFolder& folder, const std::string& shown, Walker& walker) {
+  auto names = folder.List(shown);
+  if (!names) {
+    walker.listing.refused.push_back(names.error());
+    return std::nullopt;
+  }
   std::vector<Child> children;
-  fs::directory_iterator it(folder, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    std::optional<std::string> utf8 = NameToUtf8(it->path().filename());
+  for (fs::path& name : *names) {
+    std::optional<std::string> utf8 = NameToUtf8(name);
     if (!utf8) {
       walker.Refuse(ErrorKind::Unsafe, shown + ": a name in this folder is not valid UTF-16");
       continue;
     }
-    children.push_back({std::move(*utf8), it->path()});
-  }
-  if (error) {
-    walker.Refuse(ErrorKind::Io, shown + ": cannot list the folder: " + error.message());
-    return std::nullopt;
+    children.push_back({std::move(*utf8), std::move(name)});
   }
   std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.utf8 < b.utf8; });
   return children;
 }
 
-// A link whose target is missing reads as "no such file": say what it is instead.
-void Walker::RefuseUnreadable(const fs::path& path, const std::string& name, const std::error_code& error) {
-  std::error_code linkError;
-  if (fs::is_symlink(fs::symlink_status(path, linkError)) && !linkError) {
-    const std::string target = Utf8FromPath(fs::read_symlink(path, linkError));
-    Refuse(ErrorKind::Io, name + ": a symbolic link to \"" + target +
-                              "\", which does not exist (a dangling link): remove it, or point it at a file");
+void Walker::TakeFolder(const SourceFolder& folder, const Child& child, const std::string& name,
+                        const std::vector<fs::path>& parts) {
+  auto below = folder.OpenFolder(child.name, name);
+  if (!below) {
+    listing.refused.push_back(below.error());
     return;
   }
-  Refuse(ErrorKind::Io, name + ": cannot read it: " + error.message());
-}
-
-void Walker::TakeFolder(const fs::path& folder, const std::string& name) {
   const size_t at = listing.emptyFolders.size();
-  if (!Walk(folder, name + "\\"))
+  if (!Walk(**below, name + "\\", parts))
     listing.emptyFolders.insert(listing.emptyFolders.begin() + static_cast<long>(at), name);
 }
 
-void Walker::TakeChild(const Child& child, const std::string& name) {
-  std::error_code error;
-  fs::file_status status = fs::status(child.path, error);
-  if (error) {
-    RefuseUnreadable(child.path, name, error);
-    return;
-  }
-  if (fs::is_directory(status)) {
-    if (fs::is_symlink(fs::symlink_status(child.path, error))) {
-      Refuse(ErrorKind::Unsafe, name +
-                                    ": a symbolic link to a folder cannot be packed (it may loop back into "
-                                    "itself): put a copy of the folder there, or remove the link");
+void Walker::TakeChild(const SourceFolder& folder, const Child& child, const std::string& name,
+                       std::vector<fs::path> parts) {
+  parts.push_back(child.name);
+  const SourceEntry entry = folder.Look(child.name);
+  switch (entry.kind) {
+    case SourceKind::Folder:
+      return TakeFolder(folder, child, name, parts);
+    case SourceKind::File: {
+      fs::path path = rootPath;
+      for (const fs::path& part : parts) path /= part;
+      listing.files.push_back({std::move(path), name, entry.size, root, std::move(parts)});
       return;
     }
-    TakeFolder(child.path, name);
-    return;
+    case SourceKind::LinkToFolder:
+      return Refuse(ErrorKind::Unsafe, name +
+                                           ": a symbolic link to a folder cannot be packed (it may loop back into "
+                                           "itself): put a copy of the folder there, or remove the link");
+    case SourceKind::DanglingLink:
+      return Refuse(ErrorKind::Io, name + ": a symbolic link to \"" + entry.linkTarget +
+                                       "\", which does not exist (a dangling link): remove it, or point it at a file");
+    case SourceKind::Other:
+      return Refuse(ErrorKind::Unsafe,
+                    name + ": not a file or a folder (a device, pipe or socket), which cannot be packed");
+    case SourceKind::Unreadable:
+      break;
   }
-  if (!fs::is_regular_file(status)) {
-    Refuse(ErrorKind::Unsafe, name + ": not a file or a folder (a device, pipe or socket), which cannot be packed");
-    return;
-  }
-  auto size = fs::file_size(child.path, error);
-  if (error) {
-    RefuseUnreadable(child.path, name, error);
-    return;
-  }
-  listing.files.push_back({child.path, name, static_cast<int64_t>(size)});
+  Refuse(ErrorKind::Io, name + ": cannot read it: " + entry.reason);
 }
 
 // True when anything was found below the folder.
-bool Walker::Walk(const fs::path& folder, const std::string& prefix) {
-  const std::string shown = prefix.empty() ? Utf8FromPath(folder) : prefix.substr(0, prefix.size() - 1);
+bool Walker::Walk(const SourceFolder& folder, const std::string& prefix, const std::vector<fs::path>& parts) {
+  const std::string shown = prefix.empty() ? Utf8FromPath(rootPath) : prefix.substr(0, prefix.size() - 1);
   const size_t before = listing.files.size() + listing.refused.size();
   if (auto children = SortedChildren(folder, shown, *this)) {
-    for (const Child& child : *children) TakeChild(child, prefix + child.utf8);
+    for (const Child& child : *children) TakeChild(folder, child, prefix + child.utf8, parts);
   }
   return listing.files.size() + listing.refused.size() > before;
 }
@@ -138,11 +133,26 @@ bool Walker::Walk(const fs::path& folder, const std::string& prefix) {
 }  // namespace
 
 Result<FolderListing> WalkFolder(const fs::path& folder) {
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return Fail(ErrorKind::Io, Utf8FromPath(folder) + ": not a folder");
-  Walker walker;
-  walker.Walk(folder, "");
+  auto root = OpenSourceFolder(folder);
+  if (!root) return Fail(ErrorKind::Io, Utf8FromPath(folder) + ": not a folder");
+  Walker walker{std::shared_ptr<const SourceFolder>(std::move(*root)), folder, {}};
+  walker.Walk(*walker.root, "", {});
   return std::move(walker.listing);
+}
+
+Result<std::unique_ptr<InputFile>> OpenSourceFile(const SourceFile& file) {
+  if (!file.root || file.parts.empty()) return Fail(ErrorKind::Io, file.name + ": not found by the walk");
+  std::unique_ptr<SourceFolder> below;
+  const SourceFolder* folder = file.root.get();
+  std::string shown;
+  for (size_t i = 0; i + 1 < file.parts.size(); ++i) {
+    shown += (i ? "\\" : "") + Utf8FromPath(file.parts[i]);
+    auto next = folder->OpenFolder(file.parts[i], shown);
+    if (!next) return std::unexpected(next.error());
+    below = std::move(*next);
+    folder = below.get();
+  }
+  return folder->OpenFile(file.parts.back(), file.name);
 }
 
 fs::path PathFromUtf8(std::string_view utf8) {

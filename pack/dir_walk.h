@@ -4,18 +4,23 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pack/source_folder.h"
 #include "platform/error.h"
 
 namespace szybki {
 
 struct SourceFile {
-  std::filesystem::path path;  // to open the file
+  std::filesystem::path path;  // where it was found, for messages
   std::string name;            // relative to the folder, UTF-8, "\" between folders
-  int64_t size = 0;
+  int64_t size = 0;            // when it was found; the build takes what it reads
+  // How to open it again: the walked folder, held open, and the names below it.
+  std::shared_ptr<const SourceFolder> root;
+  std::vector<std::filesystem::path> parts;
 };
 
 struct FolderListing {
@@ -33,6 +38,10 @@ struct FolderListing {
 // folders are refused, naming the entry, and the walk goes on. An error only when `folder` itself
 // is not a folder that can be listed.
 Result<FolderListing> WalkFolder(const std::filesystem::path& folder);
+
+// Opens the file again from the walked folder's descriptor, each folder on the way without
+// following a link (SourceFolder): what took a folder's place since the walk is never read through.
+Result<std::unique_ptr<InputFile>> OpenSourceFile(const SourceFile& file);
 
 // A path given in UTF-8 (szybki's command line) as a path, and a path as UTF-8 (for messages, and
 // for the file system's UTF-8 paths). On Windows a name that is not valid UTF-16 gives "?".

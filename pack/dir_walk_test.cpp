@@ -1,6 +1,7 @@
 #include "pack/dir_walk.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "testing/test_support.h"
 
@@ -66,6 +67,36 @@ TEST(DirWalk, FollowsFileLinksAndRefusesFolderLinks) {
   EXPECT_EQ(refused->refused[1].kind, ErrorKind::Unsafe);
   EXPECT_NE(refused->refused[1].message.find("loop: a symbolic link to a folder cannot be packed"), std::string::npos)
       << refused->refused[1].message;
+}
+
+// A folder the walk listed that a link to a folder outside replaced before its files are read:
+// the file is opened again from the walked folder's descriptor, never through the link.
+TEST(DirWalk, AFolderReplacedByALinkAfterTheWalkIsNeverReadThrough) {
+  testing::ScratchFolder scratch;
+  testing::WriteWholeFile(scratch / "in/sub/a.txt", {'i'});
+  testing::WriteWholeFile(scratch / "outside/a.txt", {'o'});
+  auto listing = WalkFolder(scratch / "in");
+  ASSERT_TRUE(listing) << listing.error().message;
+  ASSERT_EQ(Names(listing->files), (std::vector<std::string>{"sub\\a.txt"}));
+  auto before = OpenSourceFile(listing->files[0]);
+  ASSERT_TRUE(before) << before.error().message;
+  EXPECT_EQ((*before)->Size(), 1);
+
+  fs::rename(scratch / "in/sub", scratch / "moved");
+  fs::create_directory_symlink(scratch / "outside", scratch / "in/sub");
+  auto after = OpenSourceFile(listing->files[0]);
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().kind, ErrorKind::Unsafe);
+  EXPECT_NE(after.error().message.find("sub: is no folder any more"), std::string::npos) << after.error().message;
+
+  // A file exchanged for a FIFO is refused by what the opened descriptor is, without waiting.
+  fs::remove(scratch / "in/sub");
+  fs::rename(scratch / "moved", scratch / "in/sub");
+  fs::remove(scratch / "in/sub/a.txt");
+  ASSERT_EQ(::mkfifo((scratch / "in/sub/a.txt").c_str(), 0644), 0);
+  auto fifo = OpenSourceFile(listing->files[0]);
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().kind, ErrorKind::Unsafe);
 }
 #endif
 

@@ -11,7 +11,6 @@
 #include "pack/installer_name.h"
 #include "pack/lha/crc16.h"
 #include "pack/lha/lha_format.h"
-#include "pack/path_input_file.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 
@@ -75,7 +74,7 @@ class FileEntry final : public EntrySource {
   int64_t UnpackedBytes() const override { return file_.size; }
   Result<MadeStream> WriteStream(OutputStream& stream, const std::function<void(int64_t)>& progress,
                                  int threads) override {
-    auto input = OpenPathForReading(file_.path, file_.name);
+    auto input = OpenSourceFile(file_);
     if (!input) return std::unexpected(input.error());
     return EncodeStream(**input, level_, stream, file_.name, progress, threads);
   }
@@ -173,8 +172,9 @@ Error OneLinePerRefusal(const std::vector<Error>& refused) {
 
 Status CheckEntrySize(const SourceFile& file) {
   if (file.size <= INT32_MAX) return {};
-  return Fail(ErrorKind::Usage, file.name + ": has " + std::to_string(file.size) + " bytes, more than the 2 GiB (" +
-                                    std::to_string(INT32_MAX) + " bytes) an installer entry can hold");
+  return Fail(ErrorKind::Unsupported, file.name + ": has " + std::to_string(file.size) +
+                                          " bytes, more than the 2 GiB (" + std::to_string(INT32_MAX) +
+                                          " bytes) an installer entry can hold");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ Result<int32_t> WriteEntry(OutputFile& out, int64_t offset, ArchiveWriter& write
   Result<MadeStream> made = make(stream);
   if (!made) return std::unexpected(made.error());
   if (stream.Written() > INT32_MAX - PackedBlockPrefixSize)
-    return Fail(ErrorKind::Usage, entry.Name() + ": its packed data is larger than the 2 GiB an entry can hold");
+    return Fail(ErrorKind::Unsupported, entry.Name() + ": its packed data is larger than the 2 GiB an entry can hold");
   const auto packedSize = static_cast<int32_t>(stream.Written() + PackedBlockPrefixSize);
   auto record = writer.RecordFor(entry.Name(), packedSize, CrcsAfterStream(entry.Name(), *made, stream));
   if (!record) return std::unexpected(record.error());

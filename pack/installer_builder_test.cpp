@@ -162,8 +162,9 @@ TEST_F(InstallerBuilderTest, WritesTheSettingsRecordOnlyForOtherSettings) {
   ASSERT_TRUE(Build(stub, branded));
   const Bytes withRecord = *fs.File(Out);
   const auto record = std::span<const uint8_t>(withRecord).subspan(SettingsRecordOffset, SettingsRecordSize);
-  ASSERT_TRUE(DecodeSettingsRecord(record));
-  EXPECT_EQ(*DecodeSettingsRecord(record), branded);
+  InstallerSettings read;
+  ASSERT_EQ(DecodeSettingsRecord(record, read), SettingsRecordState::Valid);
+  EXPECT_EQ(read, branded);
   EXPECT_EQ(Bytes(withRecord.begin() + 700, withRecord.begin() + SettingsRecordOffset),
             Bytes(SettingsRecordOffset - 700, 0));
 

@@ -14,7 +14,8 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Before COM and the common controls, which load further DLLs.
   szybki::RestrictDllSearchToSystem();
-  szybki::app::LoadProgramSettings();       // and the path encoding, UTF-8
+  // A damaged settings record ends as damaged compressed data does: code 1, no window.
+  if (!szybki::app::LoadProgramSettings()) return 1;
   szybki::app::RunAsUninstallerIfListed();  // Odinstaluj.exe ends there
   szybki::InitializeCom();
   // The manifest asks for the themed common controls; this loads them.

@@ -14,6 +14,8 @@
 #include "install/command_line.h"
 #include "install/silent_install.h"
 #include "install/texts.h"
+#include "install/uninstall_plan.h"
+#include "install/uninstaller_setup.h"
 #include "install/user_message.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -62,7 +64,10 @@ class UnattendedSeams final : public SilentInstallSeams {
   Status SetUpUninstaller(const InstallRequest& request) override { return SetUpUninstallerAfter(request, recorder_); }
 
  protected:
+  // The folders making the target makes are noted first: a failed run removes those it left empty.
   Result<bool> ExtractFiles(const std::string& folder) override {
+    folder_ = folder;
+    if (!NativeFileSystem().FolderExists(folder)) made_ = 1 + MissingAbove(NativeFileSystem(), folder);
     NoMessagePump pump;
     FileLog files(*this);
     ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump, &StoredNames()};
@@ -105,6 +110,7 @@ class UnattendedSeams final : public SilentInstallSeams {
   }
 
   void End(int exitCode) override {
+    if (exitCode != SilentInstalled && made_ > 0) RemoveEmptyFolderAndAbove(NativeFileSystem(), folder_, made_ - 1);
     log_.Close();
     app::EndProgram(exitCode);  // the process's end, not the sequence's seam of that name
   }
@@ -112,6 +118,8 @@ class UnattendedSeams final : public SilentInstallSeams {
  private:
   UnattendedLog& log_;
   UninstallRecorder recorder_{NativeFileSystem(), &StoredNames(), &AnsiNames()};
+  std::string folder_;
+  int made_ = 0;  // the target and the folders above it that were not there before the run
 };
 
 void FileLog::ShowWritten(const std::string& path) { seams_.LogFile(path); }

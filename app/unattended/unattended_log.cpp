@@ -2,6 +2,7 @@
 // name, never into a device, and never by emptying a file that other names share.
 #include "app/unattended/unattended_log.h"
 
+#include "platform/win32/open_as_itself.h"
 #include "platform/win32/wide_text.h"
 
 namespace szybki::app {
@@ -16,14 +17,14 @@ bool IsPlainFile(HANDLE file) {
 
 }  // namespace
 
-// Opened without emptying it, and without following a link at the name (the link itself would
-// be opened, and refused); emptied only once it is known to be a plain file of its own.
+// Opened as itself (a link at the name is refused, its target never opened nor made) without
+// emptying it; emptied only once it is known to be a plain file of its own.
 bool UnattendedLog::Open(const std::string& path) {
   Close();
-  const std::wstring wide = WidenUtf8(path);
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const OpenedPath opened = OpenAsItself(WidenUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                         OpenDisposition::ExistingOrNew);
+  if (opened.as != OpenedAs::Itself) return false;
+  HANDLE file = opened.handle;
   if (!IsPlainFile(file) || !SetEndOfFile(file)) {
     CloseHandle(file);
     return false;

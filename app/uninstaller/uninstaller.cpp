@@ -19,6 +19,7 @@
 #include "install/uninstaller_setup.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "shell/shell_folders.h"
 
 namespace szybki::app {
 namespace {
@@ -164,6 +165,14 @@ void RunElevatedInstead(const Places& at) {
   ExitProcess(Removed);
 }
 
+// A list that names anything an install could not have written (a forged one) is refused as
+// damaged, before anything is removed.
+bool ListIsInPlace(const UninstallList& list) {
+  const std::string linkFolders[] = {GetShellFolder(sfStartMenu), GetShellFolder(sfPrograms),
+                                     GetShellFolder(sfDesktop)};
+  return ListStaysInPlace(list, linkFolders);
+}
+
 }  // namespace
 
 // With UAC, the administrators' group counts only in an elevated token: what IsUserAnAdmin asks.
@@ -178,15 +187,16 @@ void RunAsUninstallerIfListed() {
   const Result<bool> found = ReadUninstallList(**file, PayloadOffset, list);
   file->reset();
   if (found && !*found) return;
+  const bool damaged = !found || !ListIsInPlace(list);
   const UninstallerCommand command = ParseUninstallerCommand(ArgumentsOf(GetCommandLineA()));
   // Out of the program's folders, so that none of them is held as the current folder.
   const DWORD n = GetTempPathW(MAX_PATH, at.temp);
   if (n == 0 || n > MAX_PATH) at.temp[0] = L'\0';
   if (at.temp[0] != L'\0') SetCurrentDirectoryW(at.temp);
-  if (!found || !command.valid) {
+  if (damaged || !command.valid) {
     if (!command.silent) {
       BoxText box;
-      box.Ours(!found ? texts::UninstallListDamaged : texts::UninstallUsage)
+      box.Ours(damaged ? texts::UninstallListDamaged : texts::UninstallUsage)
           .Show(texts::UninstallCaption, MB_ICONERROR);
     }
     ExitProcess(Refused);

@@ -1,6 +1,9 @@
 // The DLL search restrictions of dll_search.h.
 #include "platform/win32/dll_search.h"
 
+#include <cstring>
+#include <cwchar>
+
 namespace szybki {
 namespace {
 
@@ -29,9 +32,11 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
   // Systems that predate the flag refuse it: the system folder's copy by its full path.
   wchar_t path[MAX_PATH];
   const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-  if (length == 0 || length + 1 + static_cast<UINT>(lstrlenW(name)) >= MAX_PATH) return nullptr;
+  // wcslen and memmove: the stub imports them already, lstrlenW and lstrcpyW would be two more.
+  const size_t nameLength = wcslen(name);
+  if (length == 0 || length + 1 + nameLength >= MAX_PATH) return nullptr;
   path[length] = L'\\';
-  lstrcpyW(path + length + 1, name);
+  memmove(path + length + 1, name, (nameLength + 1) * sizeof(wchar_t));
   return LoadLibraryW(path);
 }
 

@@ -1,6 +1,6 @@
-// The Win32 backend of FileSystem: the ANSI functions, so paths stay in the ANSI code page as the
-// archive stores them, or the W functions for UTF-8 paths (CurrentPathEncoding). A reparse point
-// (symbolic link, junction) is never written through.
+// The Win32 backend of FileSystem: UTF-8 paths through the W functions, so a name of any letters
+// is the same file on a machine of any code page. A reparse point (symbolic link, junction) is
+// never written through.
 //
 // A Folder is a handle on the folder, opened without following a reparse point and checked to be
 // a plain folder through the handle. It is held without FILE_SHARE_DELETE, so the folder cannot be
@@ -14,40 +14,35 @@
 #include "platform/decimal.h"
 #include "platform/file_system.h"
 #include "platform/temporary_registry.h"
+#include "platform/win32/open_as_itself.h"
 #include "platform/win32/wide_text.h"
 
 namespace szybki {
 namespace {
 
-bool Utf8Paths() { return CurrentPathEncoding() == PathEncoding::Utf8; }
-
-// Each path call in both encodings. A UTF-8 path that does not convert reaches the W function
+// Paths are UTF-8 and reach the W functions as UTF-16. A path that does not convert reaches them
 // empty, which finds nothing.
+std::wstring Wide(const std::string& path) { return WidenUtf8(path); }
+
 HANDLE CreateFileAt(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                     DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-  if (Utf8Paths()) return CreateFileW(WidenUtf8(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
-  return CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+  return CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
 
-DWORD AttributesAt(const std::string& path) {
-  return Utf8Paths() ? GetFileAttributesW(WidenUtf8(path).c_str()) : GetFileAttributesA(path.c_str());
-}
+DWORD AttributesAt(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
 
-BOOL CreateFolderAt(const std::string& path) {
-  return Utf8Paths() ? CreateDirectoryW(WidenUtf8(path).c_str(), nullptr) : CreateDirectoryA(path.c_str(), nullptr);
-}
+BOOL CreateFolderAt(const std::string& path) { return CreateDirectoryW(Wide(path).c_str(), nullptr); }
 
-BOOL SetCurrentFolderTo(const std::string& path) {
-  return Utf8Paths() ? SetCurrentDirectoryW(WidenUtf8(path).c_str()) : SetCurrentDirectoryA(path.c_str());
-}
+BOOL SetCurrentFolderTo(const std::string& path) { return SetCurrentDirectoryW(Wide(path).c_str()); }
 
 BOOL MoveReplacing(const std::string& from, const std::string& to) {
-  if (Utf8Paths()) return MoveFileExW(WidenUtf8(from).c_str(), WidenUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING);
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-BOOL DeleteAt(const std::string& path) {
-  return Utf8Paths() ? DeleteFileW(WidenUtf8(path).c_str()) : DeleteFileA(path.c_str());
+// `path` opened as itself (platform/win32/open_as_itself.h).
+OpenedPath OpenItself(const std::string& path, DWORD access, DWORD share, OpenDisposition disposition,
+                      DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  return OpenAsItself(Wide(path).c_str(), access, share, disposition, flags);
 }
 
 // A missing path is a missing drive when its drive letter names none.
@@ -59,7 +54,7 @@ bool DriveIsMissing(const std::string& path) {
 
 // The A functions refuse a path of MAX_PATH characters or more as too long; the W ones look for
 // it and find nothing. Either way the path is what the user must change.
-bool IsTooLong(const std::string& path) { return WidenPath(path).size() >= MAX_PATH; }
+bool IsTooLong(const std::string& path) { return Wide(path).size() >= MAX_PATH; }
 
 ErrorReason ReasonOf(DWORD code, const std::string& path) {
   switch (code) {
@@ -167,9 +162,16 @@ class Win32OutputFile final : public OutputFile {
   ~Win32OutputFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
+  // A write that puts fewer bytes without failing is how a full disk shows (Wine passes on the
+  // short write of the host); it is told as the full disk it is, not as "error 0".
   Status Write(const void* data, int32_t n) override {
     DWORD put = 0;
-    if (n > 0 && (!WriteFile(handle_, data, static_cast<DWORD>(n), &put, nullptr) || put != static_cast<DWORD>(n))) {
+    if (n <= 0) return {};
+    if (!WriteFile(handle_, data, static_cast<DWORD>(n), &put, nullptr)) {
+      return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
+    }
+    if (put != static_cast<DWORD>(n)) {
+      SetLastError(ERROR_DISK_FULL);
       return std::unexpected(IoError(path_, "cannot write", FileAction::Write));
     }
     return {};
@@ -223,21 +225,30 @@ constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;  // no FILE_SH
   return FileError(ErrorKind::Io, path + ": is not a folder", path, FileAction::Write, ErrorReason::NoSuchFolder);
 }
 
-// The folder at `path` opened as itself (a reparse point is opened, not followed) and known to be
+// The folder at `path` opened as itself (a link there is refused, never followed) and known to be
 // a plain folder.
 Result<HANDLE> OpenPlainFolder(const std::string& path) {
-  HANDLE handle = CreateFileAt(path, FILE_READ_ATTRIBUTES, FolderShare, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(FolderOpenError(path));
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  if (known &&
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_DIRECTORY) {
-    return handle;
-  }
-  CloseHandle(handle);
-  if (!known) return std::unexpected(FolderOpenError(path));
-  return std::unexpected(NotAPlainFolder(path, (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0));
+  const OpenedPath opened = OpenItself(path, FILE_READ_ATTRIBUTES, FolderShare, OpenDisposition::Existing);
+  if (opened.as == OpenedAs::Failed) return std::unexpected(FolderOpenError(path));
+  if (opened.as == OpenedAs::Itself && (opened.attributes & FILE_ATTRIBUTE_DIRECTORY)) return opened.handle;
+  if (opened.as == OpenedAs::Itself) CloseHandle(opened.handle);
+  return std::unexpected(NotAPlainFolder(path, opened.as == OpenedAs::Link));
+}
+
+// Removes what `path` names as itself, through its own handle: never a link's target (Wine deletes
+// a host link's target by the link's name), never the link either. A folder goes only when empty.
+Status RemoveItself(const std::string& path, const char* what) {
+  const OpenedPath opened =
+      OpenItself(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OpenDisposition::Existing);
+  if (opened.as == OpenedAs::Link) return std::unexpected(NotAPlainFolder(path, true));
+  if (opened.as == OpenedAs::Failed) return std::unexpected(IoError(path, what, FileAction::Write));
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  const bool removed = SetFileInformationByHandle(opened.handle, FileDispositionInfo, &disposition, sizeof disposition);
+  const DWORD code = GetLastError();
+  CloseHandle(opened.handle);
+  if (removed) return {};
+  SetLastError(code);
+  return std::unexpected(IoError(path, what, FileAction::Write));
 }
 
 // A read-only target is refused by name before the move: Windows would refuse it with a bare
@@ -257,21 +268,23 @@ Status MoveOver(const std::string& from, const std::string& to) {
 
 // FILE_SHARE_DELETE: the uninstaller's copy in the temporary folder reads itself while the handle
 // that deletes it at its end is open; a file renamed or deleted meanwhile still reads as it was
-// until the handle closes. With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself and
-// refused: nothing is read through it.
-Result<std::unique_ptr<InputFile>> OpenForReading(const std::string& path, DWORD access, DWORD flags) {
-  HANDLE handle =
-      CreateFileAt(path, access, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags);
+// until the handle closes. `itself`: a link is refused, nothing is read through it.
+Result<std::unique_ptr<InputFile>> OpenForReading(const std::string& path, DWORD access, bool itself) {
+  constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (itself) {
+    const OpenedPath opened = OpenItself(path, access, share, OpenDisposition::Existing);
+    if (opened.as == OpenedAs::Link) return std::unexpected(NotAPlainFolder(path, true));
+    handle = opened.handle;
+  } else {
+    handle = CreateFileAt(path, access, share, OPEN_EXISTING);
+  }
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot open", FileAction::Read));
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
     Error error = IoError(path, "cannot read the size", FileAction::Read);
     CloseHandle(handle);
     return std::unexpected(error);
-  }
-  if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    CloseHandle(handle);
-    return std::unexpected(NotAPlainFolder(path, true));
   }
   const int64_t size = static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
   return std::make_unique<Win32InputFile>(handle, path, size);
@@ -316,7 +329,7 @@ class Win32Folder final : public Folder {
 
   Status RemoveIn(const std::string& name) override {
     const std::string path = path_ + name;
-    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
+    if (Status removed = RemoveItself(path, "cannot remove"); !removed) return removed;
     if (ForgetTemporary) ForgetTemporary(path);
     return {};
   }
@@ -333,16 +346,12 @@ class Win32Folder final : public Folder {
 
   // A link is opened as itself, and refused by what the handle shows.
   Result<std::unique_ptr<InputFile>> OpenReadIn(const std::string& name) override {
-    return OpenForReading(path_ + name, GENERIC_READ, FILE_FLAG_OPEN_REPARSE_POINT);
+    return OpenForReading(path_ + name, GENERIC_READ, true);
   }
 
-  // RemoveDirectory removes only an empty folder; a reparse point is refused before it.
+  // Windows removes a folder this way only when it is empty.
   Status RemoveFolderIn(const std::string& name) override {
-    const std::string path = path_ + name;
-    if (IsLinkIn(name)) return std::unexpected(NotAPlainFolder(path, true));
-    const BOOL removed = Utf8Paths() ? RemoveDirectoryW(WidenUtf8(path).c_str()) : RemoveDirectoryA(path.c_str());
-    if (!removed) return std::unexpected(IoError(path, "cannot remove the folder", FileAction::Write));
-    return {};
+    return RemoveItself(path_ + name, "cannot remove the folder");
   }
 
  private:
@@ -354,16 +363,21 @@ class Win32Folder final : public Folder {
 class Win32FileSystem final : public FileSystem {
  public:
   Result<std::unique_ptr<InputFile>> OpenRead(const std::string& path) override {
-    return OpenForReading(path, AccessFor(CurrentFileOpenMode()), 0);
+    return OpenForReading(path, AccessFor(CurrentFileOpenMode()), false);
   }
 
+  // Emptied only once it is known to be the file at that name, not a link's target.
   Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& path) override {
-    if (IsLink(path))
+    const OpenedPath opened = OpenItself(path, GENERIC_WRITE, 0, OpenDisposition::ExistingOrNew);
+    if (opened.as == OpenedAs::Link)
       return std::unexpected(FileError(ErrorKind::Unsafe, path + ": is a link, not written", path, FileAction::Write,
                                        ErrorReason::IsLink));
-    HANDLE handle = CreateFileAt(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(path, "cannot create", FileAction::Write));
-    return std::make_unique<Win32OutputFile>(handle, path);
+    if (opened.as == OpenedAs::Failed || !SetEndOfFile(opened.handle)) {
+      Error error = IoError(path, "cannot create", FileAction::Write);
+      if (opened.as == OpenedAs::Itself) CloseHandle(opened.handle);
+      return std::unexpected(error);
+    }
+    return std::make_unique<Win32OutputFile>(opened.handle, path);
   }
 
   bool FolderExists(const std::string& path) override { return HasAttributes(path, FILE_ATTRIBUTE_DIRECTORY); }
@@ -371,10 +385,7 @@ class Win32FileSystem final : public FileSystem {
   bool SetCurrentFolder(const std::string& path) override { return SetCurrentFolderTo(path) != 0; }
 
   Status Rename(const std::string& from, const std::string& to) override { return MoveOver(from, to); }
-  Status Remove(const std::string& path) override {
-    if (!DeleteAt(path)) return std::unexpected(IoError(path, "cannot remove", FileAction::Write));
-    return {};
-  }
+  Status Remove(const std::string& path) override { return RemoveItself(path, "cannot remove"); }
   bool IsLink(const std::string& path) override {
     std::string bare = path;
     while (bare.size() > 3 && (bare.back() == '\\' || bare.back() == '/')) bare.pop_back();

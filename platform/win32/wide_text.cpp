@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include "platform/file_system.h"
-
 namespace szybki {
 namespace {
 
@@ -52,13 +50,9 @@ std::string NarrowToAnsi(const std::wstring& wide) { return Narrow(CP_ACP, 0, wi
 
 std::string NarrowToUtf8(const std::wstring& wide) { return Narrow(CP_UTF8, 0, wide, nullptr); }
 
-std::wstring WidenPath(const std::string& path) {
-  return CurrentPathEncoding() == PathEncoding::Utf8 ? WidenUtf8(path) : WidenAnsi(path);
-}
+std::wstring WidenPath(const std::string& path) { return WidenUtf8(path); }
 
-std::string NarrowPath(const std::wstring& wide) {
-  return CurrentPathEncoding() == PathEncoding::Utf8 ? NarrowToUtf8(wide) : NarrowToAnsi(wide);
-}
+std::string NarrowPath(const std::wstring& wide) { return NarrowToUtf8(wide); }
 
 bool NarrowToAnsiExactly(const std::wstring& wide, std::string& ansi) {
   BOOL usedDefault = FALSE;

@@ -14,6 +14,7 @@
 #include <span>
 
 #include "app/dialog/control_ids.h"
+#include "format/settings_record.h"
 #include "tests/e2e/installer_builder.h"
 #include "tests/e2e/installer_session.h"
 #include "tests/e2e/shell_state.h"
@@ -299,7 +300,10 @@ std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& fol
     case Setup::NoProgramsNoStartMenu:
       return std::make_unique<ShellFoldersRemoved>(std::vector<std::string>{"Programs", "Start Menu"});
     case Setup::NoDesktop:
-      return std::make_unique<ShellFoldersRemoved>(std::vector<std::string>{"Desktop"});
+      // From User Shell Folders too: Wine's IShellLink::SetPath, which comes before the installer
+      // looks for the folder, resolves the target through the desktop and so writes the Desktop
+      // value back into Shell Folders from there.
+      return std::make_unique<ShellFoldersRemoved>(std::vector<std::string>{"Desktop"}, false, true);
     case Setup::BlockedFolder:
       // A file where the target's parent folder should be: nothing can be created below it.
       WriteWholeFile(folder, {'x'});
@@ -313,13 +317,8 @@ std::unique_ptr<ShellFoldersRemoved> Arrange(Setup setup, const std::string& fol
   return nullptr;
 }
 
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
-
 TEST_P(Scenarios, EndsAsExpected) {
   const Scenario& s = GetParam();
-  // Wine's IShellLink::SetPath resolves the target through the desktop folder, which writes the
-  // Desktop value back into Shell Folders before the installer looks for it.
-  if (s.setup == Setup::NoDesktop && UnderWine()) GTEST_SKIP() << "Wine restores the Desktop shell folder";
   InstallerSession session(installer_);
   ASSERT_TRUE(session.Started()) << installer_;
   ASSERT_NE(session.WaitForDialog(), nullptr) << "no dialog";
@@ -737,6 +736,36 @@ TEST(Settings, ABrandedInstallerFollowsThemInTextsFoldersAndLinks) {
     BrandedRun(b).Check();
   }
   CoUninitialize();
+}
+
+// A settings record with one byte flipped, in its magic or in its body, ends the installer as
+// damaged data does: code 1, no window, nothing written, with the dialog's start and with /S. (It
+// once ran with the defaults: no uninstaller, another folder, names in another code page.)
+TEST(Settings, AFlippedByteInTheRecordEndsAsDamagedData) {
+  CreateDirectoryA(WorkRoot, nullptr);
+  std::vector<uint8_t> good =
+      BuildInstaller(WinePath(SZYBKI_E2E_STUB), ReadPayloadFolder(WinePath(SZYBKI_E2E_PAYLOAD)), Forgery::None);
+  InstallerSettings settings;
+  settings.title = "Zepsuty";
+  settings.uninstaller = true;
+  const SettingsRecord record = *EncodeSettingsRecord(settings);
+  std::copy(record.begin(), record.end(), good.begin() + SettingsRecordOffset);
+  const std::string installer = std::string(WorkRoot) + "DamagedSettings.exe";
+  const std::string folder = std::string(WorkRoot) + "DamagedSettings";
+  for (const int at : {2, 13, SettingsTextsOffset + 1}) {
+    for (const std::string& arguments : {std::string(), "/S /D=" + folder}) {
+      std::vector<uint8_t> bytes = good;
+      bytes[static_cast<size_t>(SettingsRecordOffset + at)] ^= 0x01;
+      WriteWholeFile(installer, bytes);
+      InstallerSession session(installer, arguments);
+      ASSERT_TRUE(session.Started()) << installer;
+      bool windowSeen = false;
+      EXPECT_EQ(session.WaitForExitWithoutWindows(windowSeen), std::optional<DWORD>(1)) << at << " " << arguments;
+      EXPECT_FALSE(windowSeen) << at << " " << arguments;
+      EXPECT_FALSE(FileExists(folder + "\\KESTRIX.EXE")) << at << " " << arguments;
+    }
+  }
+  DeleteFileA(installer.c_str());
 }
 
 // Where the second column of each row of switches ("/S   what it does") begins, in pixels of the

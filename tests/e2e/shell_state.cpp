@@ -13,6 +13,18 @@ namespace szybki::e2e {
 namespace {
 
 constexpr const char* ShellFoldersKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr const char* UserShellFoldersKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// A value as it is stored, unexpanded; empty if absent.
+std::string StoredValue(const char* keyName, const std::string& valueName) {
+  char data[MAX_PATH * 2] = {};
+  DWORD size = sizeof data - 1;
+  if (RegGetValueA(HKEY_CURRENT_USER, keyName, valueName.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                   nullptr, data, &size) != ERROR_SUCCESS)
+    return {};
+  return data;
+}
 
 }  // namespace
 
@@ -26,8 +38,17 @@ std::string ShellFolder(const std::string& valueName) {
   return data;
 }
 
-ShellFoldersRemoved::ShellFoldersRemoved(std::vector<std::string> valueNames, bool keepAsExpandString) {
+ShellFoldersRemoved::ShellFoldersRemoved(std::vector<std::string> valueNames, bool keepAsExpandString,
+                                         bool userShellFoldersToo) {
   HKEY key;
+  if (userShellFoldersToo &&
+      RegOpenKeyExA(HKEY_CURRENT_USER, UserShellFoldersKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    for (const std::string& name : valueNames) {
+      savedUser_.emplace_back(name, StoredValue(UserShellFoldersKey, name));
+      RegDeleteValueA(key, name.c_str());
+    }
+    RegCloseKey(key);
+  }
   if (RegOpenKeyExA(HKEY_CURRENT_USER, ShellFoldersKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
   for (const std::string& name : valueNames) {
     const std::string value = ShellFolder(name);
@@ -43,6 +64,15 @@ ShellFoldersRemoved::ShellFoldersRemoved(std::vector<std::string> valueNames, bo
 
 ShellFoldersRemoved::~ShellFoldersRemoved() {
   HKEY key;
+  if (!savedUser_.empty() &&
+      RegOpenKeyExA(HKEY_CURRENT_USER, UserShellFoldersKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    for (const auto& [name, value] : savedUser_) {
+      if (!value.empty())
+        RegSetValueExA(key, name.c_str(), 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+    }
+    RegCloseKey(key);
+  }
   if (RegOpenKeyExA(HKEY_CURRENT_USER, ShellFoldersKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
   for (const auto& [name, value] : saved_) {
     if (value.empty()) continue;

@@ -14,15 +14,19 @@ std::string ShellFolder(const std::string& valueName);
 
 // Removes shell folder values for one scenario and puts them back afterwards. With
 // keepAsExpandString the values stay, as REG_EXPAND_SZ, which the installer must take for absent.
+// With userShellFoldersToo they go from User Shell Folders as well, where Wine's shell finds what
+// it writes back into Shell Folders whenever it resolves a path through that folder.
 class ShellFoldersRemoved {
  public:
-  explicit ShellFoldersRemoved(std::vector<std::string> valueNames, bool keepAsExpandString = false);
+  explicit ShellFoldersRemoved(std::vector<std::string> valueNames, bool keepAsExpandString = false,
+                               bool userShellFoldersToo = false);
   ~ShellFoldersRemoved();
   ShellFoldersRemoved(const ShellFoldersRemoved&) = delete;
   ShellFoldersRemoved& operator=(const ShellFoldersRemoved&) = delete;
 
  private:
   std::vector<std::pair<std::string, std::string>> saved_;
+  std::vector<std::pair<std::string, std::string>> savedUser_;  // REG_EXPAND_SZ values
 };
 
 struct LinkContents {

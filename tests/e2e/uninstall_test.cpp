@@ -12,10 +12,14 @@
 #include <string>
 
 #include "app/dialog/control_ids.h"
+#include "format/crc32.h"
 #include "format/installer_settings.h"
+#include "format/payload_format.h"
+#include "format/uninstall_list.h"
 #include "pack/entry_sources.h"
 #include "pack/installer_builder.h"
 #include "platform/file_system.h"
+#include "platform/memory_input_file.h"
 #include "tests/e2e/installer_builder.h"
 #include "tests/e2e/installer_session.h"
 #include "tests/e2e/shell_state.h"
@@ -273,6 +277,210 @@ TEST(Uninstall, NoAndAnUnknownSwitchRemoveNothing) {
   EXPECT_TRUE(WaitForTheEnd(uninstaller));
   EXPECT_FALSE(EntryRoot().has_value());
   RemoveTree(work);
+}
+
+// Links as Wine makes them: symbolic links of the host, made from the Linux side. Wine starts a
+// host program as it is; its paths are the host's. Work folders without spaces, so that the
+// command line needs no quoting on either side.
+constexpr const char* LinkRoot = "C:\\SzybkiLinks\\";
+
+std::string UnixPath(const std::string& windowsPath) {
+  using Converter = char*(CDECL*)(const wchar_t*);
+  const auto convert = reinterpret_cast<Converter>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!convert) return {};
+  const std::wstring wide(windowsPath.begin(), windowsPath.end());
+  char* unix = convert(wide.c_str());
+  if (!unix) return {};
+  std::string path = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return path;
+}
+
+// Runs a shell command of the host. Wine does not wait for a host program's end (its process
+// handle is signalled at once), so the command leaves a mark when done, and the mark is waited for
+// (at most 10 s) and removed.
+void RunHost(const std::string& script) {
+  const std::string mark = std::string(LinkRoot) + "host-done";
+  DeleteFileA(mark.c_str());
+  std::string command = "Z:\\bin\\sh -c \"" + script + " ; touch " + UnixPath(LinkRoot) + "/host-done\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << command;
+    return;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int i = 0; i < 200 && !FileExists(mark); ++i) Sleep(50);
+  EXPECT_TRUE(FileExists(mark)) << command << " did not end";
+  DeleteFileA(mark.c_str());
+}
+
+// A host symbolic link at `link` to `target` (Windows paths; the target need not exist). The
+// link's host path is made from its folder's, as it does not exist yet.
+void MakeHostLink(const std::string& link, const std::string& target) {
+  const size_t cut = link.find_last_of('\\'), targetCut = target.find_last_of('\\');
+  const std::string folder = UnixPath(link.substr(0, cut)), to = UnixPath(target.substr(0, targetCut));
+  ASSERT_FALSE(folder.empty() || to.empty()) << "no host path for " << link << " or " << target;
+  RunHost("ln -s " + to + "/" + target.substr(targetCut + 1) + " " + folder + "/" + link.substr(cut + 1));
+}
+
+// A work folder holding host links, emptied without following them: the links go first.
+void RemoveLinkedTree(const std::string& folder) {
+  if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  RunHost("find " + UnixPath(folder) + " -type l -delete");
+  RemoveTree(folder);
+}
+
+// Into `target` without any box, without links; exit 0.
+void InstallSilently(const std::string& installer, const std::string& target) {
+  ASSERT_EQ(RunAndWait(installer, "/S /NOSTARTMENU /NODESKTOP /D=" + target), DWORD{0});
+  ASSERT_TRUE(FileExists(target + "Odinstaluj.exe"));
+}
+
+std::string ContentsOf(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// A sub-folder and a file of the install replaced by host links to copies outside with the same
+// names and bytes: the uninstaller, asked or with /S, enters neither, removes neither, leaves
+// the copies as they are and names both links in its final box.
+class UninstallMeetingLinks : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UninstallMeetingLinks, NeverFollowsNorRemovesALinkAndNamesIt) {
+  const bool silent = GetParam();
+  CreateDirectoryA(LinkRoot, nullptr);
+  const std::string work = std::string(LinkRoot) + (silent ? "Silent\\" : "Asked\\");
+  RemoveLinkedTree(work);
+  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string installer = work + "setup.exe", target = work + "U\\", outside = work + "outside\\";
+  BuildBrandedInstaller(installer);
+  InstallSilently(installer, target);
+  CreateDirectoryA(outside.c_str(), nullptr);
+  CreateDirectoryA((outside + "pomoc").c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA((target + "pomoc\\POMOC.TXT").c_str(), (outside + "pomoc\\POMOC.TXT").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((target + "CZYTAJ.TXT").c_str(), (outside + "CZYTAJ.TXT").c_str(), FALSE));
+  RemoveTree(target + "pomoc");
+  ASSERT_TRUE(DeleteFileA((target + "CZYTAJ.TXT").c_str()));
+  MakeHostLink(target + "pomoc", outside + "pomoc");
+  MakeHostLink(target + "CZYTAJ.TXT", outside + "CZYTAJ.TXT");
+  const std::string help = ContentsOf(outside + "pomoc\\POMOC.TXT"), readme = ContentsOf(outside + "CZYTAJ.TXT");
+  ASSERT_FALSE(help.empty() || readme.empty());
+
+  const std::string uninstaller = target + "Odinstaluj.exe";
+  if (silent) {
+    EXPECT_EQ(RunAndWait(uninstaller, "/S"), DWORD{0});
+  } else {
+    InstallerSession session(uninstaller);
+    ASSERT_TRUE(session.Started());
+    std::optional<MessageBoxSeen> question = session.WaitForBox();
+    ASSERT_TRUE(question.has_value());
+    session.Answer(*question, IDYES);
+    for (int i = 0; i < 200 && IsWindow(question->window); ++i) Sleep(50);
+    std::optional<MessageBoxSeen> done = session.WaitForBox();
+    ASSERT_TRUE(done.has_value());
+    EXPECT_NE(done->text.find(Ansi(target + "pomoc")), std::wstring::npos);
+    EXPECT_NE(done->text.find(Ansi(target + "CZYTAJ.TXT")), std::wstring::npos);
+    session.Answer(*done, IDOK);
+    EXPECT_EQ(session.WaitForExit(), DWORD{0});
+  }
+  EXPECT_TRUE(WaitForTheEnd(uninstaller));
+  EXPECT_EQ(ContentsOf(outside + "pomoc\\POMOC.TXT"), help) << "removed through the folder link";
+  EXPECT_EQ(ContentsOf(outside + "CZYTAJ.TXT"), readme) << "removed through the file link";
+  EXPECT_NE(GetFileAttributesA((target + "pomoc").c_str()), INVALID_FILE_ATTRIBUTES) << "the folder link removed";
+  EXPECT_NE(GetFileAttributesA((target + "CZYTAJ.TXT").c_str()), INVALID_FILE_ATTRIBUTES) << "the file link removed";
+  EXPECT_FALSE(FileExists(target + "KESTRIX.EXE")) << "the program's own files go";
+  EXPECT_FALSE(EntryRoot().has_value());
+  RemoveLinkedTree(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uninstaller, UninstallMeetingLinks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Silent" : "Asked"; });
+
+// /LOG= naming a host link, to a file outside or to none: exit 3 before anything is written, the
+// file outside neither written nor made.
+TEST(UnattendedLogThroughALink, IsRefusedWithThree) {
+  CreateDirectoryA(LinkRoot, nullptr);
+  const std::string work = std::string(LinkRoot) + "Log\\";
+  RemoveLinkedTree(work);
+  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string installer = work + "setup.exe", target = work + "U\\";
+  BuildBrandedInstaller(installer);
+  WriteWholeFile(work + "kept.txt", {'k', 'e', 'e', 'p'});
+  MakeHostLink(work + "loglink.txt", work + "kept.txt");
+  const std::string dangling = work + "missing.txt";
+  MakeHostLink(work + "dangling.txt", dangling);
+  for (const char* log : {"loglink.txt", "dangling.txt"}) {
+    SCOPED_TRACE(log);
+    EXPECT_EQ(RunAndWait(installer, "/S /NOSTARTMENU /NODESKTOP /LOG=" + work + log + " /D=" + target), DWORD{3});
+    EXPECT_EQ(ContentsOf(work + "kept.txt"), "keep");
+    EXPECT_FALSE(FileExists(dangling)) << "a file made at the link's target";
+    EXPECT_FALSE(FileExists(target + "KESTRIX.EXE"));
+  }
+  RemoveLinkedTree(work);
+}
+
+// A list rewritten to name a file above the install folder (with its true size and CRC-32): the
+// uninstaller refuses the list (2) and removes nothing, neither that file nor the program's.
+TEST(UninstallForgedList, RemovesNothingOutsideTheFolder) {
+  CreateDirectoryA(LinkRoot, nullptr);
+  const std::string work = std::string(LinkRoot) + "Forged\\";
+  RemoveLinkedTree(work);
+  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string installer = work + "setup.exe", target = work + "U\\";
+  BuildBrandedInstaller(installer);
+  InstallSilently(installer, target);
+  const std::vector<uint8_t> victim = {'[', 'f', 'o', 'n', 't', 's', ']'};
+  WriteWholeFile(work + "win.ini", victim);
+  const std::string uninstaller = target + "Odinstaluj.exe";
+  std::vector<uint8_t> bytes = ReadWholeFile(uninstaller);
+  MemoryInputFile file(bytes);
+  UninstallList list;
+  Result<bool> found = ReadUninstallList(file, PayloadOffset, list);
+  ASSERT_TRUE(found.has_value() && *found);
+  list.files.push_back({"..\\win.ini", static_cast<uint32_t>(victim.size()), true, Crc32Of(victim)});
+  Result<std::vector<uint8_t>> forged = EncodeUninstallList(list);
+  ASSERT_TRUE(forged.has_value());
+  bytes.resize(PayloadOffset);
+  bytes.insert(bytes.end(), forged->begin(), forged->end());
+  WriteWholeFile(uninstaller, bytes);
+  EXPECT_EQ(RunAndWait(uninstaller, "/S"), DWORD{2});
+  EXPECT_TRUE(FileExists(work + "win.ini"));
+  EXPECT_TRUE(FileExists(target + "KESTRIX.EXE"));
+  EXPECT_TRUE(EntryRoot().has_value());
+  // The registry entry is the genuine install's: removed by hand, as the refused list stays.
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) RegDeleteKeyA(root, Key.c_str());
+  RemoveLinkedTree(work);
+}
+
+// A /S run whose /D= cannot be made in full (its last folder is a device name) ends with 3 and
+// takes back the folders it made, those above included; a folder that was there stays.
+TEST(UnattendedFolderRefused, RemovesTheEmptyFoldersItMade) {
+  CreateDirectoryA(LinkRoot, nullptr);
+  const std::string work = std::string(LinkRoot) + "Made\\";
+  RemoveLinkedTree(work);
+  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string installer = work + "setup.exe";
+  BuildBrandedInstaller(installer);
+  ASSERT_TRUE(CreateDirectoryA((work + "bylo").c_str(), nullptr));
+  struct Case {
+    const char* target;  // below `work`
+    const char* gone;    // the first folder the run made
+    const char* stays;   // a folder that was there before
+  };
+  const Case cases[] = {{"a\\b\\NUL", "a", nullptr}, {"bylo\\c\\d\\CON", "bylo\\c", "bylo"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(RunAndWait(installer, "/S /NOSTARTMENU /NODESKTOP /D=" + work + c.target), DWORD{3});
+    EXPECT_EQ(GetFileAttributesA((work + c.gone).c_str()), INVALID_FILE_ATTRIBUTES) << "left behind";
+    if (c.stays) {
+      EXPECT_NE(GetFileAttributesA((work + c.stays).c_str()), INVALID_FILE_ATTRIBUTES) << "removed";
+    }
+  }
+  RemoveLinkedTree(work);
 }
 
 }  // namespace
