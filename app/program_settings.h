@@ -14,8 +14,8 @@
 
 namespace szybki::app {
 
-// Reads the record from the installer's own file; without one the defaults stay. False when the record is damaged: the installer then ends as on damaged
-// data.
+// Reads the record from the installer's own file; without one the defaults stay. False when the record is damaged: the
+// installer then ends as on damaged data.
 bool LoadProgramSettings();
 
 // The settings with every text in UTF-8; codePage is that of the stored bytes.
