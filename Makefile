@@ -1,6 +1,6 @@
 # Front door: every target first makes sure the machine has what it needs (scripts/bootstrap).
 JOBS ?= $(shell nproc)
-.PHONY: build test demo bench fuzz bootstrap clean native win32
+.PHONY: build test demo bench fuzz bootstrap clean native win32 install uninstall
 
 bootstrap:
 	@scripts/bootstrap
@@ -27,6 +27,17 @@ bench: build
 
 fuzz: bootstrap
 	@scripts/fuzz
+
+# szybki, its man page, bash completion and CMake package under PREFIX (DESTDIR before it, for a
+# staged install). The list of what was installed is kept in the build and installed beside the
+# files (share/szybki/install_manifest.txt): `make uninstall`, or xargs rm on that list, removes them.
+PREFIX ?= /usr/local
+DESTDIR ?=
+install: build
+	@DESTDIR="$(DESTDIR)" scripts/install-szybki install "$(PREFIX)"
+
+uninstall:
+	@scripts/install-szybki uninstall
 
 clean:
 	rm -rf build

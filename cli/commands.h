@@ -9,5 +9,6 @@ namespace szybki::cli {
 
 void AddReadCommands(CLI::App& app, int& exitCode);  // list, verify, extract
 void AddPackCommands(CLI::App& app, int& exitCode);  // pack, to-lzh
+void AddInitCommand(CLI::App& app, int& exitCode);   // init
 
 }  // namespace szybki::cli

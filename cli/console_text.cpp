@@ -37,6 +37,16 @@ CLI::Validator ExistingFile() {
       "FILE");
 }
 
+CLI::Validator ThreadCount() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        long long count = 0;
+        if (CLI::detail::lexical_cast(text, count) && count >= 1) return {};
+        return "\"" + text + "\" is not a number of threads: give 1 or more (1: one at a time)";
+      },
+      "N");
+}
+
 std::string InstallerNames::LocalName(std::string_view stored) const { return CodePageToUtf8(stored, codePage_); }
 
 std::string InstallerNames::Shown(std::string_view stored) const {

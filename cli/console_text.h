@@ -22,6 +22,10 @@ void AddCodePageOption(CLI::App& command, int& codePage, bool recordedFirst = fa
 // CLI11's ExistingFile for the UTF-8 arguments szybki takes on every system.
 CLI::Validator ExistingFile();
 
+// A thread count of at least 1, said in words: CLI11's PositiveNumber names its range with the
+// largest double in full, 300 digits.
+CLI::Validator ThreadCount();
+
 class InstallerNames final : public EntryNameMapper {
  public:
   explicit InstallerNames(int codePage) : codePage_(codePage) {}

@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   szybki::cli::AddReadCommands(app, exitCode);
   szybki::cli::AddPackCommands(app, exitCode);
+  szybki::cli::AddInitCommand(app, exitCode);
   if (arguments.size() > 1 && IsUnknownCommand(app, arguments[1])) {
     szybki::WriteConsoleText(szybki::ConsoleStream::Err,
                              "szybki: unknown command \"" + arguments[1] +
-                                 "\"; the commands are pack, list, verify, extract and to-lzh (szybki --help)\n");
+                                 "\"; the commands are init, pack, list, verify, extract and to-lzh (szybki --help)\n");
     return 2;
   }
   std::vector<char*> pointers;

@@ -12,18 +12,22 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/console_text.h"
 #include "cli/embedded_stub.h"
+#include "cli/pack_options.h"
 #include "cli/progress.h"
+#include "cli/project_file.h"
 #include "format/codepage.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
 #include "pack/dir_walk.h"
 #include "pack/entry_sources.h"
+#include "pack/exclude_patterns.h"
 #include "pack/installer_builder.h"
 #include "pack/lha/lha_reader.h"
 #include "pack/lha/lzh_export.h"
@@ -38,18 +42,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PackOptions {
+// One run of pack: the options given, the project file's under them, each at its value.
+struct PackRun {
   std::string folder;
   std::string fromLzh;
   std::string out;
   std::string stub;
-  bool fast = false;
-  bool best = false;
+  EncodeLevel level = EncodeLevel::Default;
   bool quiet = false;
   int codePage = DefaultCodePage;
   SettingsOptions settings;
   int threads = 0;  // 0: every hardware thread
+  std::vector<std::string> exclude;
+  bool fromProjectFile = false;
+  // The options whose value came from the project file, as "--title", with where: "installer.toml:4".
+  std::vector<std::pair<std::string, std::string>> fromFile;
 };
+
+// A refusal of a value the project file gave (the checks name the option, "--title ...") also
+// says where the file gave it.
+Error WhereFromFile(Error error, const PackRun& options) {
+  for (const auto& [flag, where] : options.fromFile) {
+    const std::string_view message = error.message;
+    if (message.starts_with(flag) && message.size() > flag.size() &&
+        (message[flag.size()] == ' ' || message[flag.size()] == ':'))
+      return WithContext(std::move(error), where);
+  }
+  return error;
+}
 
 struct ToLzhOptions {
   std::string installer;
@@ -151,29 +171,26 @@ Result<std::vector<uint8_t>> LoadStub(const std::string& path) {
   return std::vector<uint8_t>(embedded.begin(), embedded.end());
 }
 
-EncodeLevel LevelOf(const PackOptions& options) {
-  if (options.fast) return EncodeLevel::Fast;
-  if (options.best) return EncodeLevel::Best;
-  return EncodeLevel::Default;
-}
-
 // The exe given is matched to a packed file; without one the links start the default exe, which
 // an installer with settings of its own may well not carry.
-Status MatchExe(const PackOptions& options, const EntryPlan& plan, InstallerSettings& settings) {
+Status MatchExe(const PackRun& options, const EntryPlan& plan, InstallerSettings& settings) {
   std::vector<std::string> names;
   for (const auto& entry : plan) names.push_back(entry->Name());
   if (Status clash = RefuseUninstallerClash(settings, names); !clash) return clash;
   if (options.settings.exe) return MatchExeToEntry(settings, names);
+  // Whether or not the installer carries settings, its links would start a file it does not install.
   InstallerSettings probe = settings;
-  if (NeedsSettingsRecord(settings) && !MatchExeToEntry(probe, names) && !options.quiet)
-    PrintWarning("the links start " + settings.exe +
-                 ", which is not among the packed files; name the program with --exe");
+  if (!MatchExeToEntry(probe, names) && !options.quiet)
+    PrintWarning("the links start " + settings.exe + ", which is not among the packed files; name the program with " +
+                 (options.fromProjectFile ? "exe in the project file or --exe" : "--exe"));
   return {};
 }
 
-Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint8_t>& stub,
-             InstallerSettings settings) {
+Status Build(const PackRun& options, EntryPlan& plan, const std::vector<uint8_t>& stub, InstallerSettings settings,
+             int excludedFiles = 0) {
   if (Status exe = MatchExe(options, plan, settings); !exe) return exe;
+  std::error_code error;
+  const SummaryNotes notes{fs::exists(PathFromUtf8(options.out), error), excludedFiles};
   PackProgress progress(ChooseProgressMode(options.quiet));
   Status built = BuildInstaller(
       NativeFileSystem(), options.out, stub, plan, [&](const BuildCounters& counters) { progress.Update(counters); },
@@ -182,7 +199,7 @@ Status Build(const PackOptions& options, EntryPlan& plan, const std::vector<uint
     progress.Abandon();
     return built;
   }
-  progress.Finish(options.out);
+  progress.Finish(options.out, notes);
   return {};
 }
 
@@ -198,12 +215,12 @@ Status CountedProblems(Error error) {
   return std::unexpected(std::move(error));
 }
 
-Status PackFromLzh(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
+Status PackFromLzh(const PackRun& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
   auto archive = NativeFileSystem().OpenRead(options.fromLzh);
   if (!archive) return std::unexpected(archive.error());
   auto members = ReadLhaArchive(**archive, options.fromLzh);
   if (!members) return std::unexpected(members.error());
-  auto plan = PlanLhaArchive(**archive, options.fromLzh, *members, LevelOf(options));
+  auto plan = PlanLhaArchive(**archive, options.fromLzh, *members, options.level);
   if (!plan) return CountedProblems(plan.error());
   if (plan->empty()) return RefuseNoFiles(options.fromLzh, "the archive has no file members");
   return Build(options, *plan, stub, settings);
@@ -222,37 +239,45 @@ bool IsInside(const std::string& path, const std::string& folder) {
   return false;
 }
 
-Status PackFolder(const PackOptions& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
-  std::vector<std::string> emptyFolders;
-  auto plan = PlanFolder(PathFromUtf8(options.folder), options.codePage, LevelOf(options), &emptyFolders);
+Status PackFolder(const PackRun& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
+  auto exclude = ExcludePatterns::Parse(options.exclude);
+  if (!exclude) return std::unexpected(exclude.error());
+  FolderPlanNotes notes;
+  auto plan = PlanFolder(PathFromUtf8(options.folder), options.codePage, options.level, &notes, *exclude);
   if (!plan) return CountedProblems(plan.error());
+  const std::vector<std::string>& emptyFolders = notes.emptyFolders;
   if (!options.quiet) {
     for (const std::string& folder : emptyFolders)
       PrintWarning(folder +
                    ": an empty folder, not carried (the installer has no folder entries; put a file in it to keep it)");
   }
-  if (plan->empty())
-    return RefuseNoFiles(options.folder, emptyFolders.empty() ? "the folder is empty" : "only empty folders");
-  return Build(options, *plan, stub, settings);
+  if (plan->empty()) {
+    const char* why = notes.excludedFiles > 0 ? "exclude leaves none of its files"
+                      : emptyFolders.empty()  ? "the folder is empty"
+                                              : "only empty folders";
+    return RefuseNoFiles(options.folder, why);
+  }
+  return Build(options, *plan, stub, settings, notes.excludedFiles);
 }
 
-// The uninstaller's texts are written only into its registration.
-void WarnOfUnusedSettings(const PackOptions& options) {
-  if (options.quiet || options.settings.uninstaller) return;
+// The uninstaller's texts are written only into its registration; exclude picks among a folder's files.
+void WarnOfUnusedSettings(const PackRun& options) {
+  if (options.quiet) return;
+  if (!options.fromLzh.empty() && !options.exclude.empty())
+    PrintWarning("--exclude is used only with a folder; every file member of " + options.fromLzh + " is carried");
+  if (options.settings.uninstaller) return;
   if (options.settings.version) PrintWarning("--version is used only with --uninstaller (the registration's version)");
   if (options.settings.publisher)
     PrintWarning("--publisher is used only with --uninstaller (the registration's publisher)");
 }
 
-int RunPack(const PackOptions& options) {
-  if (options.folder.empty() == options.fromLzh.empty())
-    throw CLI::ValidationError("pack", "give either a FOLDER or --from-lzh ARCHIVE, not both");
+int RunPack(const PackRun& options) {
   CheckOutputName(options.out, "-o");
   if (!options.folder.empty() && IsInside(options.out, options.folder))
     return Failed(Error{ErrorKind::Unsafe, options.out + ": the installer would be inside the folder it packs"},
                   options.codePage);
   Result<InstallerSettings> settings = SettingsFromOptions(options.settings, options.codePage);
-  if (!settings) return Failed(settings.error(), options.codePage);
+  if (!settings) return Failed(WhereFromFile(settings.error(), options), options.codePage);
   WarnOfUnusedSettings(options);
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
@@ -263,7 +288,7 @@ int RunPack(const PackOptions& options) {
   }
   Status done =
       options.fromLzh.empty() ? PackFolder(options, *stub, *settings) : PackFromLzh(options, *stub, *settings);
-  return done ? 0 : Failed(done.error(), options.codePage);
+  return done ? 0 : Failed(WhereFromFile(done.error(), options), options.codePage);
 }
 
 std::string Mib(int64_t bytes) {
@@ -278,6 +303,8 @@ int RunToLzh(const ToLzhOptions& options) {
   auto installer = NativeFileSystem().OpenRead(options.installer);
   if (!installer) return Failed(installer.error(), options.codePage);
   LzhExportCounts counts;
+  std::error_code error;
+  const bool replaced = fs::exists(PathFromUtf8(options.out), error);
   Status done = WriteFileAtomically(NativeFileSystem(), options.out, [&](OutputStream& out) -> Status {
     auto exported = ExportToLzh(**installer, options.installer, out);
     if (!exported) return std::unexpected(exported.error());
@@ -285,8 +312,9 @@ int RunToLzh(const ToLzhOptions& options) {
     return {};
   });
   if (!done) return Failed(done.error(), options.codePage);
-  Print(options.out + ": " + std::to_string(counts.files) + (counts.files == 1 ? " file" : " files") + " from " +
-        options.installer + ", " + Mib(counts.unpackedBytes) + " unpacked, " + Mib(counts.packedBytes) + " packed\n");
+  Print(OutputShown(options.out, replaced) + ": " + std::to_string(counts.files) +
+        (counts.files == 1 ? " file" : " files") + " from " + options.installer + ", " + Mib(counts.unpackedBytes) +
+        " unpacked, " + Mib(counts.packedBytes) + " packed\n");
   return 0;
 }
 
@@ -301,57 +329,99 @@ constexpr const char* PackFooter =
     "compressed, folder members are skipped, other methods refused; member names are taken byte for\n"
     "byte. The installer appears at OUT only once it is complete.\n";
 
-// Texts in this system's letters; checked, and converted to --codepage, once every option is read.
-void AddSettingsOptions(CLI::App& pack, SettingsOptions& settings) {
-  auto text = [&](const char* name, std::optional<std::string>& into, const std::string& help) {
-    pack.add_option_function<std::string>(
-            name, [&into](const std::string& value) { into = value; }, help)
-        ->group("Installer settings");
-  };
-  const InstallerSettings defaults;
-  text("--title", settings.title,
-       "The program's name in the dialog and the links' name (default: " + defaults.title + ")");
-  text("--exe", settings.exe, "The packed file the links start (default: " + defaults.exe + ")");
-  text("--folder", settings.folder,
-       "The folder proposed under Program Files, one name (default: " + defaults.folder + ")");
-  pack.add_option_function<std::string>(
-          "--links",
-          [&settings](const std::string& value) {
-            settings.links = value == "lnk" ? LinkExtension::Lnk : LinkExtension::Pif;
-          },
-          "The links' file extension: pif (the default) or lnk")
-      ->check(CLI::IsMember({"pif", "lnk"}))
-      ->group("Installer settings");
-  pack.add_flag("--uninstaller", settings.uninstaller,
-                "Also install an uninstaller and register the program with Windows' list of installed programs")
-      ->group("Installer settings");
-  text("--version", settings.version, "The program's version in that registration (with --uninstaller)");
-  text("--publisher", settings.publisher, "The program's publisher in that registration (with --uninstaller)");
+// The project file the run reads: the one named, else ./szybki.toml when no source is on the
+// command line; none when neither.
+std::optional<std::string> ProjectFileOf(const PackOptions& given, const std::string& config) {
+  if (!config.empty()) return config;
+  if (given.source || given.fromLzh) return std::nullopt;
+  std::error_code error;
+  if (fs::is_regular_file(DefaultProjectFile, error)) return std::string(DefaultProjectFile);
+  return std::nullopt;
+}
+
+// Wrong usage found once the file is read: exit 2, said with what to do.
+void RequireSourceAndOutput(const PackOptions& options, bool fromFile) {
+  const char* file =
+      fromFile ? " (or source in the project file)" : " (or a project file: --config FILE, or szybki.toml here)";
+  if (!options.source && !options.fromLzh)
+    throw CLI::ValidationError(
+        "pack",
+        std::string("no folder to pack: give the FOLDER whose files the installer carries, or --from-lzh ARCHIVE") +
+            file);
+  if (options.source && options.fromLzh)
+    throw CLI::ValidationError("pack", "give either a FOLDER or --from-lzh ARCHIVE, not both");
+  if (!options.output)
+    throw CLI::ValidationError("pack", std::string("no installer to write: give its name with -o OUT.exe") +
+                                           (fromFile ? " (or output in the project file)" : ""));
+}
+
+EncodeLevel LevelNamed(const std::optional<std::string>& level) {
+  if (level == "fast") return EncodeLevel::Fast;
+  if (level == "best") return EncodeLevel::Best;
+  return EncodeLevel::Default;
+}
+
+PackRun RunOf(const PackOptions& options, bool fromFile) {
+  RequireSourceAndOutput(options, fromFile);
+  PackRun run;
+  run.folder = options.source.value_or("");
+  run.fromLzh = options.fromLzh.value_or("");
+  run.out = *options.output;
+  run.stub = options.stub.value_or("");
+  run.level = LevelNamed(options.level);
+  run.quiet = options.quiet.value_or(false);
+  run.codePage = options.codePage.value_or(DefaultCodePage);
+  run.threads = options.threads.value_or(0);
+  run.exclude = options.exclude.value_or(std::vector<std::string>{});
+  run.settings.title = options.title;
+  run.settings.exe = options.exe;
+  run.settings.folder = options.folder;
+  run.settings.version = options.version;
+  run.settings.publisher = options.publisher;
+  run.settings.links = options.links == "lnk" ? LinkExtension::Lnk : LinkExtension::Pif;
+  run.settings.uninstaller = options.uninstaller.value_or(false);
+  run.fromProjectFile = fromFile;
+  return run;
+}
+
+// The keys the file gave and the command line did not override, as options, with their lines.
+std::vector<std::pair<std::string, std::string>> FileOrigins(const PackOptions& given, const std::string& path,
+                                                             const KeyLines& lines) {
+  std::vector<std::pair<std::string, std::string>> origins;
+  for (const auto& [key, line] : lines) {
+    const PackOption* option = FindPackOption(key);
+    if (option == nullptr) continue;
+    const bool overridden = std::visit([&](auto field) { return (given.*field).has_value(); }, option->field);
+    if (!overridden) origins.emplace_back("--" + key, path + ":" + std::to_string(line));
+  }
+  return origins;
+}
+
+int RunPackCommand(const PackOptions& given, const std::string& config) {
+  const std::optional<std::string> projectFile = ProjectFileOf(given, config);
+  PackOptions options = given;
+  KeyLines lines;
+  if (projectFile) {
+    Result<PackOptions> file = ReadProjectFile(*projectFile, &lines);
+    if (!file) return Failed(file.error(), given.codePage.value_or(DefaultCodePage));
+    options = OverFile(given, *file);
+  }
+  PackRun run = RunOf(options, projectFile.has_value());
+  if (projectFile) run.fromFile = FileOrigins(given, *projectFile, lines);
+  return RunPack(run);
 }
 
 void AddPack(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<PackOptions>();
+  auto given = std::make_shared<PackOptions>();
+  auto config = std::make_shared<std::string>();
   CLI::App* pack = app.add_subcommand("pack", "Build an installer from a folder or an LHA archive");
-  pack->add_option("FOLDER", options->folder, "Folder whose files the installer carries");
-  pack->add_option("--from-lzh", options->fromLzh, "Carry the members of this LHA archive instead")
-      ->check(ExistingFile());
-  pack->add_option("-o,--output", options->out, "The installer to write (OUT)")->required();
-  pack->add_option(
-          "--stub", options->stub,
-          "Installer stub to use (a 32-bit Windows program of at most 151961 bytes) instead of the built-in one")
-      ->check(ExistingFile());
-  auto fast = pack->add_flag("--fast", options->fast, "Compress faster, a little larger");
-  pack->add_flag("--best", options->best, "Compress smallest, slower")->excludes(fast);
-  pack->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
-  pack->add_option("--threads", options->threads,
-                   "Compress on N threads (default: every hardware thread; 1: one at a time); the installer's "
-                   "bytes are the same for every N")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
-  AddCodePageOption(*pack, options->codePage);
-  AddSettingsOptions(*pack, options->settings);
+  pack->add_option("--config", *config,
+                   "Read the options from this project file (TOML; without FOLDER, ./szybki.toml is read when "
+                   "there); an option on the command line overrides the file's")
+      ->type_name("FILE");
+  AddPackOptions(*pack, *given);
   pack->footer(PackFooter);
-  pack->callback([options, &exitCode] { exitCode = RunPack(*options); });
+  pack->callback([given, config, &exitCode] { exitCode = RunPackCommand(*given, *config); });
 }
 
 void AddToLzh(CLI::App& app, int& exitCode) {

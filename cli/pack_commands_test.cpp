@@ -372,7 +372,7 @@ TEST_F(PackCommandsTest, EmptyFoldersAreNamedAndAFolderWithoutFilesIsRefused) {
   WriteSamples("in", {{"Dane/plik.txt", {'x'}}});
   fs::create_directories(scratch / "in/Puste/Głębiej");
   fs::create_directories(scratch / "in/Dane/nic");
-  Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe"));
+  Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--exe Dane/plik.txt"));
   EXPECT_EQ(packed.exitCode, 0) << packed.err;
   EXPECT_EQ(packed.err,
             "szybki: warning: Dane\\nic: an empty folder, not carried (the installer has no folder entries; "
@@ -602,12 +602,15 @@ TEST_F(PackCommandsTest, RefusesSettingsTheInstallerCannotUseNamingTheOption) {
     const char* says;
   };
   const Case cases[] = {
-      {"--links foo", 2, "--links: foo not in {pif,lnk}"},
+      {"--links foo", 2, "--links: \"foo\" is not one of pif, lnk"},
       {"--links", 2, "--links"},
       {"--title", 2, "--title: 1 required TEXT missing"},
       {"--title ''", 2, "szybki: --title is empty; give a text"},
       {"--exe ''", 2, "szybki: --exe is empty"},
       {"--folder ''", 2, "szybki: --folder is empty"},
+      // Once taken and dropped from the registration without a word.
+      {"--uninstaller --publisher ''", 2, "szybki: --publisher is empty; give a text, or leave the option out"},
+      {"--uninstaller --version ''", 2, "szybki: --version is empty"},
       {"--exe Gra.exe", 1, "szybki: --exe \"Gra.exe\": no packed file has this name"},
       {"--exe bin/gra.exe/x", 1, "--exe \"bin/gra.exe/x\": no packed file"},
       {"--exe '..\\Gra.exe'", 1, "szybki: --exe \"..\\Gra.exe\": not a name a packed file can have"},

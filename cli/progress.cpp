@@ -23,6 +23,7 @@ std::string Mib(int64_t bytes) { return Printf("%.1f", static_cast<double>(bytes
 
 std::string Ratio(const BuildCounters& c) {
   if (c.bytesDoneIn == 0) return "-";
+  if (c.bytesOut > c.bytesDoneIn) return ">100%";  // tiny files: the block's tables outweigh them
   return Printf("%.1f%%", 100.0 * static_cast<double>(c.bytesOut) / static_cast<double>(c.bytesDoneIn));
 }
 
@@ -54,9 +55,16 @@ std::string FormatProgress(const BuildCounters& c, double seconds) {
          " MiB  ratio " + Ratio(c) + "  " + Mib(static_cast<int64_t>(speed)) + " MiB/s  " + left + " left";
 }
 
-std::string FormatSummary(const std::string& outPath, const BuildCounters& c, double seconds) {
-  return outPath + ": " + Files(c.filesDone) + ", " + Mib(c.bytesIn) + " MiB in, " + Mib(c.bytesOut) + " MiB out (" +
-         Ratio(c) + "), " + Printf("%.1f s", seconds);
+std::string OutputShown(const std::string& outPath, bool replaced) {
+  return replaced ? outPath + " (replaced)" : outPath;
+}
+
+std::string FormatSummary(const std::string& outPath, const BuildCounters& c, double seconds,
+                          const SummaryNotes& notes) {
+  std::string line = OutputShown(outPath, notes.replaced) + ": " + Files(c.filesDone) + ", " + Mib(c.bytesIn) +
+                     " MiB in, " + Mib(c.bytesOut) + " MiB out (" + Ratio(c) + "), " + Printf("%.1f s", seconds);
+  if (notes.excludedFiles > 0) line += "; " + Files(notes.excludedFiles) + " left out by exclude";
+  return line;
 }
 
 double PackProgress::Seconds() const {
@@ -80,10 +88,10 @@ void PackProgress::Abandon() {
   NoteProgressLine(false);
 }
 
-void PackProgress::Finish(const std::string& outPath) {
+void PackProgress::Finish(const std::string& outPath, const SummaryNotes& notes) {
   Abandon();
   if (mode_ != ProgressMode::Quiet)
-    WriteConsoleText(ConsoleStream::Out, FormatSummary(outPath, last_, Seconds()) + "\n");
+    WriteConsoleText(ConsoleStream::Out, FormatSummary(outPath, last_, Seconds(), notes) + "\n");
 }
 
 }  // namespace szybki::cli

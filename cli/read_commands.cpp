@@ -49,8 +49,11 @@ Result<OpenedInstaller> OpenInstaller(const std::string& path) {
   return installer;
 }
 
+// Packed size over unpacked. A tiny file packs larger than it is (the -lh5- block's own tables):
+// such a ratio, 236.4% for a 5-byte file, says nothing a reader can use, so it is capped.
 std::string Ratio(int64_t packed, int64_t unpacked) {
   if (unpacked <= 0) return "-";
+  if (packed > unpacked) return ">100%";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(packed) / static_cast<double>(unpacked));
   return text;
@@ -265,7 +268,7 @@ int Extract(const ReadArguments& args) {
 void AddThreadsOption(CLI::App& command, int& threads) {
   command.add_option("--threads", threads, "decode on N threads (default: every hardware thread; 1: one at a time)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(ThreadCount());
 }
 
 void CheckNotEmpty(const std::string& value, const char* what) {

@@ -535,7 +535,7 @@ TEST_F(ReadCommandsTest, AnUnknownCommandIsNamed) {
   Outcome run = Szybki("frob setup.exe");
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
-            "szybki: unknown command \"frob\"; the commands are pack, list, verify, extract and to-lzh "
+            "szybki: unknown command \"frob\"; the commands are init, pack, list, verify, extract and to-lzh "
             "(szybki --help)\n");
 }
 

@@ -134,8 +134,11 @@ endfunction()
 
 # CLI11 is header-only in /usr/include/CLI. MinGW must not search /usr/include itself (glibc's
 # headers live there), so both builds reach it through a folder that holds only a link to it.
+# toml++ (Debian's libtomlplusplus-dev, header-only: the project file) the same way.
 set(SZYBKI_CLI11_INCLUDE ${CMAKE_BINARY_DIR}/cli11)
 file(MAKE_DIRECTORY ${SZYBKI_CLI11_INCLUDE})
-if(NOT EXISTS ${SZYBKI_CLI11_INCLUDE}/CLI)
-  file(CREATE_LINK /usr/include/CLI ${SZYBKI_CLI11_INCLUDE}/CLI SYMBOLIC)
-endif()
+foreach(header_dir IN ITEMS CLI toml++)
+  if(NOT EXISTS ${SZYBKI_CLI11_INCLUDE}/${header_dir})
+    file(CREATE_LINK /usr/include/${header_dir} ${SZYBKI_CLI11_INCLUDE}/${header_dir} SYMBOLIC)
+  endif()
+endforeach()

@@ -29,6 +29,8 @@ struct FolderListing {
   // installer has no folder entries, so they are dropped. A folder comes before its sub-folders.
   std::vector<std::string> emptyFolders;
   // Every entry that cannot be carried, each with its own message naming it, in the walk's order.
+  // A message opens with the entry's name and ": " (the exclude filter reads it there); a
+  // refusal of the walked folder itself opens with the folder as Utf8FromPath shows it.
   std::vector<Error> refused;
 };
 

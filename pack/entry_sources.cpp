@@ -180,10 +180,11 @@ Status CheckEntrySize(const SourceFile& file) {
 }  // namespace
 
 Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, EncodeLevel level,
-                             std::vector<std::string>* emptyFolders) {
+                             FolderPlanNotes* notes, const ExcludePatterns& exclude) {
   auto listing = WalkFolder(folder);
   if (!listing) return std::unexpected(listing.error());
-  if (emptyFolders) *emptyFolders = listing->emptyFolders;
+  const int excluded = ApplyExclude(exclude, *listing, Utf8FromPath(folder));
+  if (notes) *notes = FolderPlanNotes{listing->emptyFolders, excluded};
   std::vector<Error> refused = std::move(listing->refused);
   EntryPlan plan;
   std::vector<std::string> shown;

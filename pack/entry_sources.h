@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lzh/lzh_encoder.h"
+#include "pack/exclude_patterns.h"
 #include "pack/lha/lha_reader.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
@@ -44,12 +45,18 @@ class EntrySource {
 
 using EntryPlan = std::vector<std::unique_ptr<EntrySource>>;
 
-// Every file below `folder` (dir_walk.h's order), named in `codePage`. Every file is checked
-// before any is read: a name the installer cannot carry, a file over the 2 GiB an entry holds, a
-// link or device the walk refuses. The error then has one line for each, naming it. The empty
-// folders dropped go to `emptyFolders` when given.
+// What planning a folder dropped, for the packager to be told.
+struct FolderPlanNotes {
+  std::vector<std::string> emptyFolders;  // the installer has no folder entries
+  int excludedFiles = 0;                  // left out by the exclude patterns
+};
+
+// Every file below `folder` (dir_walk.h's order) that `exclude` does not leave out, named in
+// `codePage`. Every file is checked before any is read: a name the installer cannot carry, a file
+// over the 2 GiB an entry holds, a link or device the walk refuses. The error then has one line for
+// each, naming it. What was dropped goes to `notes` when given.
 Result<EntryPlan> PlanFolder(const std::filesystem::path& folder, int codePage, EncodeLevel level,
-                             std::vector<std::string>* emptyFolders = nullptr);
+                             FolderPlanNotes* notes = nullptr, const ExcludePatterns& exclude = {});
 
 // Every file member of an LHA archive already read with ReadLhaArchive; folder members are
 // skipped (folders come with their files), members of other methods refused, each refusal on a

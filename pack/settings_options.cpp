@@ -80,11 +80,13 @@ constexpr TextOption FolderOption{"--folder", MaxFolderBytes};
 constexpr TextOption VersionOption{"--version", MaxVersionBytes};
 constexpr TextOption PublisherOption{"--publisher", MaxPublisherBytes};
 
-// Converts a given text into `out`, refusing an empty one where the installer needs a text.
-Status Take(const TextOption& text, const std::optional<std::string>& given, bool mayBeEmpty, int codePage,
-            std::string& out) {
+// Converts a given text into `out`. An empty one is refused, for every text: the installer needs
+// a title, exe and folder, and an empty version or publisher would be dropped without a word (the
+// registration leaves an empty value out), so the packager who typed it is told instead.
+Status Take(const TextOption& text, const std::optional<std::string>& given, int codePage, std::string& out) {
   if (!given) return {};
-  if (given->empty() && !mayBeEmpty) return Fail(ErrorKind::Usage, std::string(text.option) + " is empty; give a text");
+  if (given->empty())
+    return Fail(ErrorKind::Usage, std::string(text.option) + " is empty; give a text, or leave the option out");
   Result<std::string> converted = Converted(text, *given, codePage);
   if (!converted) return std::unexpected(converted.error());
   out = std::move(*converted);
@@ -99,11 +101,11 @@ Result<InstallerSettings> SettingsFromOptions(const SettingsOptions& options, in
   settings.links = options.links;
   settings.uninstaller = options.uninstaller;
   const std::array<Status, 5> taken{
-      Take(TitleOption, options.title, false, codePage, settings.title),
-      Take(ExeOption, options.exe, false, codePage, settings.exe),
-      Take(FolderOption, options.folder, false, codePage, settings.folder),
-      Take(VersionOption, options.version, true, codePage, settings.version),
-      Take(PublisherOption, options.publisher, true, codePage, settings.publisher),
+      Take(TitleOption, options.title, codePage, settings.title),
+      Take(ExeOption, options.exe, codePage, settings.exe),
+      Take(FolderOption, options.folder, codePage, settings.folder),
+      Take(VersionOption, options.version, codePage, settings.version),
+      Take(PublisherOption, options.publisher, codePage, settings.publisher),
   };
   for (const Status& status : taken) {
     if (!status) return std::unexpected(status.error());

@@ -24,11 +24,10 @@ struct SettingsOptions {
   bool uninstaller = false;
 };
 
-// The settings in `codePage`, or the first problem: a Usage error for an empty title, exe or
-// folder; else an Unsupported error for a text that does not convert exactly to the code page or
-// is longer than its room in the installer, an Unsafe one for a title that cannot be a link's file
-// name (title plus extension, by the name rule), a folder that is not one safe folder name, an
-// exe that is no safe entry name, a version or publisher with a control character.
+// The settings in `codePage`, or the first problem: a Usage error for an empty text; else an Unsupported error for a
+// text that does not convert exactly to the code page or is longer than its room in the installer, an Unsafe one for a
+// title that cannot be a link's file name (title plus extension, by the name rule), a folder that is not one safe
+// folder name, an exe that is no safe entry name, a version or publisher with a control character.
 Result<InstallerSettings> SettingsFromOptions(const SettingsOptions& options, int codePage);
 
 // The exe made the packed file it names, spelt as that entry is stored (its letter case and

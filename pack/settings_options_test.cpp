@@ -59,6 +59,9 @@ TEST(SettingsOptions, RefusesWhatTheInstallerCannotUseNamingTheOption) {
       {Field::Title, "", 1250, LinkExtension::Pif, ErrorKind::Usage, "--title is empty"},
       {Field::Exe, "", 1250, LinkExtension::Pif, ErrorKind::Usage, "--exe is empty"},
       {Field::Folder, "", 1250, LinkExtension::Pif, ErrorKind::Usage, "--folder is empty"},
+      // An empty version or publisher was once taken and then left out of the registration silently.
+      {Field::Version, "", 1250, LinkExtension::Pif, ErrorKind::Usage, "--version is empty"},
+      {Field::Publisher, "", 1250, LinkExtension::Pif, ErrorKind::Usage, "--publisher is empty"},
       // Not exactly in the code page, with the code page that has them.
       {Field::Title, "Łódź", 1252, LinkExtension::Pif, ErrorKind::Unsupported, "code page 1250 has them all"},
       {Field::Folder, "Привет", 1250, LinkExtension::Pif, ErrorKind::Unsupported, "code page 1251 has them all"},
