@@ -3,6 +3,7 @@
 # usage: cmake -DSTUB=exe -DOBJDUMP=objdump -DALLOWED=list.txt -P check_stub_imports.cmake
 # Fails naming each DLL not on the list (and removes the stub, so the build stays failed).
 cmake_minimum_required(VERSION 3.25)
+get_filename_component(program "${STUB}" NAME)
 execute_process(COMMAND "${OBJDUMP}" -p "${STUB}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cannot list the imports of ${STUB} with ${OBJDUMP}")
@@ -33,4 +34,4 @@ if(refused)
                       "from the system folder instead): ${refused_text}")
 endif()
 list(JOIN imports " " imports_text)
-message(STATUS "szybki-stub.exe imports only allowed DLLs: ${imports_text}")
+message(STATUS "${program} imports only allowed DLLs: ${imports_text}")

@@ -22,6 +22,8 @@
 #include "cli/pack_options.h"
 #include "cli/progress.h"
 #include "cli/project_file.h"
+#include "cli/sign_command.h"
+#include "cli/uninstaller_program.h"
 #include "format/codepage.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
@@ -31,7 +33,9 @@
 #include "pack/installer_builder.h"
 #include "pack/lha/lha_reader.h"
 #include "pack/lha/lzh_export.h"
+#include "pack/pe_image.h"
 #include "pack/settings_options.h"
+#include "pack/version_resource.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
 #include "platform/file_system.h"
@@ -54,6 +58,12 @@ struct PackRun {
   SettingsOptions settings;
   int threads = 0;  // 0: every hardware thread
   std::vector<std::string> exclude;
+  // Signing and the program's identity.
+  std::string sign;
+  std::string exportUninstaller;
+  std::string uninstallerImage;
+  std::optional<std::string> copyright;
+  std::string icon;
   bool fromProjectFile = false;
   // The options whose value came from the project file, as "--title", with where: "installer.toml:4".
   std::vector<std::pair<std::string, std::string>> fromFile;
@@ -186,15 +196,36 @@ Status MatchExe(const PackRun& options, const EntryPlan& plan, InstallerSettings
   return {};
 }
 
+// What the stub carries besides the payload, and what is done to the finished installer.
+struct Carried {
+  std::vector<uint8_t> uninstaller;
+  std::vector<std::string> signWith;
+};
+
+// The installer signed under its temporary name, its header then checked: a signing tool that
+// leaves a certificate table outside the file or a stale checksum is named.
+InstallerExtras ExtrasOf(const Carried& carried) {
+  InstallerExtras extras;
+  extras.uninstaller = carried.uninstaller;
+  if (carried.signWith.empty()) return extras;
+  extras.beforeRename = [&carried](const std::string& path) -> Status {
+    if (Status signedNow = RunSignCommand(carried.signWith, path); !signedNow) return signedNow;
+    auto file = NativeFileSystem().OpenRead(path);
+    if (!file) return std::unexpected(file.error());
+    return CheckPeFile(**file, "the installer signed by " + carried.signWith[0]);
+  };
+  return extras;
+}
+
 Status Build(const PackRun& options, EntryPlan& plan, const std::vector<uint8_t>& stub, InstallerSettings settings,
-             int excludedFiles = 0) {
+             const Carried& carried, int excludedFiles = 0) {
   if (Status exe = MatchExe(options, plan, settings); !exe) return exe;
   std::error_code error;
   const SummaryNotes notes{fs::exists(PathFromUtf8(options.out), error), excludedFiles};
   PackProgress progress(ChooseProgressMode(options.quiet));
   Status built = BuildInstaller(
       NativeFileSystem(), options.out, stub, plan, [&](const BuildCounters& counters) { progress.Update(counters); },
-      settings, options.threads);
+      settings, options.threads, ExtrasOf(carried));
   if (!built) {
     progress.Abandon();
     return built;
@@ -215,7 +246,8 @@ Status CountedProblems(Error error) {
   return std::unexpected(std::move(error));
 }
 
-Status PackFromLzh(const PackRun& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
+Status PackFromLzh(const PackRun& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings,
+                   const Carried& carried) {
   auto archive = NativeFileSystem().OpenRead(options.fromLzh);
   if (!archive) return std::unexpected(archive.error());
   auto members = ReadLhaArchive(**archive, options.fromLzh);
@@ -223,7 +255,7 @@ Status PackFromLzh(const PackRun& options, const std::vector<uint8_t>& stub, con
   auto plan = PlanLhaArchive(**archive, options.fromLzh, *members, options.level);
   if (!plan) return CountedProblems(plan.error());
   if (plan->empty()) return RefuseNoFiles(options.fromLzh, "the archive has no file members");
-  return Build(options, *plan, stub, settings);
+  return Build(options, *plan, stub, settings, carried);
 }
 
 // An installer written into the folder it packs would carry the previous build of itself.
@@ -239,7 +271,8 @@ bool IsInside(const std::string& path, const std::string& folder) {
   return false;
 }
 
-Status PackFolder(const PackRun& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings) {
+Status PackFolder(const PackRun& options, const std::vector<uint8_t>& stub, const InstallerSettings& settings,
+                  const Carried& carried) {
   auto exclude = ExcludePatterns::Parse(options.exclude);
   if (!exclude) return std::unexpected(exclude.error());
   FolderPlanNotes notes;
@@ -257,21 +290,93 @@ Status PackFolder(const PackRun& options, const std::vector<uint8_t>& stub, cons
                                               : "only empty folders";
     return RefuseNoFiles(options.folder, why);
   }
-  return Build(options, *plan, stub, settings, notes.excludedFiles);
+  return Build(options, *plan, stub, settings, carried, notes.excludedFiles);
 }
 
-// The uninstaller's texts are written only into its registration; exclude picks among a folder's files.
+// Exclude picks among a folder's files; --uninstaller-image names what only an installer with the
+// uninstaller carries. (The version and publisher name the installer's version resource as well.)
 void WarnOfUnusedSettings(const PackRun& options) {
   if (options.quiet) return;
   if (!options.fromLzh.empty() && !options.exclude.empty())
     PrintWarning("--exclude is used only with a folder; every file member of " + options.fromLzh + " is carried");
   if (options.settings.uninstaller) return;
-  if (options.settings.version) PrintWarning("--version is used only with --uninstaller (the registration's version)");
-  if (options.settings.publisher)
-    PrintWarning("--publisher is used only with --uninstaller (the registration's publisher)");
+  if (!options.uninstallerImage.empty())
+    PrintWarning("--uninstaller-image is used only with --uninstaller (the uninstaller the installer carries)");
+}
+
+constexpr size_t MaxIconFile = 4u << 20;
+
+// With --icon, the built-in stub's icon is the program's, as many of its images as fit before the
+// payload (and the settings, when there are any).
+Result<std::vector<uint8_t>> WithIcon(const PackRun& options, std::vector<uint8_t> stub, bool withSettings) {
+  if (!options.stub.empty() || options.icon.empty()) return stub;
+  Result<std::vector<uint8_t>> icon = ReadFileUpTo(options.icon, MaxIconFile, "an icon");
+  if (!icon) return std::unexpected(icon.error());
+  return WithProgramIcon(stub, *icon, withSettings ? SettingsRecordOffset : PayloadOffset, options.icon);
+}
+
+// With any of the program's texts given, the built-in stub's version resource names the program. A
+// stub of the packager's own (--stub) keeps the resources it was built with.
+Result<std::vector<uint8_t>> WithIdentity(const PackRun& options, std::vector<uint8_t> stub) {
+  // The other texts have their rooms in the settings record; this one only the resource's.
+  constexpr size_t MaxCopyright = 256;
+  if (options.copyright && (options.copyright->empty() || options.copyright->size() > MaxCopyright ||
+                            std::any_of(options.copyright->begin(), options.copyright->end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20; })))
+    return Fail(ErrorKind::Usage, "--copyright: give a text of 1 to " + std::to_string(MaxCopyright) +
+                                      " bytes without control characters");
+  const SettingsOptions& given = options.settings;
+  if (!options.stub.empty() || (!given.title && !given.version && !given.publisher && !options.copyright)) return stub;
+  const ProgramIdentity identity{given.title.value_or(InstallerSettings{}.title), given.version.value_or(""),
+                                 given.publisher.value_or(""), options.copyright.value_or("")};
+  return WithProgramIdentity(stub, identity);
+}
+
+// The signing command's words, checked before any work (wrong usage); none without --sign.
+std::vector<std::string> SignWords(const PackRun& options) {
+  if (options.sign.empty()) return {};
+  Result<std::vector<std::string>> words = SplitSignCommand(options.sign);
+  if (!words) throw CLI::ValidationError("--sign", words.error().message);
+  return *words;
+}
+
+// The uninstaller to carry, when the settings ask for one; written to --export-uninstaller too.
+Result<std::vector<uint8_t>> UninstallerFor(const PackRun& options, const std::vector<std::string>& signWith,
+                                            bool carried) {
+  if (!carried && options.exportUninstaller.empty()) return std::vector<uint8_t>();
+  const std::string written = options.exportUninstaller.empty() ? options.out : options.exportUninstaller;
+  std::string folder = Utf8FromPath(PathFromUtf8(written).parent_path());
+  UninstallerChoice choice{options.uninstallerImage,
+                           options.uninstallerImage.empty() ? signWith : std::vector<std::string>(),
+                           folder.empty() ? "." : folder,
+                           {}};
+  if (!options.icon.empty()) {
+    Result<std::vector<uint8_t>> icon = ReadFileUpTo(options.icon, MaxIconFile, "an icon");
+    if (!icon) return std::unexpected(icon.error());
+    choice.icon = std::move(*icon);
+  }
+  Result<std::vector<uint8_t>> uninstaller = ChooseUninstaller(choice);
+  if (!uninstaller || options.exportUninstaller.empty()) return uninstaller;
+  if (Status put = WriteProgram(options.exportUninstaller, *uninstaller); !put) return std::unexpected(put.error());
+  return uninstaller;
+}
+
+int RunExportOnly(const PackRun& options) {
+  const std::vector<std::string> signWith = SignWords(options);
+  CheckOutputName(options.exportUninstaller, "--export-uninstaller");
+  if (Status folder = CheckOutputFolder(options.exportUninstaller); !folder)
+    return Failed(folder.error(), options.codePage);
+  Result<std::vector<uint8_t>> uninstaller = UninstallerFor(options, signWith, false);
+  if (!uninstaller) return Failed(uninstaller.error(), options.codePage);
+  if (!options.quiet)
+    Print(options.exportUninstaller + ": the uninstaller, " + std::to_string(uninstaller->size()) + " bytes\n");
+  return 0;
 }
 
 int RunPack(const PackRun& options) {
+  const std::vector<std::string> signWith = SignWords(options);
+  if (!options.uninstallerImage.empty() && !options.exportUninstaller.empty())
+    throw CLI::ValidationError("--uninstaller-image", "give either --export-uninstaller or --uninstaller-image");
   CheckOutputName(options.out, "-o");
   if (!options.folder.empty() && IsInside(options.out, options.folder))
     return Failed(Error{ErrorKind::Unsafe, options.out + ": the installer would be inside the folder it packs"},
@@ -281,13 +386,18 @@ int RunPack(const PackRun& options) {
   WarnOfUnusedSettings(options);
   if (Status folder = CheckOutputFolder(options.out); !folder) return Failed(folder.error(), options.codePage);
   auto stub = LoadStub(options.stub);
+  if (stub) stub = WithIdentity(options, std::move(*stub));
+  if (stub) stub = WithIcon(options, std::move(*stub), NeedsSettingsRecord(*settings));
   if (!stub) return Failed(stub.error(), options.codePage);
   if (NeedsSettingsRecord(*settings)) {
     if (Status fits = CheckStubSize(static_cast<int64_t>(stub->size()), true); !fits)
       return Failed(options.stub.empty() ? fits.error() : WithContext(fits.error(), options.stub), options.codePage);
   }
-  Status done =
-      options.fromLzh.empty() ? PackFolder(options, *stub, *settings) : PackFromLzh(options, *stub, *settings);
+  Result<std::vector<uint8_t>> uninstaller = UninstallerFor(options, signWith, settings->uninstaller);
+  if (!uninstaller) return Failed(uninstaller.error(), options.codePage);
+  const Carried carried{std::move(*uninstaller), signWith};
+  Status done = options.fromLzh.empty() ? PackFolder(options, *stub, *settings, carried)
+                                        : PackFromLzh(options, *stub, *settings, carried);
   return done ? 0 : Failed(WhereFromFile(done.error(), options), options.codePage);
 }
 
@@ -361,12 +471,17 @@ EncodeLevel LevelNamed(const std::optional<std::string>& level) {
   return EncodeLevel::Default;
 }
 
+// Only the uninstaller exported: no folder, no archive, no output.
+bool ExportsOnly(const PackOptions& options) {
+  return options.exportUninstaller && !options.source && !options.fromLzh && !options.output;
+}
+
 PackRun RunOf(const PackOptions& options, bool fromFile) {
-  RequireSourceAndOutput(options, fromFile);
+  if (!ExportsOnly(options)) RequireSourceAndOutput(options, fromFile);
   PackRun run;
   run.folder = options.source.value_or("");
   run.fromLzh = options.fromLzh.value_or("");
-  run.out = *options.output;
+  run.out = options.output.value_or("");
   run.stub = options.stub.value_or("");
   run.level = LevelNamed(options.level);
   run.quiet = options.quiet.value_or(false);
@@ -380,6 +495,11 @@ PackRun RunOf(const PackOptions& options, bool fromFile) {
   run.settings.publisher = options.publisher;
   run.settings.links = options.links == "lnk" ? LinkExtension::Lnk : LinkExtension::Pif;
   run.settings.uninstaller = options.uninstaller.value_or(false);
+  run.sign = options.sign.value_or("");
+  run.exportUninstaller = options.exportUninstaller.value_or("");
+  run.uninstallerImage = options.uninstallerImage.value_or("");
+  run.copyright = options.copyright;
+  run.icon = options.icon.value_or("");
   run.fromProjectFile = fromFile;
   return run;
 }
@@ -408,7 +528,7 @@ int RunPackCommand(const PackOptions& given, const std::string& config) {
   }
   PackRun run = RunOf(options, projectFile.has_value());
   if (projectFile) run.fromFile = FileOrigins(given, *projectFile, lines);
-  return RunPack(run);
+  return ExportsOnly(options) ? RunExportOnly(run) : RunPack(run);
 }
 
 void AddPack(CLI::App& app, int& exitCode) {

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iostream>
 #include <thread>
+#include <tuple>
 
 #include "cli/exit_code.h"
 #include "format/archive_index.h"
@@ -27,6 +28,9 @@
 #include "format/settings_record.h"
 #include "format/uninstall_list.h"
 #include "pack/lha/lha_reader.h"
+#include "pack/pe_image.h"
+#include "pack/pe_resources.h"
+#include "pack/version_resource.h"
 #include "platform/bytes.h"
 #include "platform/memory_input_file.h"
 #include "platform/memory_stream.h"
@@ -87,6 +91,10 @@ class PackCommandsTest : public ::testing::Test {
       ASSERT_TRUE(fs::exists(scratch / (folder + "/" + f.name))) << folder << "/" << f.name;
       EXPECT_TRUE(testing::ReadWholeFile(scratch / (folder + "/" + f.name)) == f.bytes) << folder << "/" << f.name;
     }
+  }
+  // With the built-in stub, a whole Windows program.
+  std::string Packed(const std::string& from, const std::string& out, const std::string& more = "") {
+    return from + " -o " + Path(out) + " " + more;
   }
   std::string Pack(const std::string& from, const std::string& out, const std::string& more = "") {
     return from + " -o " + Path(out) + " --stub " + Path("stub.bin") + " " + more;
@@ -792,19 +800,23 @@ TEST_F(PackCommandsTest, AFlippedByteInTheSettingsRecordIsDamageNeverTheDefaults
   EXPECT_EQ(Szybki("verify " + Path("plain.exe")).exitCode, 0);
 }
 
-// The uninstaller's texts without --uninstaller, and links to an exe that is not packed, are
-// taken, with a warning each.
+// Links to an exe that is not packed, and an uninstaller image without --uninstaller, are taken,
+// with a warning each. The version and publisher name the installer's version resource even
+// without the uninstaller, so they are not warned of.
 TEST_F(PackCommandsTest, SettingsThatDoNothingAreWarnedOf) {
   WriteSamples("in", {{"Gra.exe", {'g'}}});
-  Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", "--title Gra --version 1.0 --publisher Ja"));
+  ASSERT_EQ(Szybki("pack --export-uninstaller " + Path("Odinstaluj.exe")).exitCode, 0);
+  Outcome packed = Szybki(
+      "pack " + Packed(Path("in"), "setup.exe",
+                       "--title Gra --version 1.0 --publisher Ja --uninstaller-image " + Path("Odinstaluj.exe")));
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
-  for (const char* line : {"szybki: warning: --version is used only with --uninstaller",
-                           "szybki: warning: --publisher is used only with --uninstaller",
+  for (const char* line : {"szybki: warning: --uninstaller-image is used only with --uninstaller",
                            "szybki: warning: the links start KESTRIX.EXE, which is not among the packed files; name "
                            "the program with --exe"}) {
     EXPECT_NE(packed.err.find(line), std::string::npos) << line << "\n" << packed.err;
   }
-  EXPECT_EQ(Szybki("pack " + Pack(Path("in"), "quiet.exe", "--title Gra --version 1.0 --quiet")).err, "");
+  EXPECT_EQ(packed.err.find("--version"), std::string::npos) << packed.err;
+  EXPECT_EQ(Szybki("pack " + Packed(Path("in"), "quiet.exe", "--title Gra --version 1.0 --quiet")).err, "");
 }
 
 // --from-lzh takes the settings too; its members' names are matched as the folder's are.
@@ -820,6 +832,206 @@ TEST_F(PackCommandsTest, FromLzhTakesTheSettings) {
   ASSERT_TRUE(settings.has_value());
   EXPECT_EQ(settings->exe, "GRA.EXE");
   EXPECT_EQ(settings->title, "Gra");
+}
+
+// --sign runs its command without a shell, {file} replaced by one argument: first on the
+// uninstaller the installer carries (a copy under a temporary name beside the output), then on the
+// finished installer before it takes its name. A command that fails is named with its exit code and
+// leaves nothing; a malformed one is wrong usage.
+TEST_F(PackCommandsTest, SignRunsItsCommandOnTheUninstallerThenTheInstaller) {
+  WriteSamples("in", {{"KESTRIX.EXE", {'k'}}});
+  // The signer: a script (in a folder with a space, given quoted) that notes the file it was given.
+  const std::string log = Path("signed.log");
+  testing::WriteWholeFile(scratch / "my tools/note.sh", {});
+  {
+    std::ofstream script(Path("my tools/note.sh"));
+    script << "#!/bin/sh\necho \"$1\" >>'" << log << "'\n";
+  }
+  fs::permissions(scratch / "my tools/note.sh", fs::perms::owner_all);
+  const std::string signer = "--sign \"'" + Path("my tools/note.sh") + "' {file}\"";
+  Outcome packed = Szybki("pack " + Packed(Path("in"), "setup.exe", "--uninstaller " + signer));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  std::ifstream lines(log);
+  std::string first, second, more;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_FALSE(std::getline(lines, more));
+  EXPECT_NE(first.find("Odinstaluj.exe."), std::string::npos) << first;
+  EXPECT_TRUE(first.ends_with(".szybki-part")) << first;
+  EXPECT_NE(second.find("setup.exe."), std::string::npos) << second;
+  EXPECT_TRUE(second.ends_with(".szybki-part")) << second;
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(Szybki("verify " + Path("setup.exe")).exitCode, 0);
+
+  // Without --uninstaller only the installer is signed.
+  fs::remove(log);
+  ASSERT_EQ(Szybki("pack " + Packed(Path("in"), "plain.exe", signer)).exitCode, 0);
+  std::ifstream once(log);
+  std::string line;
+  EXPECT_TRUE(std::getline(once, line) && line.find("plain.exe.") != std::string::npos) << line;
+  EXPECT_FALSE(std::getline(once, line));
+
+  Outcome failed = Szybki("pack " + Packed(Path("in"), "failed.exe", "--sign 'sh -c \"exit 3\" {file}'"));
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_NE(failed.err.find("the signing command sh failed on "), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("with exit code 3"), std::string::npos) << failed.err;
+  EXPECT_FALSE(fs::exists(scratch / "failed.exe"));
+  Outcome missing = Szybki("pack " + Packed(Path("in"), "failed.exe", "--sign 'no-such-signer {file}'"));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("no-such-signer failed on"), std::string::npos) << missing.err;
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path()))
+    EXPECT_FALSE(entry.path().string().ends_with(".szybki-part")) << entry.path();
+
+  struct Usage {
+    const char* command;
+    const char* says;
+  };
+  for (const Usage& wrong :
+       {Usage{"sign-it", "has no {file}"}, Usage{"\"sign {file}", "is not closed"}, Usage{"  ", "is empty"}}) {
+    Outcome usage = Szybki("pack " + Packed(Path("in"), "usage.exe", std::string("--sign '") + wrong.command + "'"));
+    EXPECT_EQ(usage.exitCode, 2) << wrong.command;
+    EXPECT_NE(usage.err.find(wrong.says), std::string::npos) << usage.err;
+  }
+}
+
+// The two-step flow: the exported uninstaller is the one an installer carries; one changed, or a
+// file that is not ours, is refused saying why.
+TEST_F(PackCommandsTest, AnExportedUninstallerIsTakenBackAndOthersAreRefused) {
+  WriteSamples("in", {{"KESTRIX.EXE", {'k'}}});
+  Outcome exported = Szybki("pack --export-uninstaller " + Path("Odinstaluj.exe"));
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const Bytes uninstaller = testing::ReadWholeFile(scratch / "Odinstaluj.exe");
+  ASSERT_GT(uninstaller.size(), 1024u);
+  ASSERT_EQ(Szybki("pack " + Packed(Path("in"), "built.exe", "--uninstaller")).exitCode, 0);
+  ASSERT_EQ(
+      Szybki("pack " + Packed(Path("in"), "taken.exe", "--uninstaller --uninstaller-image " + Path("Odinstaluj.exe")))
+          .exitCode,
+      0);
+  const Bytes built = testing::ReadWholeFile(scratch / "built.exe");
+  EXPECT_TRUE(testing::ReadWholeFile(scratch / "taken.exe") == built);
+  EXPECT_TRUE(Bytes(built.end() - static_cast<ptrdiff_t>(uninstaller.size()), built.end()) == uninstaller);
+
+  ASSERT_EQ(Szybki("pack " + Packed(Path("in"), "plain.exe")).exitCode, 0);
+  Bytes changed = uninstaller;
+  changed[1024] ^= 1;
+  testing::WriteWholeFile(scratch / "changed.exe", changed);
+  struct Refusal {
+    std::string file;
+    const char* says;
+  };
+  for (const Refusal& refusal : {Refusal{Path("changed.exe"), "not the one of these settings"},
+                                 Refusal{Path("stub.bin"), "not a Windows program"},
+                                 Refusal{Path("plain.exe"), "not a Szybki Instalator uninstaller"}}) {
+    Outcome refused =
+        Szybki("pack " + Packed(Path("in"), "refused.exe", "--uninstaller --uninstaller-image " + refusal.file));
+    EXPECT_EQ(refused.exitCode, 1) << refusal.file;
+    EXPECT_NE(refused.err.find(refusal.says), std::string::npos) << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "refused.exe"));
+}
+
+// The program's texts go into the built-in stub's version resource, every other resource as it
+// was; the installer still reads and its header is clean. A stub of the packager's own is kept.
+TEST_F(PackCommandsTest, TheProgramsTextsNameTheInstallersVersionResource) {
+  WriteSamples("in", {{"Gra.exe", {'g'}}});
+  ASSERT_EQ(Szybki("pack " + Packed(Path("in"), "plain.exe")).exitCode, 0);
+  Outcome named =
+      Szybki("pack " + Packed(Path("in"), "named.exe",
+                              "--title 'Gra Łódź' --exe Gra.exe --version 1.2 --publisher Ja --copyright '© Ja'"));
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  const Bytes plain = testing::ReadWholeFile(scratch / "plain.exe");
+  const Bytes installer = testing::ReadWholeFile(scratch / "named.exe");
+  Result<std::vector<PeResource>> before = ReadPeResources(plain);
+  Result<std::vector<PeResource>> after = ReadPeResources(installer);
+  ASSERT_TRUE(before && after);
+  ASSERT_EQ(before->size(), after->size());
+  for (size_t i = 0; i < before->size(); ++i) {
+    const PeResource& was = (*before)[i];
+    const PeResource& now = (*after)[i];
+    EXPECT_EQ(std::tie(was.type, was.id, was.language), std::tie(now.type, now.id, now.language));
+    if (was.type == ResourceTypeVersion)
+      EXPECT_TRUE(now.data == VersionResource({"Gra Łódź", "1.2", "Ja", "© Ja"}));
+    else
+      EXPECT_TRUE(now.data == was.data) << was.type << " " << was.id;
+  }
+  MemoryInputFile file(installer);
+  EXPECT_TRUE(CheckPeFile(file, "named.exe"));
+  EXPECT_EQ(Szybki("verify " + Path("named.exe")).exitCode, 0);
+  ASSERT_EQ(Szybki("pack " + Pack(Path("in"), "own.exe", "--title Gra --exe Gra.exe")).exitCode, 0);
+  const Bytes own = testing::ReadWholeFile(scratch / "own.exe");
+  EXPECT_TRUE(Bytes(own.begin(), own.begin() + 1000) == FakeStub());
+  for (const std::string& copyright : {std::string(257, 'c'), std::string("a\tb")}) {
+    Outcome refused = Szybki("pack " + Packed(Path("in"), "refused.exe", "--copyright '" + copyright + "'"));
+    EXPECT_EQ(refused.exitCode, 2) << copyright;
+    EXPECT_NE(refused.err.find("--copyright"), std::string::npos) << refused.err;
+  }
+}
+
+// An .ico of images of these sizes (0 for 256), each `bytes` long and filled with its size.
+Bytes IconFile(const std::vector<std::pair<int, size_t>>& images) {
+  Bytes icon(6 + 16 * images.size());
+  PutLe16(icon.data() + 2, 1);
+  PutLe16(icon.data() + 4, static_cast<uint16_t>(images.size()));
+  for (size_t i = 0; i < images.size(); ++i) {
+    uint8_t* e = icon.data() + 6 + 16 * i;
+    e[0] = e[1] = static_cast<uint8_t>(images[i].first);
+    PutLe16(e + 4, 1);
+    PutLe16(e + 6, 32);
+    PutLe32(e + 8, static_cast<uint32_t>(images[i].second));
+    PutLe32(e + 12, static_cast<uint32_t>(icon.size()));
+    icon.insert(icon.end(), images[i].second, static_cast<uint8_t>(images[i].first));
+  }
+  return icon;
+}
+
+// The images of the program's group icon 1, in the group's order.
+std::vector<Bytes> IconImages(const Bytes& program) {
+  Result<std::vector<PeResource>> resources = ReadPeResources(program);
+  std::vector<Bytes> images;
+  if (!resources) return images;
+  for (const PeResource& group : *resources) {
+    if (group.type != 14 || group.id != 1) continue;
+    for (size_t i = 0; i < GetLe16(group.data.data() + 4); ++i) {
+      const uint16_t id = GetLe16(group.data.data() + 6 + 14 * i + 12);
+      for (const PeResource& image : *resources)
+        if (image.type == 3 && image.id == id) images.push_back(image.data);
+    }
+  }
+  return images;
+}
+
+// --icon puts the program's icon on the installer and on the uninstaller it carries: the small
+// sizes first, a large image only while it fits before the payload; one that cannot fit at all, or
+// a file that is no icon, is refused.
+TEST_F(PackCommandsTest, TheProgramsIconGoesOnTheInstallerAndTheUninstaller) {
+  WriteSamples("in", {{"KESTRIX.EXE", {'k'}}});
+  testing::WriteWholeFile(scratch / "gra.ico", IconFile({{0, 60000}, {48, 900}, {32, 600}, {16, 300}, {24, 400}}));
+  Outcome packed = Szybki("pack " + Packed(Path("in"), "setup.exe", "--uninstaller --icon " + Path("gra.ico")));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  const Bytes setup = testing::ReadWholeFile(scratch / "setup.exe");
+  const std::vector<Bytes> expected = {Bytes(300, 16), Bytes(600, 32), Bytes(900, 48), Bytes(400, 24)};
+  EXPECT_TRUE(IconImages(setup) == expected) << IconImages(setup).size();
+  MemoryInputFile file(setup);
+  EXPECT_TRUE(CheckPeFile(file, "setup.exe"));
+  ASSERT_EQ(Szybki("pack --export-uninstaller " + Path("Odinstaluj.exe") + " --icon " + Path("gra.ico")).exitCode, 0);
+  const Bytes uninstaller = testing::ReadWholeFile(scratch / "Odinstaluj.exe");
+  EXPECT_EQ(IconImages(uninstaller).size(), 5u);  // an uninstaller has room for all
+  EXPECT_TRUE(Bytes(setup.end() - static_cast<ptrdiff_t>(uninstaller.size()), setup.end()) == uninstaller);
+  // The uninstaller exported with the icon is not the one of settings without it.
+  Outcome other =
+      Szybki("pack " + Packed(Path("in"), "other.exe", "--uninstaller --uninstaller-image " + Path("Odinstaluj.exe")));
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_NE(other.err.find("not the one of these settings"), std::string::npos) << other.err;
+
+  testing::WriteWholeFile(scratch / "huge.ico", IconFile({{16, 200000}}));
+  testing::WriteWholeFile(scratch / "text.ico", Bytes(100, 'x'));
+  for (const auto& [icon, says] : {std::pair<std::string, std::string>{"huge.ico", "not even its smallest image fits"},
+                                   {"text.ico", "not an icon file"}}) {
+    Outcome refused = Szybki("pack " + Packed(Path("in"), "refused.exe", "--icon " + Path(icon)));
+    EXPECT_EQ(refused.exitCode, 1) << icon;
+    EXPECT_NE(refused.err.find(says), std::string::npos) << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "refused.exe"));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ const std::vector<PackOption>& Table() {
     static const std::string titleValue = "\"" + defaults.title + "\"";
     static const std::string folderValue = "\"" + defaults.folder + "\"";
     const char* settings = "Installer settings";
+    const char* signing = "Signing";
     return std::vector<PackOption>{
         {.key = "source",
          .kind = OptionKind::Path,
@@ -117,15 +118,52 @@ const std::vector<PackOption>& Table() {
         {.key = "version",
          .kind = OptionKind::Text,
          .field = &PackOptions::version,
-         .help = "The program's version in that registration (with --uninstaller)",
+         .help = "The program's version: in the installer's version resource, and in that registration (with "
+                 "--uninstaller)",
          .group = settings,
          .example = "\"1.0\""},
         {.key = "publisher",
          .kind = OptionKind::Text,
          .field = &PackOptions::publisher,
-         .help = "The program's publisher in that registration (with --uninstaller)",
+         .help = "The program's publisher: in the installer's version resource (CompanyName, and LegalCopyright "
+                 "unless a copyright is given), and in that registration (with --uninstaller)",
          .group = settings,
          .example = "\"My Company\""},
+        {.key = "copyright",
+         .kind = OptionKind::Text,
+         .field = &PackOptions::copyright,
+         .help = "The installer version resource's LegalCopyright (default: the publisher)",
+         .group = settings,
+         .example = "\"(c) My Company\""},
+        {.key = "icon",
+         .kind = OptionKind::Path,
+         .field = &PackOptions::icon,
+         .help = "The program's icon (.ico) for the installer and its uninstaller: as many of its images as fit, "
+                 "16, 32 and 48 pixels first",
+         .group = settings,
+         .mustExist = MustExist::File,
+         .example = "\"program.ico\""},
+        {.key = "sign",
+         .kind = OptionKind::Text,
+         .field = &PackOptions::sign,
+         .help = "Sign the uninstaller the installer carries, then the installer: COMMAND is run without a shell, "
+                 "{file} standing for the file to sign in place; it must end with exit code 0",
+         .group = signing,
+         .example = "\"./sign.sh {file}\""},
+        {.key = "export-uninstaller",
+         .kind = OptionKind::Path,
+         .field = &PackOptions::exportUninstaller,
+         .help = "Write the uninstaller an installer of these settings carries to FILE (for a signing service "
+                 "outside the build); without FOLDER and -o nothing else is done",
+         .group = signing,
+         .example = "\"Odinstaluj.exe\""},
+        {.key = "uninstaller-image",
+         .kind = OptionKind::Path,
+         .field = &PackOptions::uninstallerImage,
+         .help = "Carry FILE, the exported uninstaller once signed, instead of the built-in one",
+         .group = signing,
+         .mustExist = MustExist::File,
+         .example = "\"Odinstaluj-signed.exe\""},
     };
   }();
   return table;

@@ -33,6 +33,12 @@ struct PackOptions {
   std::optional<bool> uninstaller;
   std::optional<std::string> version;
   std::optional<std::string> publisher;
+  std::optional<std::string> copyright;  // the version resource's LegalCopyright
+  std::optional<std::string> icon;       // the program's .ico
+  // Signing: the command, the uninstaller to export, the signed uninstaller to carry.
+  std::optional<std::string> sign;
+  std::optional<std::string> exportUninstaller;
+  std::optional<std::string> uninstallerImage;
 };
 
 enum class OptionKind {

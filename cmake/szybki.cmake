@@ -142,3 +142,51 @@ foreach(header_dir IN ITEMS CLI toml++)
     file(CREATE_LINK /usr/include/${header_dir} ${SZYBKI_CLI11_INCLUDE}/${header_dir} SYMBOLIC)
   endif()
 endforeach()
+
+# szybki_wine_test(NAME name COMMAND command... [SHARDS n] [PREFIX name] [LANG locale] [TIMEOUT s]):
+# a Windows test that runs in a Wine session of its own (scripts/with-wine): its own prefix, copied
+# anew from the template for each run, its own Xvfb display and its own wineserver. Such tests then
+# run in parallel with each other and with the unit tests, which share the session of the whole run.
+# A prefix is one machine: tests that name the same PREFIX (by default each test its own) take turns
+# through a resource lock. With SHARDS n, the GoogleTest program is run as n tests, name_1..name_n,
+# each with its share of the cases (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX) in a prefix of its own.
+# LANG is the locale of the whole session (Wine's code pages follow it; pl_PL.UTF-8 by default), so
+# that Wine's own services run in it as the test's programs do. A COMMAND that starts with a target runs that program under Wine. More of the ENVIRONMENT property:
+# set_property(TEST name APPEND PROPERTY ENVIRONMENT ...).
+function(szybki_wine_test)
+  cmake_parse_arguments(W "" "NAME;PREFIX;SHARDS;LANG;TIMEOUT" "COMMAND" ${ARGN})
+  if(NOT W_PREFIX)
+    set(W_PREFIX ${W_NAME})
+  endif()
+  if(NOT W_SHARDS)
+    set(W_SHARDS 1)
+  endif()
+  if(NOT W_LANG)
+    set(W_LANG pl_PL.UTF-8)
+  endif()
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 300)
+  endif()
+  list(POP_FRONT W_COMMAND program)
+  if(TARGET ${program})
+    set(program ${PROJECT_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:${program}>)
+  endif()
+  math(EXPR last "${W_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(name ${W_NAME})
+    set(prefix ${W_PREFIX})
+    set(environment "")
+    if(W_SHARDS GREATER 1)
+      math(EXPR shard "${index} + 1")
+      string(APPEND name _${shard})
+      string(APPEND prefix _${shard})
+      set(environment ";GTEST_TOTAL_SHARDS=${W_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endif()
+    set(prefix_dir ${CMAKE_BINARY_DIR}/wine-sessions/${prefix})
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-wine ${program} ${W_COMMAND})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "SZYBKI_WINEPREFIX=${prefix_dir};SZYBKI_WINE_FRESH=1;SZYBKI_WINE_LANG=${W_LANG}${environment}"
+      ENVIRONMENT_MODIFICATION "DISPLAY=unset:;SZYBKI_WINE_SESSION=unset:"
+      RESOURCE_LOCK wine-session-${prefix} TIMEOUT ${W_TIMEOUT})
+  endforeach()
+endfunction()

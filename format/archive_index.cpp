@@ -9,6 +9,7 @@
 #include "format/entry_name.h"
 #include "format/lzh_format.h"
 #include "format/payload_format.h"
+#include "format/uninstaller_image.h"
 #include "platform/bytes.h"
 #include "platform/decimal.h"
 
@@ -269,8 +270,18 @@ bool TableInsideLastBlock(InputFile& file, std::vector<ArchiveEntry>& entries) {
 }
 
 // Reads the table at `end`, where the records stopped, if there is one. True when it was found.
-Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<ArchiveEntry>& entries) {
+// `end` is moved past the table.
+Result<bool> ReadIntegrityTable(InputFile& file, int64_t& end, std::vector<ArchiveEntry>& entries) {
   if (end >= file.Size()) return false;
+  // The uninstaller a table-less archive carries is no place to look for one; a table hidden in the
+  // last block before it still is damage.
+  Result<bool> uninstaller = UninstallerImageAt(file, end);
+  if (!uninstaller) return uninstaller;
+  if (*uninstaller) {
+    if (TableInsideLastBlock(file, entries))
+      return TableDamaged("is not where the entries end (a changed packed size?)");
+    return false;
+  }
   Result<int64_t> after = FindTableMagic(file, end);
   if (!after) return std::unexpected(after.error());
   if (*after == DamagedMagic) return TableDamaged("begins with a damaged magic");
@@ -282,6 +293,7 @@ Result<bool> ReadIntegrityTable(InputFile& file, int64_t end, std::vector<Archiv
   if (*after != end + TableCountOffset) return TableDamaged("is not where the entries end (a changed packed size?)");
   if (Status seek = file.Seek(*after); !seek) return std::unexpected(seek.error());
   if (Status rows = ReadTableRows(file, entries, true); !rows) return std::unexpected(rows.error());
+  end = file.Position();
   if (Status checked = CheckTableEntries(file, entries); !checked) return std::unexpected(checked.error());
   return true;
 }
@@ -363,10 +375,11 @@ Result<bool> ReadArchiveIndexInto(InputFile& file, int32_t offset, std::string_v
     if (!*entry) break;
     index.entries.push_back(std::move(**entry));
   }
-  const int64_t end = index.entries.empty() ? int64_t{offset} + ArchiveHeaderSize
-                                            : index.entries.back().BlockOffset() + index.entries.back().packedSize;
+  int64_t end = index.entries.empty() ? int64_t{offset} + ArchiveHeaderSize
+                                      : index.entries.back().BlockOffset() + index.entries.back().packedSize;
   Result<bool> hasTable = ReadIntegrityTable(file, end, index.entries);
   if (!hasTable) return std::unexpected(hasTable.error());
+  index.end = end;
   if (Status whole = CheckWholeIndex(index, *hasTable); !whole) return std::unexpected(whole.error());
   return true;
 }

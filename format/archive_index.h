@@ -36,6 +36,9 @@ struct ArchiveEntry {
 struct ArchiveIndex {
   int32_t fileCount = 0;  // as the header declares it; entries.size() is never below it
   std::vector<ArchiveEntry> entries;
+  // Where the archive ends: after the last entry's block, or after the integrity table when there
+  // is one. An installer's uninstaller (format/uninstaller_image.h) starts here.
+  int64_t end = 0;
 };
 
 // Reads the 13-byte header at the file's position. False when the signature does not match

@@ -1,14 +1,15 @@
-// The uninstall list: what one install wrote, carried by the uninstaller (Odinstaluj.exe) where an
-// installer carries its payload, so that the uninstaller removes exactly that and nothing else.
-// The uninstaller is the installer's own first PayloadOffset bytes (the stub, with its settings
-// record) followed by this list; the stub runs as the uninstaller when it finds the list there.
+// The uninstall list: what one install wrote, kept beside the uninstaller (Odinstaluj.exe) in
+// Odinstaluj.dat, so that the uninstaller removes exactly that and nothing else. The uninstaller's
+// own bytes stay as the installer carried them (format/uninstaller_image.h): its signature holds.
+// (An earlier builder's uninstaller was the installer's first PayloadOffset bytes followed by this
+// list; an update over such an install still reads it there.)
 //
 // Format notes. All integers are little-endian. A string is a 2-byte length, then that many bytes
 // of UTF-8 (no terminating zero), at most MaxListText bytes: every name reads back as it was
 // written, whatever the code page of the machine or of the installer. A list of an earlier
 // installer (UninstallListAnsiMagic) holds its strings in the machine's ANSI code page instead.
 //
-//   File offset PayloadOffset (151961): the list
+//   Odinstaluj.dat from offset 0 (formerly Odinstaluj.exe at PayloadOffset 151961): the list
 //     +0   8 bytes   UninstallListMagic "SzUsun\x02\x1A" (or UninstallListAnsiMagic "SzUsun\x01\x1A");
 //                    never the scrambled archive signature
 //                    (its first byte is 'S' + key, which for any key but 0 is not 'S'; an

@@ -7,6 +7,7 @@
 #include "format/bounded_reader.h"
 #include "format/crc32.h"
 #include "format/entry_name.h"
+#include "format/uninstaller_image.h"
 #include "install/install_paths.h"
 #include "install/uninstaller_setup.h"
 #include "platform/atomic_file.h"
@@ -232,8 +233,13 @@ UninstallOutcome RemoveUninstallerAndFolders(const UninstallList& list, FileSyst
   Removal r{fs, {}};
   Result<std::unique_ptr<Folder>> top = OpenInstallFolder(r, list);
   if (!top || !*top) return std::move(r.outcome);
-  if (!(*top)->IsLinkIn(UninstallerName)) {
-    if (Status removed = (*top)->RemoveIn(UninstallerName); !removed) r.Failed(removed.error());
+  // The list beside it goes only after the program, so that the uninstaller left behind can still run.
+  bool removed = true;
+  for (const char* name : {UninstallerName, UninstallListName}) {
+    if (!removed || (*top)->IsLinkIn(name)) continue;
+    Status gone = (*top)->RemoveIn(name);
+    if (!gone) r.Failed(gone.error());
+    removed = gone.has_value();
   }
   RemoveFolders(r, list, std::move(*top));
   return std::move(r.outcome);

@@ -11,6 +11,7 @@
 #include "extract/payload_reader.h"
 #include "format/crc32.h"
 #include "format/payload_format.h"
+#include "format/uninstaller_image.h"
 #include "install/uninstaller_setup.h"
 #include "platform/memory_input_file.h"
 #include "testing/archive_fixture.h"
@@ -43,10 +44,20 @@ Disk DiskOf(const MemoryFileSystem& fs) { return {fs.Files(), fs.Folders()}; }
 const std::vector<testing::FixtureEntry> Payload = {
     {"KESTRIX.EXE", "program"}, {"dane\\b.txt", "bbbb"}, {"dane\\sub\\c.txt", "c"}, {"pusty.txt", ""}};
 
+// The uninstaller program the fixture installers carry after their archive.
+const std::vector<uint8_t> UninstallerProgram = Bytes("MZ the uninstaller, signed");
+
+std::vector<uint8_t> WithUninstaller(std::vector<uint8_t> installer, std::vector<uint8_t> program) {
+  const auto header = UninstallerImageHeader(static_cast<uint32_t>(program.size()), Crc32Of(program));
+  installer.insert(installer.end(), header.begin(), header.end());
+  installer.insert(installer.end(), program.begin(), program.end());
+  return installer;
+}
+
 UninstallList InstallWithUninstaller(MemoryFileSystem& fs, MemoryRegistry& registry, const std::string& folder,
                                      const std::vector<testing::FixtureEntry>& entries = Payload) {
   const std::string installer = P("setup.exe");
-  fs.AddFile(installer, testing::MakeTaggedInstaller(entries, PayloadOffset));
+  fs.AddFile(installer, WithUninstaller(testing::MakeTaggedInstaller(entries, PayloadOffset), UninstallerProgram));
   NoMessagePump pump;
   SilentStatusLabel label;
   UninstallRecorder recorder(fs);
@@ -64,13 +75,18 @@ UninstallList InstallWithUninstaller(MemoryFileSystem& fs, MemoryRegistry& regis
   Status set = SetUpUninstaller(setup, recorder, settings, {*recorded});
   EXPECT_TRUE(set.has_value()) << set.error().message;
   (void)fs.Remove(installer);
-  // The list as Odinstaluj.exe carries it at the payload offset.
+  // The program byte for byte as the installer carried it, the list beside it.
   const std::vector<uint8_t>* uninstaller = fs.File(folder + UninstallerName);
   EXPECT_NE(uninstaller, nullptr);
-  if (!uninstaller) return {};
-  MemoryInputFile file(*uninstaller);
+  if (uninstaller) {
+    EXPECT_EQ(*uninstaller, UninstallerProgram);
+  }
+  const std::vector<uint8_t>* listFile = fs.File(folder + UninstallListName);
+  EXPECT_NE(listFile, nullptr);
+  if (!listFile) return {};
+  MemoryInputFile file(*listFile);
   UninstallList list;
-  Result<bool> found = ReadUninstallList(file, PayloadOffset, list);
+  Result<bool> found = ReadUninstallList(file, 0, list);
   EXPECT_TRUE(found.has_value() && *found);
   return list;
 }
@@ -92,7 +108,8 @@ TEST(Uninstaller, InstallThenRemovalLeavesTheDiskAsItWas) {
   EXPECT_TRUE(first.kept.empty());
   EXPECT_TRUE(first.errors.empty());
   EXPECT_FALSE(registry.HasKey(RegistryRoot::CurrentUser, Key));
-  EXPECT_EQ(fs.Files(), (std::set<std::string>{P("Program Files/Gry/KESTRIX/Odinstaluj.exe")}));
+  EXPECT_EQ(fs.Files(), (std::set<std::string>{P("Program Files/Gry/KESTRIX/Odinstaluj.exe"),
+                                               P("Program Files/Gry/KESTRIX/Odinstaluj.dat")}));
   UninstallOutcome second = RemoveUninstallerAndFolders(list, fs);
   EXPECT_TRUE(second.errors.empty());
   EXPECT_EQ(DiskOf(fs), before);
@@ -173,6 +190,54 @@ TEST(Uninstaller, ListsTheNamesOfTheFilesAndConvertsAnEarlierAnsiList) {
   EXPECT_EQ(recorder.List().folders, (std::vector<std::string>{"dane", "stary", ""}));
   ASSERT_EQ(recorder.EarlierLinks().size(), 1u);
   EXPECT_EQ(recorder.EarlierLinks()[0].path, P("menu/\xC4\x87.pif"));
+}
+
+// An earlier builder's uninstaller carried its list in itself, at the payload offset: an update
+// over such an install still takes over what it made.
+TEST(Uninstaller, AnUpdateInheritsTheListOfAnEarlierBuildersUninstaller) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  fs.AddFolder(P("menu"));
+  const Disk before = DiskOf(fs);
+  const std::string folder = FolderPath("Gry/KESTRIX");
+  const UninstallList first = InstallWithUninstaller(fs, registry, folder);
+  Result<std::vector<uint8_t>> encoded = EncodeUninstallList(first);
+  ASSERT_TRUE(encoded.has_value());
+  std::vector<uint8_t> earlier(PayloadOffset, 0);
+  earlier.insert(earlier.end(), encoded->begin(), encoded->end());
+  ASSERT_TRUE(fs.Remove(folder + UninstallListName).has_value());
+  fs.AddFile(folder + UninstallerName, earlier);
+  const UninstallList list = InstallWithUninstaller(fs, registry, folder, {{"KESTRIX.EXE", "program v2"}});
+  EXPECT_EQ(list.files.size(), 4u);
+  EXPECT_EQ(list.folders, (std::vector<std::string>{"dane\\sub", "dane", ""}));
+  RemoveInstalled(list, fs, registry);
+  RemoveUninstallerAndFolders(list, fs);
+  EXPECT_EQ(DiskOf(fs), before);
+}
+
+// The carried program is checked by its CRC-32 before it takes its name: a damaged one is not
+// written, and no entry names it.
+TEST(Uninstaller, ADamagedCarriedUninstallerIsNotWritten) {
+  MemoryFileSystem fs;
+  MemoryRegistry registry;
+  const std::string installer = P("setup.exe");
+  std::vector<uint8_t> bytes =
+      WithUninstaller(testing::MakeTaggedInstaller(Payload, PayloadOffset), UninstallerProgram);
+  bytes.back() ^= 1;
+  fs.AddFile(installer, bytes);
+  NoMessagePump pump;
+  SilentStatusLabel label;
+  UninstallRecorder recorder(fs);
+  ExtractEnvironment env{fs, installer, pump};
+  env.checked = &recorder;
+  const std::string folder = FolderPath("KESTRIX");
+  ASSERT_TRUE(ExtractPayload(env, PayloadOffset, folder, "", label).has_value());
+  const UninstallerSetup setup{fs, registry, installer, UninstallRoot::CurrentUser};
+  Status set = SetUpUninstaller(setup, recorder, InstallerSettings{}, {});
+  ASSERT_FALSE(set.has_value());
+  EXPECT_NE(set.error().message.find("does not match its CRC-32"), std::string::npos) << set.error().message;
+  EXPECT_EQ(fs.File(folder + UninstallerName), nullptr);
+  EXPECT_FALSE(registry.HasKey(RegistryRoot::CurrentUser, Key));
 }
 
 TEST(Uninstaller, RegistersTheProgramForWindowsList) {

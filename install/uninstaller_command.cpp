@@ -43,7 +43,9 @@ UninstallerCommand ParseUninstallerCommand(std::string_view arguments) {
     } else if (word.size() > SecondRunSwitch.size() &&
                SameIgnoringCase(word.substr(0, SecondRunSwitch.size()), SecondRunSwitch)) {
       command.firstRun = HexNumber(word.substr(SecondRunSwitch.size()));
-      if (command.firstRun == 0) command.valid = false;
+      command.folder = at < arguments.size() ? arguments.substr(at + 1) : std::string_view();
+      if (command.firstRun == 0 || command.folder.empty()) command.valid = false;
+      break;
     } else {
       command.valid = false;
     }

@@ -1,6 +1,8 @@
 // Odinstaluj.exe's command line: "/S" removes without a question and without any window; the
 // switch its first run hands its second one (the copy in the temporary folder that removes the
-// uninstaller's own file) carries the handle of the first run's process, to wait for its end.
+// uninstaller's own file) carries the handle of the first run's process, to wait for its end, and
+// is followed by the install folder, where the second run finds the uninstall list: the rest of
+// the line, spaces included.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,8 @@ inline constexpr std::string_view SecondRunSwitch = "/_USUN=";
 struct UninstallerCommand {
   bool valid = true;  // false: a switch it does not know, or a malformed handle
   bool silent = false;
-  uint64_t firstRun = 0;  // the first run's process handle; 0 in the first run
+  uint64_t firstRun = 0;    // the first run's process handle; 0 in the first run
+  std::string_view folder;  // the second run's install folder
 };
 
 // The text after the program's name (ArgumentsOf); switches in any letter case, any order.

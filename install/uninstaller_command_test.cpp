@@ -12,14 +12,17 @@ TEST(UninstallerCommand, ParsesEveryForm) {
     bool valid;
     bool silent;
     uint64_t firstRun;
+    const char* folder = "";
   };
   const Case cases[] = {
       {"\"C:\\Program Files\\KESTRIX\\Odinstaluj.exe\"", true, false, 0},
       {"\"C:\\Program Files\\KESTRIX\\Odinstaluj.exe\" /S", true, true, 0},
       {"\"C:\\Program Files\\KESTRIX\\Odinstaluj.exe\"/s", true, true, 0},
       {"C:\\KESTRIX\\Odinstaluj.exe   /S  ", true, true, 0},
-      {"Odinstaluj.exe /S /_USUN=1f4", true, true, 0x1f4},
-      {"Odinstaluj.exe /_usun=ABC", true, false, 0xABC},
+      {"Odinstaluj.exe /S /_USUN=1f4 C:\\Program Files\\X\\", true, true, 0x1f4, "C:\\Program Files\\X\\"},
+      {"Odinstaluj.exe /_usun=ABC C:\\X\\ /S", true, false, 0xABC, "C:\\X\\ /S"},
+      {"Odinstaluj.exe /_USUN=1f4", false, false, 0x1f4},
+      {"Odinstaluj.exe /_USUN=1f4 ", false, false, 0x1f4},
       {"Odinstaluj.exe /Q", false, false, 0},
       {"Odinstaluj.exe /S extra", false, true, 0},
       {"Odinstaluj.exe /SS", false, false, 0},
@@ -33,6 +36,7 @@ TEST(UninstallerCommand, ParsesEveryForm) {
     EXPECT_EQ(command.valid, c.valid) << c.commandLine;
     EXPECT_EQ(command.silent, c.silent) << c.commandLine;
     EXPECT_EQ(command.firstRun, c.firstRun) << c.commandLine;
+    EXPECT_EQ(command.folder, c.folder) << c.commandLine;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "format/bounded_reader.h"
 #include "format/crc32.h"
 #include "format/payload_format.h"
+#include "format/uninstaller_image.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 
@@ -53,6 +54,7 @@ void InsertFolder(std::vector<std::string>& folders, std::string folder) {
 
 void UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::string& target) {
   recorded_ = true;
+  uninstallerAt_ = index.end;
   list_.folder = target;
   const bool targetMissing = !fs_.FolderExists(target);
   list_.createdAbove = targetMissing ? MissingAbove(fs_, target) : 0;
@@ -83,17 +85,28 @@ void InUtf8(UninstallList& list, const EntryNameMapper& ansi) {
   for (InstalledLink& link : list.links) link.path = ansi.LocalName(link.path);
 }
 
+// The earlier install's list, when its uninstaller in the folder is one of ours for this folder:
+// in Odinstaluj.dat, or where an earlier builder's uninstaller carried it, in Odinstaluj.exe at the
+// payload's offset. An earlier installer's ANSI strings are converted (with `ansi`) before the
+// folder is compared.
+bool ReadEarlierList(FileSystem& fs, const std::string& target, const EntryNameMapper* ansi, UninstallList& earlier) {
+  for (const bool beside : {true, false}) {
+    Result<std::unique_ptr<InputFile>> file = fs.OpenRead(target + (beside ? UninstallListName : UninstallerName));
+    if (!file) continue;
+    earlier = UninstallList{};
+    const Result<bool> found = ReadUninstallList(**file, beside ? 0 : PayloadOffset, earlier);
+    if (!found || !*found) continue;
+    if (earlier.ansiTexts && ansi) InUtf8(earlier, *ansi);
+    return earlier.folder == target;
+  }
+  return false;
+}
+
 }  // namespace
 
-// The earlier install's list, when its uninstaller in the folder is one of ours for this folder.
 void UninstallRecorder::InheritEarlier(const std::string& target) {
-  Result<std::unique_ptr<InputFile>> uninstaller = fs_.OpenRead(target + UninstallerName);
-  if (!uninstaller) return;
   UninstallList earlier;
-  const Result<bool> found = ReadUninstallList(**uninstaller, PayloadOffset, earlier);
-  if (!found || !*found) return;
-  if (earlier.ansiTexts && ansi_) InUtf8(earlier, *ansi_);
-  if (earlier.folder != target) return;
+  if (!ReadEarlierList(fs_, target, ansi_, earlier)) return;
   for (std::string& folder : earlier.folders) InsertFolder(list_.folders, std::move(folder));  // "" goes last
   list_.createdAbove = earlier.createdAbove;
   for (InstalledFile& file : earlier.files) {
@@ -135,18 +148,15 @@ std::string UninstallKeyFor(const std::string& title) { return UninstallKeyParen
 
 std::string UninstallCommandFor(const std::string& folder) { return "\"" + folder + UninstallerName + "\""; }
 
-// The stub is read whole (it is small) and written, then the list after it.
-Status WriteUninstaller(FileSystem& fs, const std::string& installerPath, const std::vector<uint8_t>& list,
-                        const std::string& folder) {
+Status WriteUninstaller(FileSystem& fs, const std::string& installerPath, int64_t imageAt,
+                        const std::vector<uint8_t>& list, const std::string& folder) {
   Result<std::unique_ptr<InputFile>> installer = fs.OpenRead(installerPath);
   if (!installer) return std::unexpected(installer.error());
-  std::vector<uint8_t> bytes(static_cast<size_t>(PayloadOffset));
-  Result<int32_t> got = (*installer)->Read(bytes.data(), PayloadOffset);
-  if (!got) return std::unexpected(got.error());
-  if (*got != PayloadOffset) return Fail(ErrorKind::Damaged, installerPath + ": is no installer");
-  return WriteFileAtomically(fs, folder + UninstallerName, [&](OutputStream& out) {
-    Status written = out.Write(bytes.data(), PayloadOffset);
-    return written ? out.Write(list.data(), static_cast<int32_t>(list.size())) : written;
+  Status program = WriteFileAtomically(
+      fs, folder + UninstallerName, [&](OutputStream& out) { return CopyUninstallerImage(**installer, imageAt, out); });
+  if (!program) return std::unexpected(WithContext(program.error(), installerPath));
+  return WriteFileAtomically(fs, folder + UninstallListName, [&](OutputStream& out) {
+    return out.Write(list.data(), static_cast<int32_t>(list.size()));
   });
 }
 
@@ -205,7 +215,9 @@ Status SetUpUninstaller(const UninstallerSetup& setup, UninstallRecorder& record
   }
   Result<std::vector<uint8_t>> bytes = EncodeUninstallList(list);
   if (!bytes) return std::unexpected(bytes.error());
-  if (Status written = WriteUninstaller(setup.fs, setup.installerPath, *bytes, list.folder); !written) return written;
+  if (Status written = WriteUninstaller(setup.fs, setup.installerPath, recorder.UninstallerAt(), *bytes, list.folder);
+      !written)
+    return written;
   return RegisterUninstaller(setup.registry, list, settings, recorder.InstalledBytes());
 }
 

@@ -1,6 +1,7 @@
 // The install's side of the uninstaller: what it notes while the payload is unpacked, the list it
-// writes for Odinstaluj.exe, the uninstaller file itself (the installer's own stub with that list
-// where the payload was) and the program's entry in Windows' list of installed programs.
+// writes for Odinstaluj.exe (Odinstaluj.dat beside it), the uninstaller file itself (the program
+// the installer carries after its archive, byte for byte, so that its signature holds) and the
+// program's entry in Windows' list of installed programs.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,8 @@ class UninstallRecorder final : public ArchiveCheckedObserver {
   // The payload's bytes in all, for EstimatedSize.
   uint64_t InstalledBytes() const;
   std::vector<InstalledLink>& EarlierLinks() { return earlierLinks_; }
+  // Where the installer's uninstaller starts: the archive's end.
+  int64_t UninstallerAt() const { return uninstallerAt_; }
 
  private:
   void InheritEarlier(const std::string& target);
@@ -50,6 +53,7 @@ class UninstallRecorder final : public ArchiveCheckedObserver {
   const EntryNameMapper* ansi_;
   std::vector<InstalledLink> earlierLinks_;
   bool recorded_ = false;
+  int64_t uninstallerAt_ = 0;
   UninstallList list_;
 };
 
@@ -70,10 +74,11 @@ std::string UninstallKeyFor(const std::string& title);
 // "\"FOLDER\Odinstaluj.exe\"": how Windows' list starts the uninstaller; the quiet form adds " /S".
 std::string UninstallCommandFor(const std::string& folder);
 
-// Writes FOLDER\Odinstaluj.exe: the first PayloadOffset bytes of the installer at
-// `installerPath`, then the list. Under a temporary name, renamed into place once complete.
-Status WriteUninstaller(FileSystem& fs, const std::string& installerPath, const std::vector<uint8_t>& list,
-                        const std::string& folder);
+// Writes FOLDER\Odinstaluj.exe, the uninstaller the installer at `installerPath` carries at
+// `imageAt` (format/uninstaller_image.h), checked by its CRC-32, then FOLDER\Odinstaluj.dat, the
+// list. Each under a temporary name, renamed into place once complete.
+Status WriteUninstaller(FileSystem& fs, const std::string& installerPath, int64_t imageAt,
+                        const std::vector<uint8_t>& list, const std::string& folder);
 
 // The program's entry in Windows' list of installed programs, under list.root\list.registryKey.
 Status RegisterUninstaller(RegistrySource& registry, const UninstallList& list, const InstallerSettings& settings,

@@ -14,9 +14,11 @@
 #include "format/crc32.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
+#include "format/uninstaller_image.h"
 #include "lzh/parallel_for.h"
 #include "pack/ahead_encoder.h"
 #include "pack/crc32_combine.h"
+#include "pack/pe_image.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
 
@@ -31,6 +33,13 @@ Status WritePaddedStub(OutputStream& out, std::span<const uint8_t> stub, const s
   std::vector<uint8_t> zeros(end - stub.size(), 0);
   if (auto put = out.Write(zeros.data(), static_cast<int32_t>(zeros.size())); !put || !record) return put;
   return out.Write(record->data(), SettingsRecordSize);
+}
+
+// The uninstaller after the archive, where every reader of the archive has stopped.
+Status WriteUninstallerImage(OutputStream& out, std::span<const uint8_t> image) {
+  const auto header = UninstallerImageHeader(static_cast<uint32_t>(image.size()), Crc32Of(image));
+  if (Status put = out.Write(header.data(), static_cast<int32_t>(header.size())); !put) return put;
+  return out.Write(image.data(), static_cast<int32_t>(image.size()));
 }
 
 BuildCounters PlannedCounters(const EntryPlan& plan) {
@@ -189,7 +198,7 @@ Status CheckStubSize(int64_t size, bool withSettings) {
 
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
                       const std::function<void(const BuildCounters&)>& progress, const InstallerSettings& settings,
-                      int threads) {
+                      int threads, const InstallerExtras& extras) {
   std::optional<SettingsRecord> record;
   bool namesBeyondAscii = false;
   for (const auto& entry : plan) namesBeyondAscii = namesBeyondAscii || IsBeyondAscii(entry->Name());
@@ -201,14 +210,36 @@ Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<cons
   if (Status fits = CheckStubSize(static_cast<int64_t>(stub.size()), record.has_value()); !fits) return fits;
   if (plan.size() > static_cast<size_t>(INT32_MAX))
     return Fail(ErrorKind::Unsupported, "too many files for one installer");
+  if (settings.uninstaller && (extras.uninstaller.empty() || extras.uninstaller.size() > MaxUninstallerImage))
+    return Fail(ErrorKind::Usage, "an installer with the uninstaller needs the uninstaller program to carry");
+  // The checksum is of the whole installer. (A stub that is no PE file, as some tests use, gets none.)
+  Result<PeLayout> layout = ReadPeLayout(stub, "the stub");
+  const uint64_t checksumAt = layout ? layout->checksumOffset : UINT64_MAX;
+  std::vector<uint8_t> zeroedSum(stub.begin(), stub.end());
+  if (layout) PutLe32(zeroedSum.data() + layout->checksumOffset, 0);
   BuildCounters counters = PlannedCounters(plan);
-  return WriteFileAtomically(fs, outPath, [&](OutputFile& out) -> Status {
-    if (auto put = WritePaddedStub(out, stub, record); !put) return put;
+  auto write = [&](OutputFile& file) -> Status {
+    PeChecksumOutputFile out(file, checksumAt);
+    if (auto put = WritePaddedStub(out, zeroedSum, record); !put) return put;
     ArchiveWriter writer(out);
     if (auto header = writer.WriteHeader(counters.filesTotal); !header) return header;
     if (Status s = EntryWriter(out, writer, counters, progress, threads).WriteAll(plan); !s) return s;
-    return writer.Finish();
-  });
+    if (Status s = writer.Finish(); !s) return s;
+    if (settings.uninstaller) {
+      if (Status s = WriteUninstallerImage(out, extras.uninstaller); !s) return s;
+    }
+    return layout ? out.Finish(layout->checksumOffset) : Status{};
+  };
+  Result<FolderAndName> at = OpenFolderOf(fs, outPath);
+  if (!at) return std::unexpected(at.error());
+  Result<TemporaryFile> temporary = CreateTemporaryIn(fs, *at->folder, at->name);
+  if (!temporary) return std::unexpected(temporary.error());
+  Status written = write(*temporary->file);
+  if (written && extras.beforeRename) {
+    written = temporary->file->Close();
+    if (written) written = extras.beforeRename(at->folder->Path() + temporary->name);
+  }
+  return FinishTemporary(*at->folder, *temporary, std::move(written));
 }
 
 }  // namespace szybki

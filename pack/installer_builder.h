@@ -29,15 +29,27 @@ struct BuildCounters {
 // when the installer carries its settings. Else an Unsupported error.
 Status CheckStubSize(int64_t size, bool withSettings = false);
 
+// What an installer may carry besides its stub and payload.
+struct InstallerExtras {
+  // The uninstaller program, carried after the archive when the settings ask for the uninstaller
+  // (format/uninstaller_image.h); required then.
+  std::span<const uint8_t> uninstaller;
+  // Runs on the complete installer, closed, under its temporary name, before it takes its final
+  // name (signing it there); an error leaves nothing at outPath.
+  std::function<Status(const std::string& path)> beforeRename;
+};
+
 // Any stub that fits. `progress` is called as the bytes go and after every entry. Settings other
 // than the defaults, or any name beyond ASCII (whose code page the installer must know), are
 // written as the settings record; with the defaults and ASCII names the stub's padding stays
 // zeros, as an installer without settings has always been. Nothing is left at outPath unless the
 // whole installer was written. Entries are made on up to `threads` threads (0: every hardware
 // thread; 1: one entry at a time): small files side by side, a large one parsed in parallel
-// within itself. The bytes written are the same for every thread count.
+// within itself. The bytes written are the same for every thread count. The stub's PE checksum is
+// filled in for the whole installer.
 Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<const uint8_t> stub, EntryPlan& plan,
                       const std::function<void(const BuildCounters&)>& progress,
-                      const InstallerSettings& settings = InstallerSettings{}, int threads = 0);
+                      const InstallerSettings& settings = InstallerSettings{}, int threads = 0,
+                      const InstallerExtras& extras = {});
 
 }  // namespace szybki

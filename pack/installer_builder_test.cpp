@@ -12,11 +12,13 @@
 #include "format/crc32.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
+#include "format/uninstaller_image.h"
 #include "lzh/lzh_decoder.h"
 #include "pack/ahead_encoder.h"
 #include "pack/lha/crc16.h"
 #include "pack/lha/lha_format.h"
 #include "pack/lha/lha_writer.h"
+#include "pack/pe_image.h"
 #include "platform/atomic_file.h"
 #include "platform/memory_input_file.h"
 #include "testing/memory_file_system.h"
@@ -145,6 +147,52 @@ TEST_F(InstallerBuilderTest, LeavesNothingWhenAnyCallFails) {
     EXPECT_TRUE(fs.Files().empty()) << "call " << k << ": nothing left, not even a temporary file";
   }
   EXPECT_GT(failed, calls / 2);
+}
+
+// The uninstaller goes after the archive, where the reader stops; the installer's checksum is that
+// of the whole file; a step before the rename that fails leaves nothing.
+TEST_F(InstallerBuilderTest, CarriesTheUninstallerAfterTheArchive) {
+  auto plan = PlanFolder(scratch / "in", DefaultCodePage, EncodeLevel::Fast);
+  ASSERT_TRUE(plan);
+  Bytes pe(1024, 0);
+  pe[0] = 'M';
+  pe[1] = 'Z';
+  pe[0x3C] = 0x40;
+  std::copy_n("PE\0\0", 4, pe.begin() + 0x40);
+  pe[0x40 + 24] = 0x0B;  // PE32
+  pe[0x40 + 25] = 0x01;
+  pe[0x40 + 24 + 92] = 16;  // directories
+  // Holding the integrity table's magic, which the reader must not look for in it.
+  Bytes uninstaller = Bytes(3000, 'U');
+  std::copy(IntegrityTableMagic.begin(), IntegrityTableMagic.end(), uninstaller.begin() + 100);
+  InstallerSettings settings;
+  settings.uninstaller = true;
+  EXPECT_FALSE(BuildInstaller(fs, Out, pe, *plan, {}, settings));  // no uninstaller to carry
+  InstallerExtras extras;
+  extras.uninstaller = uninstaller;
+  std::string renamedFrom;
+  extras.beforeRename = [&](const std::string& path) -> Status {
+    renamedFrom = path;
+    return {};
+  };
+  ASSERT_TRUE(BuildInstaller(fs, Out, pe, *plan, {}, settings, 1, extras));
+  EXPECT_NE(renamedFrom.find(".szybki-part"), std::string::npos) << renamedFrom;
+  const Bytes& setup = *fs.File(Out);
+  MemoryInputFile file(setup);
+  auto index = ScanArchive(file, PayloadOffset, "");
+  ASSERT_TRUE(index) << index.error().message;
+  EXPECT_EQ(index->entries.size(), 2u);
+  EXPECT_EQ(static_cast<size_t>(index->end) + UninstallerImageHeaderSize + uninstaller.size(), setup.size());
+  MemoryStream copied;
+  ASSERT_TRUE(CopyUninstallerImage(file, index->end, copied));
+  EXPECT_TRUE(copied.Bytes() == uninstaller);
+  MemoryInputFile whole(setup);
+  EXPECT_TRUE(CheckPeFile(whole, "setup.exe"));
+
+  ASSERT_TRUE(fs.Remove(Out));
+  extras.beforeRename = [](const std::string&) { return Fail(ErrorKind::Io, "the signer failed"); };
+  EXPECT_FALSE(BuildInstaller(fs, Out, pe, *plan, {}, settings, 1, extras));
+  EXPECT_TRUE(fs.Files().empty());
 }
 
 TEST_F(InstallerBuilderTest, RefusesAStubThatDoesNotFitBeforeThePayload) {

@@ -7,7 +7,6 @@
 #include "app/ui/common_controls.h"
 #include "app/ui/message_loop.h"
 #include "app/unattended/unattended.h"
-#include "app/uninstaller/uninstaller.h"
 #include "platform/com_init.h"
 #include "platform/win32/dll_search.h"
 
@@ -16,7 +15,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   szybki::RestrictDllSearchToSystem();
   // A damaged settings record ends as damaged compressed data does: code 1, no window.
   if (!szybki::app::LoadProgramSettings()) return 1;
-  szybki::app::RunAsUninstallerIfListed();  // Odinstaluj.exe ends there
   szybki::InitializeCom();
   // The manifest asks for the themed common controls; this loads them.
   szybki::app::InitStandardControls();

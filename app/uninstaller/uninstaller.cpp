@@ -10,15 +10,16 @@
 
 #include <string>
 
-#include "app/own_executable.h"
 #include "format/payload_format.h"
 #include "format/uninstall_list.h"
+#include "format/uninstaller_image.h"
 #include "install/texts.h"
 #include "install/uninstall_plan.h"
 #include "install/uninstaller_command.h"
 #include "install/uninstaller_setup.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "platform/win32/wide_text.h"
 #include "shell/shell_folders.h"
 
 namespace szybki::app {
@@ -55,6 +56,7 @@ class BoxText {
 // Wide: either may hold letters of any code page.
 struct Places {
   wchar_t self[MAX_PATH + 1];
+  wchar_t folder[MAX_PATH + 1];  // the install folder, where the list is, ending with "\"
   wchar_t temp[MAX_PATH + 1];
 };
 
@@ -99,9 +101,9 @@ bool StartSecondRun(const Places& at) {
   }
   HANDLE me = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me, SYNCHRONIZE, TRUE, 0);
-  wchar_t command[2 * MAX_PATH + 64];
-  wsprintfW(command, L"\"%s\" %S%lx", copy, SecondRunSwitch.data(),
-            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(me)));
+  wchar_t command[3 * MAX_PATH + 64];
+  wsprintfW(command, L"\"%s\" %S%lx %s", copy, SecondRunSwitch.data(),
+            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(me)), at.folder);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -118,7 +120,8 @@ bool StartSecondRun(const Places& at) {
 // The same command line again, with an administrator's rights; nothing when it cannot be asked.
 void RunElevatedInstead(const Places& at) {
   // The switches are ASCII (only /S and the second run's pass the parser).
-  const std::string arguments(ArgumentsOf(GetCommandLineA()));
+  const std::string line = NarrowToUtf8(GetCommandLineW());
+  const std::string arguments(ArgumentsOf(line));
   wchar_t parameters[256];
   MultiByteToWideChar(CP_UTF8, 0, arguments.c_str(), -1, parameters, 256);
   parameters[255] = L'\0';
@@ -178,23 +181,36 @@ bool ListIsInPlace(const UninstallList& list) {
 // With UAC, the administrators' group counts only in an elevated token: what IsUserAnAdmin asks.
 bool RunsElevated() { return IsUserAnAdmin() != FALSE; }
 
-void RunAsUninstallerIfListed() {
+// The list beside the program in the first run, in the folder the first run names in the second.
+Result<bool> ReadListIn(const std::string& folder, UninstallList& list) {
+  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(folder + UninstallListName);
+  if (!file) return false;
+  return ReadUninstallList(**file, 0, list);
+}
+
+void RunUninstaller() {
   Places at{};
   GetModuleFileNameW(nullptr, at.self, MAX_PATH);
-  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(OwnExecutablePath());
-  if (!file) return;
+  // In UTF-8 from the line's UTF-16: the second run's folder may hold letters of any code page.
+  const std::string line = NarrowToUtf8(GetCommandLineW());
+  const UninstallerCommand command = ParseUninstallerCommand(ArgumentsOf(line));
+  std::string folder = NarrowToUtf8(at.self);
+  if (command.firstRun != 0)
+    folder = command.folder;
+  else
+    folder.erase(folder.rfind('\\') + 1);
+  lstrcpynW(at.folder, WidenUtf8(folder).c_str(), MAX_PATH + 1);
   UninstallList list;
-  const Result<bool> found = ReadUninstallList(**file, PayloadOffset, list);
-  file->reset();
-  if (found && !*found) return;
-  const bool damaged = !found || !ListIsInPlace(list);
-  const UninstallerCommand command = ParseUninstallerCommand(ArgumentsOf(GetCommandLineA()));
+  Result<bool> found = ReadListIn(folder, list);
+  // The second run removes only the folder whose list names it.
+  if (found && *found && command.firstRun != 0 && list.folder != folder) found = false;
   // Out of the program's folders, so that none of them is held as the current folder.
   const DWORD n = GetTempPathW(MAX_PATH, at.temp);
   if (n == 0 || n > MAX_PATH) at.temp[0] = L'\0';
   if (at.temp[0] != L'\0') SetCurrentDirectoryW(at.temp);
+  const bool damaged = !found || !*found || !ListIsInPlace(list);
   if (damaged || !command.valid) {
-    if (!command.silent) {
+    if (!command.silent && command.firstRun == 0) {  // the second run works unseen
       BoxText box;
       box.Ours(damaged ? texts::UninstallListDamaged : texts::UninstallUsage)
           .Show(texts::UninstallCaption, MB_ICONERROR);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the end-to-end driver under Wine with one ANSI code page: usage run-e2e.sh LANG DRIVER.exe [ARGS]
 # (pl_PL.UTF-8 gives code page 1250, C gives 1252). The scenarios use a prefix of their own beside
-# the usual one, because they need drive Q: declared a CD-ROM, which Wine reads only when its
-# drive manager starts, and because they rearrange the user's shell folders while they run.
+# the usual one (or the one their CTest entry's session made for them), because they need drive Q:
+# declared a CD-ROM, which Wine reads only when its drive manager starts, and because they rearrange
+# the user's shell folders while they run.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ "${1:-}" != --inner ]; then
   . "$root/scripts/wine-env"
-  export SZYBKI_WINEPREFIX="$WINEPREFIX-e2e" SZYBKI_WINE_LANG="$1"
+  export SZYBKI_WINEPREFIX="${SZYBKI_WINEPREFIX:-$WINEPREFIX-e2e}" SZYBKI_WINE_LANG="$1"
   exec "$root/scripts/with-wine" "$0" --inner "${@:2}"
 fi
 driver=$2

@@ -698,6 +698,10 @@ void BrandedRun::Check() {
   EXPECT_EQ(session.Text(Label1Id), Utf8("Wybierz katalog w którym zainstalować ") + Utf8(b.title) + L" :");
   // The folder in its own letters, whatever the machine's code page.
   EXPECT_EQ(session.Text(Edit1Id), Ansi(ProgramFilesDir()) + Utf8(b.folder) + L"\\");
+  // The proposed folder is the fallback itself: another text first, so that the wait below sees the
+  // picker's ending put the fallback back (else, on a busy machine, that came after the folder typed
+  // below and the files went to the fallback).
+  session.SetText(Edit1Id, Ansi(folder_ + "\\"));
   session.Press(ToolbarButton971Id);
   const std::optional<MessageBoxSeen> picker = session.WaitForBox();
   ASSERT_TRUE(picker.has_value()) << "no folder picker";

@@ -132,8 +132,11 @@ void BuildBrandedInstaller(const std::string& path) {
   settings.uninstaller = true;
   settings.version = "2.5";
   settings.publisher = "Szybki Wydawca";
+  const std::vector<uint8_t> uninstaller = ReadWholeFile(WinePath(SZYBKI_E2E_UNINSTALLER));
+  InstallerExtras extras;
+  extras.uninstaller = uninstaller;
   Status built = szybki::BuildInstaller(
-      NativeFileSystem(), path, stub, *plan, [](const BuildCounters&) {}, settings);
+      NativeFileSystem(), path, stub, *plan, [](const BuildCounters&) {}, settings, 0, extras);
   ASSERT_TRUE(built.has_value()) << built.error().message;
 }
 
@@ -180,6 +183,9 @@ TEST_P(Uninstall, LeavesTheMachineAsBeforeTheInstallButTheUsersFiles) {
   }
   const std::string uninstaller = target + "Odinstaluj.exe";
   ASSERT_TRUE(FileExists(uninstaller));
+  // The program the installer carries, byte for byte (a signature on it holds), its list beside it.
+  EXPECT_TRUE(ReadWholeFile(uninstaller) == ReadWholeFile(WinePath(SZYBKI_E2E_UNINSTALLER)));
+  EXPECT_TRUE(FileExists(target + "Odinstaluj.dat"));
   ASSERT_TRUE(FileExists(areas.programs + "Vantorel.pif"));
   const std::optional<HKEY> root = EntryRoot();
   ASSERT_TRUE(root.has_value());
@@ -436,17 +442,15 @@ TEST(UninstallForgedList, RemovesNothingOutsideTheFolder) {
   const std::vector<uint8_t> victim = {'[', 'f', 'o', 'n', 't', 's', ']'};
   WriteWholeFile(work + "win.ini", victim);
   const std::string uninstaller = target + "Odinstaluj.exe";
-  std::vector<uint8_t> bytes = ReadWholeFile(uninstaller);
+  const std::vector<uint8_t> bytes = ReadWholeFile(target + "Odinstaluj.dat");
   MemoryInputFile file(bytes);
   UninstallList list;
-  Result<bool> found = ReadUninstallList(file, PayloadOffset, list);
+  Result<bool> found = ReadUninstallList(file, 0, list);
   ASSERT_TRUE(found.has_value() && *found);
   list.files.push_back({"..\\win.ini", static_cast<uint32_t>(victim.size()), true, Crc32Of(victim)});
   Result<std::vector<uint8_t>> forged = EncodeUninstallList(list);
   ASSERT_TRUE(forged.has_value());
-  bytes.resize(PayloadOffset);
-  bytes.insert(bytes.end(), forged->begin(), forged->end());
-  WriteWholeFile(uninstaller, bytes);
+  WriteWholeFile(target + "Odinstaluj.dat", *forged);
   EXPECT_EQ(RunAndWait(uninstaller, "/S"), DWORD{2});
   EXPECT_TRUE(FileExists(work + "win.ini"));
   EXPECT_TRUE(FileExists(target + "KESTRIX.EXE"));

@@ -34,7 +34,7 @@ completions=$(PATH="$at/bin:$PATH" bash -c '
   COMP_WORDS=(szybki p); COMP_CWORD=1; _szybki; echo "${COMPREPLY[*]}"
   COMP_WORDS=(szybki pack --ex); COMP_CWORD=2; _szybki; echo "${COMPREPLY[*]}"
   COMP_WORDS=(szybki pack --codepage ""); COMP_CWORD=3; _szybki; echo "${COMPREPLY[*]}"' _ "$at/share/bash-completion/completions/szybki")
-[ "$completions" = $'pack\n--exclude --exe\n1250 1251 1252' ] || fail "completion gave: $completions"
+[ "$completions" = $'pack\n--exclude --exe --export-uninstaller\n1250 1251 1252' ] || fail "completion gave: $completions"
 
 # The package finds the szybki installed beside it.
 mkdir -p "$work/consumer"
