@@ -30,15 +30,12 @@ constexpr LabelTexts LabelTextsOfStub{texts::Unpacking, texts::Unpacked, texts::
 FatalErrorBox fatalBox(texts::FatalCaption);
 
 // The link file CreateShortcut wrote for `where`, as it read back; nothing when none is there. The
-// list keeps ANSI paths: a link whose name this machine's code page cannot write is not listed
-// (and then stays after the uninstall) rather than listed under another name.
+// list keeps UTF-8 paths, which hold every name.
 std::optional<InstalledLink> WrittenLink(LinkFolder where, const std::string& linkName) {
-  const LinkNaming naming{ProgramLinkExtension(), ProgramSettings().codePage};
+  const LinkNaming naming{ProgramLinkExtension()};
   const std::u16string saved = ShortcutPath(where, linkName, NativeRegistrySource(), naming);
-  const std::wstring wide(saved.begin(), saved.end());
-  const std::string path = NarrowToAnsi(wide);
-  if (wide.empty() || WidenAnsi(path) != wide) return std::nullopt;
-  return RecordLink(NativeFileSystem(), path);
+  if (saved.empty()) return std::nullopt;
+  return RecordLink(NativeFileSystem(), NarrowToUtf8(std::wstring(saved.begin(), saved.end())));
 }
 
 }  // namespace
@@ -50,10 +47,11 @@ const InstallTexts& TForm1::InstallSeamsOfForm::Texts() {
 }
 
 bool IsOnOpticalDrive(const std::string& root) {
-  return GetDriveTypeA(root.empty() ? nullptr : root.c_str()) == DRIVE_CDROM;
+  return GetDriveTypeW(root.empty() ? nullptr : WidenUtf8(root).c_str()) == DRIVE_CDROM;
 }
 
-TForm1::InstallSeamsOfForm::InstallSeamsOfForm(TForm1& form) : form_(form), recorder_(NativeFileSystem()) {}
+TForm1::InstallSeamsOfForm::InstallSeamsOfForm(TForm1& form)
+    : form_(form), recorder_(NativeFileSystem(), &StoredNames(), &AnsiNames()) {}
 
 bool TForm1::InstallSeamsOfForm::IsOpticalDrive(const std::string& root) { return IsOnOpticalDrive(root); }
 
@@ -61,11 +59,11 @@ bool TForm1::InstallSeamsOfForm::IsOpticalDrive(const std::string& root) { retur
 Result<bool> TForm1::InstallSeamsOfForm::Extract(const std::string& folder) {
   DialogMessagePump pump(form_.Handle());
   LabelStatus status(form_.Label2, LabelTextsOfStub);
-  ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
+  ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump, &StoredNames()};
   const UninstallerSetup setup = NativeUninstallerSetup();
   WatchForUninstaller(environment, recorder_, setup);
   form_.installing_ = true;
-  Result<bool> extracted = ExtractPayloadInTurn(environment, PayloadOffset, folder, "", status);
+  Result<bool> extracted = ExtractPayload(environment, PayloadOffset, folder, "", status);
   form_.installing_ = false;
   return extracted;
 }
@@ -74,7 +72,7 @@ Status TForm1::InstallSeamsOfForm::CreateLink(LinkFolder where, const std::strin
                                               const std::string& linkName) {
   const ShortcutSeams seams{NativeShellLinkFactory(), NativeRegistrySource(), NativeFileSystem(), fatalBox,
                             texts::NoShellFolder};
-  const LinkNaming naming{ProgramLinkExtension(), ProgramSettings().codePage};
+  const LinkNaming naming{ProgramLinkExtension()};
   return CreateShortcut(where, targetPath, "", linkName, seams, naming);
 }
 

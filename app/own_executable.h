@@ -5,7 +5,7 @@
 
 namespace szybki::app {
 
-// In the ANSI code page, as the module's file name is given.
+// In UTF-8, the installer's path encoding, whatever the machine's code page.
 std::string OwnExecutablePath();
 
 }  // namespace szybki::app

@@ -9,7 +9,17 @@
 
 namespace szybki::cli {
 
-void AddCodePageOption(CLI::App& command, int& codePage) {
+void AddCodePageOption(CLI::App& command, int& codePage, bool recordedFirst) {
+  if (recordedFirst) {
+    codePage = DefaultCodePage;
+    command
+        .add_option("--codepage", codePage,
+                    "ANSI code page of the installer's names (1250, 1251 or 1252); without it the one the "
+                    "installer's settings record names, else " +
+                        std::to_string(DefaultCodePage))
+        ->check(CLI::IsMember({1250, 1251, 1252}));
+    return;
+  }
   command.add_option("--codepage", codePage, "ANSI code page of the installer's names (1250, 1251 or 1252)")
       ->check(CLI::IsMember({1250, 1251, 1252}))
       ->default_val(DefaultCodePage);

@@ -14,8 +14,10 @@
 
 namespace szybki::cli {
 
-// The --codepage option of a command: the installer's names are in this ANSI code page.
-void AddCodePageOption(CLI::App& command, int& codePage);
+// The --codepage option of a command: the installer's names are in this ANSI code page. With
+// `recordedFirst` (the reading commands) an installer's settings record names the code page when
+// the option is not given, so the help shows no fixed default.
+void AddCodePageOption(CLI::App& command, int& codePage, bool recordedFirst = false);
 
 // CLI11's ExistingFile for the UTF-8 arguments szybki takes on every system.
 CLI::Validator ExistingFile();

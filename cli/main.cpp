@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
   szybki::InstallInterruptCleanup();  // an interrupted run leaves no temporary file behind
   // Arguments, paths and names in UTF-8 everywhere; on Windows the file system takes them through
   // its W functions.
-  szybki::CurrentPathEncoding() = szybki::PathEncoding::Utf8;
   std::vector<std::string> arguments = szybki::CommandLineArguments(argc, argv);
   CLI::App app{"szybki - builds and reads Szybki Instalator installers (self-extracting, -lh5-)"};
   app.name("szybki");

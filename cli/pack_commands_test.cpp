@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include "cli/exit_code.h"
+#include "format/archive_index.h"
 #include "format/archive_writer.h"
 #include "format/payload_format.h"
 #include "format/settings_record.h"
@@ -323,12 +324,14 @@ TEST_F(PackCommandsTest, PolishNamesRoundTripThroughPackAndExtract) {
   EXPECT_EQ(testing::Run("diff -r " + Path("in") + " " + Path("out")), 0);
   ExpectSameFiles("out", files);
 
-  // Cyrillic in its code page, both ways; read in another code page the same bytes are other letters.
+  // Cyrillic in its code page, both ways: the installer records it, so every reader takes it
+  // without being told; read in another code page the same bytes are other letters.
   WriteSamples("ru", {{"Привет.txt", {'p'}}});
   ASSERT_EQ(Szybki("pack " + Pack(Path("ru"), "ru.exe", "--codepage 1251")).exitCode, 0);
   EXPECT_NE(Szybki("list --codepage 1251 " + Path("ru.exe")).out.find("  Привет.txt\n"), std::string::npos);
-  EXPECT_NE(Szybki("list " + Path("ru.exe")).out.find("  Ďđčâĺň.txt\n"), std::string::npos);
-  ASSERT_EQ(Szybki("extract --codepage 1251 " + Path("ru.exe") + " " + Path("ru-out")).exitCode, 0);
+  EXPECT_NE(Szybki("list " + Path("ru.exe")).out.find("  Привет.txt\n"), std::string::npos);
+  EXPECT_NE(Szybki("list --codepage 1250 " + Path("ru.exe")).out.find("  Ďđčâĺň.txt\n"), std::string::npos);
+  ASSERT_EQ(Szybki("extract " + Path("ru.exe") + " " + Path("ru-out")).exitCode, 0);
   EXPECT_EQ(testing::Run("diff -r " + Path("ru") + " " + Path("ru-out")), 0);
   EXPECT_EQ(Szybki("to-lzh --codepage 1251 " + Path("ru.exe") + " " + Path("ru.lzh")).exitCode, 0);
   EXPECT_EQ(Szybki("list --codepage 437 " + Path("ru.exe")).exitCode, 2);
@@ -729,6 +732,46 @@ TEST_F(PackCommandsTest, SettingsAreWrittenInTheCodePageAndListed) {
   ASSERT_EQ(Szybki("extract " + Path("ru.exe") + " " + Path("ru-out")).exitCode, 0);
   EXPECT_TRUE(fs::exists(scratch / "ru-out/Игра.exe"));
   EXPECT_NE(Szybki("list --codepage 1250 " + Path("ru.exe")).out.find("  Čăđŕ.exe\n"), std::string::npos);
+}
+
+// A name beyond ASCII is stored in the installer's code page, which the installer then records
+// (a settings record with the code page alone): the installer converts every name from it, on a
+// machine of any code page, and list, verify and extract take it. list shows the code page it
+// used, and its help no default that the record overrides.
+TEST_F(PackCommandsTest, NamesBeyondAsciiCarryTheirCodePage) {
+  WriteSamples("pl", {{"dane/zażółć.txt", {'z'}}});
+  WriteSamples("west", {{"Café.txt", {'c'}}});
+  ASSERT_EQ(Szybki("pack " + Pack(Path("pl"), "pl.exe")).exitCode, 0);
+  ASSERT_EQ(Szybki("pack " + Pack(Path("west"), "west.exe", "--codepage 1252")).exitCode, 0);
+  const struct {
+    const char* installer;
+    uint16_t codePage;
+    const char* stored;  // the name's bytes in that code page
+    const char* listed;
+  } cases[] = {{"pl.exe", 1250, "dane\\za\xBF\xF3\xB3\xE6.txt", "dane\\zażółć.txt"},
+               {"west.exe", 1252, "Caf\xE9.txt", "Café.txt"}};
+  for (const auto& c : cases) {
+    const Bytes installer = testing::ReadWholeFile(scratch / c.installer);
+    InstallerSettings onlyTheCodePage;
+    onlyTheCodePage.codePage = c.codePage;
+    EXPECT_EQ(SettingsOf(installer), std::optional<InstallerSettings>(onlyTheCodePage)) << c.installer;
+    MemoryInputFile file(installer);
+    Result<std::optional<ArchiveIndex>> index = ReadArchiveIndex(file, PayloadOffset, "");
+    ASSERT_TRUE(index && *index) << c.installer;
+    EXPECT_EQ((**index).entries.at(0).name, c.stored) << c.installer;
+    Outcome list = Szybki("list " + Path(c.installer));
+    EXPECT_NE(list.out.find("code page:   " + std::to_string(c.codePage) + "\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("  " + std::string(c.listed) + "\n"), std::string::npos) << list.out;
+  }
+  Outcome other = Szybki("list --codepage 1250 " + Path("west.exe"));
+  EXPECT_NE(other.out.find("code page:   1250 (--codepage; the installer's own is 1252)\n"), std::string::npos)
+      << other.out;
+  EXPECT_NE(other.out.find("  Caf\xC3\xA9.txt\n"), std::string::npos) << other.out;  // 0xE9 is é in 1250 too
+  for (const char* command : {"list", "verify", "extract"}) {
+    Outcome help = Szybki(std::string(command) + " --help");
+    EXPECT_EQ(help.out.find("=1250"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("settings record names"), std::string::npos) << help.out;
+  }
 }
 
 // One flipped byte anywhere in the settings record, the magic too, is damage: list, verify and

@@ -82,9 +82,11 @@ std::string TaggedSummary(const ArchiveIndex& index) {
 std::string Files(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
 
 // The packager's settings, a line each, when the installer carries them (an installer without
-// them runs with the defaults, and lists as it always has). Texts in the settings' own code page.
-void PrintSettings(const InstallerSettings& settings) {
-  const InstallerNames texts(settings.codePage);
+// them runs with the defaults, and lists as it always has). Texts in the code page the listing
+// uses, as the names below them are: the record's unless --codepage named another, which the
+// code page line then says beside the record's.
+void PrintSettings(const InstallerSettings& settings, int codePage) {
+  const InstallerNames texts(codePage);
   auto line = [](const char* what, const std::string& value) { Print(std::string(what) + value + "\n"); };
   line("title:       ", texts.Shown(settings.title));
   line("exe:         ", texts.Shown(settings.exe));
@@ -94,7 +96,10 @@ void PrintSettings(const InstallerSettings& settings) {
   if (!settings.version.empty()) uninstaller += ", version " + texts.Shown(settings.version);
   if (!settings.publisher.empty()) uninstaller += ", publisher " + texts.Shown(settings.publisher);
   line("uninstaller: ", uninstaller);
-  line("code page:   ", std::to_string(settings.codePage));
+  std::string used = std::to_string(codePage);
+  if (codePage != settings.codePage)
+    used += " (--codepage; the installer's own is " + std::to_string(settings.codePage) + ")";
+  line("code page:   ", used);
   Print("\n");
 }
 
@@ -106,7 +111,7 @@ int List(const ReadArguments& args) {
   const ArchiveIndex& index = installer->index;
   if (!installer->scanned && index.entries.empty()) return Failed(installer->scanned.error(), args.codePage);
   if (InstallerSettings settings; ReadSettingsRecord(*installer->file, settings) == SettingsRecordState::Valid)
-    PrintSettings(settings);
+    PrintSettings(settings, args.codePage);
   PrintRow("packed", "unpacked", "ratio", "checked", "name");
   int64_t packed = 0;
   int64_t unpacked = 0;
@@ -263,8 +268,9 @@ int Extract(const ReadArguments& args) {
   Result<bool> done;
   {
     TerminalLabel label;
-    done = ExtractPayload(ExtractEnvironment{NativeFileSystem(), installer, pump, &names, pool.get()}, PayloadOffset,
-                          target, "", label);
+    const ExtractEnvironment env{NativeFileSystem(), installer, pump, &names};
+    done = pool ? ExtractPayloadAhead(env, *pool, PayloadOffset, target, "", label)
+                : ExtractPayload(env, PayloadOffset, target, "", label);
   }
   if (!done) return Failed(done.error(), args.codePage);
   if (!*done) {
@@ -321,7 +327,7 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
                                       "ratio, whether it is checked by CRC-32, and the totals. A damaged "
                                       "installer lists the entries read before the damage and exits 1.");
   list->add_option("FILE", args.file, "the installer (.exe)")->required();
-  AddCodePageOption(*list, args.codePage);
+  AddCodePageOption(*list, args.codePage, true);
   list->callback([&exitCode, list] { RunWithSettings(*list, exitCode, List); });
 
   CLI::App* verify = app.add_subcommand("verify",
@@ -329,7 +335,7 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
                                         "checking the CRC-32s the archive carries; prints OK per "
                                         "entry. Exits 1 at the first damaged entry.");
   verify->add_option("FILE", args.file, "the installer (.exe)")->required();
-  AddCodePageOption(*verify, args.codePage);
+  AddCodePageOption(*verify, args.codePage, true);
   AddThreadsOption(*verify, args.threads);
   verify->callback([&exitCode, verify] { RunWithSettings(*verify, exitCode, Verify); });
 
@@ -341,7 +347,7 @@ void AddReadCommands(CLI::App& app, int& exitCode) {
                                          "(see list). Names are converted from the installer's code page.");
   extract->add_option("FILE", args.file, "the installer (.exe)")->required();
   extract->add_option("DIR", args.folder, "the target folder (created if missing)")->required();
-  AddCodePageOption(*extract, args.codePage);
+  AddCodePageOption(*extract, args.codePage, true);
   AddThreadsOption(*extract, args.threads);
   extract->callback([&exitCode, extract] {
     CheckNotEmpty(args.folder, "DIR");

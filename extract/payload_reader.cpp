@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "extract/entry_extraction.h"
 #include "format/archive_index.h"
 #include "format/crc32.h"
 #include "format/entry_name.h"
@@ -19,6 +20,10 @@
 #include "platform/path.h"
 
 namespace szybki {
+
+using extraction::Extraction;
+using extraction::FolderChain;
+
 namespace {
 
 // Holds the untyped-file open mode at ReadOnly for one extraction and gives the caller's value
@@ -131,64 +136,6 @@ Result<std::optional<ArchiveIndex>> CheckWholeArchive(const ExtractEnvironment& 
   return index;
 }
 
-struct Extraction {
-  const ExtractEnvironment& env;
-  std::string target;  // absolute, ends with a separator
-  InputFile& executable;
-};
-
-// One open folder shared by the walk and the entries in flight below it, closed with its last
-// holder. Only the reader's own thread makes, copies and drops them (the decoding threads see the
-// entry's file, not its folders), so a plain count serves; and it costs the stub less than
-// shared_ptr would.
-class SharedFolder {
- public:
-  SharedFolder() = default;
-  SharedFolder(std::unique_ptr<Folder>&& folder) : held_(new Held{std::move(folder), 1}) {}
-  SharedFolder(const SharedFolder& other) : held_(other.held_) {
-    if (held_) ++held_->holders;
-  }
-  SharedFolder& operator=(const SharedFolder& other) {
-    SharedFolder copy(other);
-    std::swap(held_, copy.held_);
-    return *this;
-  }
-  ~SharedFolder() { reset(); }
-  void reset() {
-    if (held_ && --held_->holders == 0) delete held_;
-    held_ = nullptr;
-  }
-  Folder& operator*() const { return *held_->folder; }
-
- private:
-  struct Held {
-    std::unique_ptr<Folder> folder;
-    size_t holders;
-  };
-  Held* held_ = nullptr;
-};
-
-// The folders of an entry from the target down, each opened below the one before it and never
-// through a link: a folder swapped for a link after the checks above is refused, not followed, and
-// nothing below the target is reached by a path resolved a second time. All of them stay open
-// until the file is written, and those the next entry shares until its file is written too
-// (Windows refuses to rename or remove them meanwhile).
-// A fixed array rather than a vector: the installer stub counts its bytes. A name of at most 81
-// bytes has at most 41 components.
-// The decoding ahead shares each folder among the entries in flight below it, so that it too
-// opens the target once and every folder below it once per run of entries in it.
-struct FolderChain {
-  static constexpr size_t MaxDepth = 41;
-  SharedFolder folders[MaxDepth];
-  size_t size = 0;
-  Folder& Last() { return *folders[size - 1]; }
-  // The folders `other` holds, held by this chain as well.
-  void Share(const FolderChain& other) {
-    for (size_t i = 0; i < other.size; ++i) folders[i] = other.folders[i];
-    size = other.size;
-  }
-};
-
 // The first `keep` folders of `chain` (the target and the entry's first folders) are those of
 // the entry before, which this one shares and which stay open; the rest are closed, deepest first,
 // and this entry's own are opened below them.
@@ -229,13 +176,17 @@ Status WriteEntryFile(FileSystem& fs, Folder& folder, const std::string& name, c
   return WriteFileAtomicallyIn(fs, folder, name, [&](OutputStream& out) { return DecodeEntry(entry, installer, out); });
 }
 
+}  // namespace
+
+namespace extraction {
+
 // An entry's folders from the target down, its file's name in the last of them. The target itself is made the way
 // the installer always made it (ForceDirectoryPath); what lies below it is made through its folders.
 // With `previous` (the components of the entry before, whose folders are still open in `folders`),
 // the folders both share are kept open: held open, they cannot have been removed or swapped for a
 // link since, so they need no second look, nor does the target.
 Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain& folders, std::string& fileName,
-                     std::string& path, std::vector<std::string>* previous = nullptr) {
+                     std::string& path, std::vector<std::string>* previous) {
   std::vector<std::string> components = LocalComponents(x.env, entry);
   const size_t keep = previous ? SharedFolders(folders, *previous, components) : 0;
   if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components, keep > 0 ? keep - 1 : 0); !links) return links;
@@ -248,6 +199,17 @@ Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain
   fileName = std::move(components.back());
   return {};
 }
+
+std::unexpected<Error> EntryFailed(const Error& error, int number, const ArchiveEntry& entry) {
+  return std::unexpected(WithContext(error, "entry " + Decimal(number) + " \"" + entry.name + "\""));
+}
+
+}  // namespace extraction
+
+namespace {
+
+using extraction::EntryFailed;
+using extraction::OpenFoldersOf;
 
 // The folders of the entry last written, kept open for the next one.
 struct OpenFolders {
@@ -264,11 +226,7 @@ Status ExtractEntry(const Extraction& x, const ArchiveEntry& entry, StatusLabel&
   return {};
 }
 
-std::unexpected<Error> EntryFailed(const Error& error, int number, const ArchiveEntry& entry) {
-  return std::unexpected(WithContext(error, "entry " + Decimal(number) + " \"" + entry.name + "\""));
-}
-
-Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabel& label) {
+Status ExtractEntriesInTurn(const Extraction& x, const ArchiveIndex& index, StatusLabel& label, DecodeQueue*) {
   OpenFolders open;
   int number = 0;
   for (const ArchiveEntry& entry : index.entries) {
@@ -280,92 +238,6 @@ Status ExtractEntries(const Extraction& x, const ArchiveIndex& index, StatusLabe
   return {};
 }
 
-// An entry whose folders and temporary file are open, decoding on the queue.
-struct PendingEntry final : DecodeJob {
-  const ArchiveEntry* entry = nullptr;
-  int number = 0;
-  FolderChain folders;  // held until the file is in place
-  std::string path;     // the file's own, once in place
-  TemporaryFile temporary;
-  Status decoded;
-  void Run(InputFile& installer) override { decoded = DecodeEntry(*entry, installer, *temporary.file); }
-};
-
-// Entries decode ahead on the queue, at most its depth of them at once; each is finished (its
-// file closed and renamed into place) in archive order, only after every earlier one was. After
-// a failure the later entries' temporary files are removed unrenamed. Opening an entry's folders
-// before the earlier files are in place is sound because the pre-scan refused any file that
-// would stand where a later entry needs a folder.
-// The folders are walked once, entry after entry, as one at a time does (`walk`): the target is
-// opened by its path once, and each entry in flight holds its share of the walk's folders, so no
-// entry's file is reached by a path resolved again while another process swaps a folder.
-int64_t EntryBytes(const ArchiveEntry& entry) { return std::max<int64_t>(entry.unpackedSize, 0); }
-
-Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, StatusLabel& label, DecodeQueue& queue) {
-  const size_t depth = std::max<size_t>(queue.Depth(), 1);
-  std::vector<std::unique_ptr<PendingEntry>> window(depth);
-  size_t first = 0;
-  size_t pending = 0;
-  Status ok;  // once an entry fails: the first failure, in archive order
-  auto showUnpacking = [&](int number) {
-    label.ShowUnpacking(number, index.fileCount);
-    x.env.pump.ProcessMessages();
-  };
-  auto finishOldest = [&] {
-    PendingEntry& p = *window[first];
-    if (ok) showUnpacking(p.number);
-    queue.Wait(p);
-    if (ok) {
-      if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
-        ok = EntryFailed(done.error(), p.number, *p.entry);
-      } else {
-        label.ShowWritten(p.path);
-      }
-    } else {
-      (void)FinishTemporary(p.folders.Last(), p.temporary, Fail(ErrorKind::Damaged, "an earlier entry failed"));
-    }
-    window[first].reset();
-    first = (first + 1) % depth;
-    --pending;
-  };
-  auto drain = [&] {
-    while (pending > 0) finishOldest();
-  };
-  FolderChain walk;
-  std::vector<std::string> walked;  // the components of the entry whose folders `walk` holds
-  int number = 0;
-  for (const ArchiveEntry& entry : index.entries) {
-    ++number;
-    while (pending == depth || (pending > 0 && queue.Full(EntryBytes(entry)))) finishOldest();
-    if (!ok) break;
-    auto p = std::make_unique<PendingEntry>();
-    p->entry = &entry;
-    p->number = number;
-    p->bytes = EntryBytes(entry);
-    std::string name;
-    Status opened = OpenFoldersOf(x, entry, walk, name, p->path, &walked);
-    if (opened) p->folders.Share(walk);
-    if (opened) {
-      Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), name);
-      if (temporary) p->temporary = std::move(*temporary);
-      if (!temporary) opened = std::unexpected(temporary.error());
-    }
-    if (!opened) {
-      drain();  // an earlier entry's failure comes first
-      if (ok) {
-        showUnpacking(number);
-        ok = EntryFailed(opened.error(), number, entry);
-      }
-      break;
-    }
-    queue.Submit(*p);
-    window[(first + pending) % depth] = std::move(p);
-    ++pending;
-  }
-  drain();
-  return ok;
-}
-
 // A damaged or unsafe archive shows the failure text like an unrecognised one; a disk that
 // cannot be read leaves the label as it was.
 std::unexpected<Error> RefuseArchive(const Error& error, const std::string& executable, StatusLabel& label) {
@@ -373,11 +245,13 @@ std::unexpected<Error> RefuseArchive(const Error& error, const std::string& exec
   return std::unexpected(WithContext(error, executable));
 }
 
-// ExtractPayload with the decoding ahead (MayDecodeAhead) or without it: the installer calls the
-// one without, so that the decoding ahead, which it never uses, is not linked into it.
-template <bool MayDecodeAhead>
-Result<bool> ExtractPayloadWith(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
-                                const std::string& password, StatusLabel& statusLabel) {
+}  // namespace
+
+namespace extraction {
+
+Result<bool> ExtractPayloadWith(WriteEntries writeEntries, DecodeQueue* queue, const ExtractEnvironment& env,
+                                int32_t offset, const std::string& targetFolder, const std::string& password,
+                                StatusLabel& statusLabel) {
   ReadOnlyFileMode mode;
   const std::string target = WithTrailingSeparator(targetFolder.empty() ? FolderOf(env.executablePath) : targetFolder);
   if (FolderRootLength(target) == 0) {
@@ -396,30 +270,19 @@ Result<bool> ExtractPayloadWith(const ExtractEnvironment& env, int32_t offset, c
     if (Status ready = env.checked->ArchiveChecked(**index, target); !ready) return std::unexpected(ready.error());
   }
   const Extraction x{env, target, **file};
-  Status done;
-  if constexpr (MayDecodeAhead) {
-    done = env.decodeQueue ? ExtractEntriesAhead(x, **index, statusLabel, *env.decodeQueue)
-                           : ExtractEntries(x, **index, statusLabel);
-  } else {
-    done = ExtractEntries(x, **index, statusLabel);
-  }
-  if (!done) {
+  if (Status done = writeEntries(x, **index, statusLabel, queue); !done) {
     return std::unexpected(WithContext(done.error(), env.executablePath));
   }
   statusLabel.ShowUnpacked();
   return true;
 }
 
-}  // namespace
+}  // namespace extraction
 
 Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
                             const std::string& password, StatusLabel& statusLabel) {
-  return ExtractPayloadWith<true>(env, offset, targetFolder, password, statusLabel);
-}
-
-Result<bool> ExtractPayloadInTurn(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
-                                  const std::string& password, StatusLabel& statusLabel) {
-  return ExtractPayloadWith<false>(env, offset, targetFolder, password, statusLabel);
+  return extraction::ExtractPayloadWith(ExtractEntriesInTurn, nullptr, env, offset, targetFolder, password,
+                                        statusLabel);
 }
 
 Status DecodeEntry(const ArchiveEntry& entry, InputFile& installer, OutputStream& out) {

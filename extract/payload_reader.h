@@ -78,7 +78,6 @@ struct ExtractEnvironment {
   std::string executablePath;  // the installer's own file, read from `offset` on
   MessagePump& pump;
   const EntryNameMapper* names = nullptr;
-  DecodeQueue* decodeQueue = nullptr;  // none: each entry decoded in turn
   ArchiveCheckedObserver* checked = nullptr;
 };
 
@@ -87,17 +86,16 @@ struct ExtractEnvironment {
 // archives, and file-system failures, are errors whose message names the entry or the file.
 // Each file is written under a temporary name beside it and renamed over its own name only once
 // complete and checked, so a failure never leaves half a file nor spoils an existing one.
-// With a decode queue, entries decode ahead in a bounded window, but each file is renamed into
-// place only after every earlier entry was: on a failure the files of the entries before it are
-// there and none after it (at most the empty folders of the window's later entries), the same
-// files and the same error as one entry at a time.
 Result<bool> ExtractPayload(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
                             const std::string& password, StatusLabel& statusLabel);
 
-// The same, each entry decoded in turn whatever env.decodeQueue says: for the installer, into
-// which the decoding ahead is then not linked at all.
-Result<bool> ExtractPayloadInTurn(const ExtractEnvironment& env, int32_t offset, const std::string& targetFolder,
-                                  const std::string& password, StatusLabel& statusLabel);
+// ExtractPayload with entries decoded ahead on `queue`, in a bounded window, but each file renamed
+// into place only after every earlier entry was: on a failure the files of the entries before it
+// are there and none after it (at most the empty folders of the window's later entries), the same
+// files and the same error as one entry at a time. szybki's alone: the installer never links it.
+Result<bool> ExtractPayloadAhead(const ExtractEnvironment& env, DecodeQueue& queue, int32_t offset,
+                                 const std::string& targetFolder, const std::string& password,
+                                 StatusLabel& statusLabel);
 
 // Decodes an entry's PackedBlock straight from the installer into `out`, in bounded memory, and
 // checks what came out: exactly its UnpackedSize (nothing for 0 or less) and, for a tagged entry,

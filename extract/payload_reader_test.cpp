@@ -687,8 +687,9 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
       RecordingLabel label;
       RecordingPump pump{label};
       NewestFirstQueue queue(fs, exe, window == 1 ? 3 : 64, window == 1 ? INT64_MAX : 1);
-      Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump, nullptr, ahead ? &queue : nullptr}, Stub,
-                                           P("dest"), "", label);
+      const ExtractEnvironment env{fs, exe, pump};
+      Result<bool> result = ahead ? ExtractPayloadAhead(env, queue, Stub, P("dest"), "", label)
+                                  : ExtractPayload(env, Stub, P("dest"), "", label);
       const std::string got = result ? (*result ? "true" : "false") : result.error().message;
       if (!ahead) {
         files = fs.Files();

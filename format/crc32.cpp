@@ -1,10 +1,10 @@
 // CRC-32 three ways. Where the processor multiplies without carries (PCLMULQDQ, x86 since 2010),
 // four 16-byte lanes are folded forwards 64 bytes per step and reduced to 32 bits at the end, at
 // a fraction of an instruction per byte. Elsewhere, slicing: eight table lookups fold eight bytes
-// at once; the Windows builds, whose stub counts every kilobyte, keep one 1 KiB table and fold a
-// byte at a time there. Tables are built at compile time, and the processor is asked once into a
-// constant-initialised atomic: a run-time initialisation guard would drag the exception run time
-// into the stub.
+// at once. The Windows builds, whose stub counts every kilobyte and decodes at disk speed anyway,
+// carry neither: one 1 KiB table, a byte at a time. Tables are built at compile time, and the
+// processor is asked once into a constant-initialised atomic: a run-time initialisation guard would
+// drag the exception run time into a stub.
 #include "format/crc32.h"
 
 #include <array>
@@ -12,7 +12,7 @@
 
 #include "platform/bytes.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
 #include <cpuid.h>
 #include <immintrin.h>
 #define SZYBKI_CRC32_CARRYLESS 1
@@ -69,7 +69,7 @@ constexpr uint64_t Barrett[2] = {0x1db710641u, 0x1f7011641u};
 // 0 not yet asked, 1 available, 2 not.
 std::atomic<int> carrylessState{0};
 
-// A 32-bit Windows thread may start with a stack aligned to 4 bytes only; the SSE spills need 16.
+// A 32-bit thread may start with a stack aligned to 4 bytes only; the SSE spills need 16.
 #ifdef __i386__
 #define SZYBKI_ALIGN_STACK __attribute__((force_align_arg_pointer))
 #else

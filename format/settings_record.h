@@ -87,12 +87,21 @@ SettingsRecordState DecodeSettingsRecord(std::span<const uint8_t> bytes, Install
 SettingsRecordState ReadSettingsRecord(InputFile& installer, InstallerSettings& settings);
 
 // Whether an installer needs a record: settings other than the code page differ from the
-// defaults. The defaults' texts are ASCII, the same bytes in every code page, so an installer
-// packed with another code page but no setting of its own keeps the bytes it has always had.
-inline bool NeedsSettingsRecord(const InstallerSettings& settings) {
+// defaults, or a stored name holds a byte of 0x80 or more, whose letter only the record's code page
+// tells (the installer converts every name from it). The defaults' texts are ASCII, the same bytes
+// in every code page, so an installer whose names are ASCII too and that has no setting of its
+// own keeps the bytes it has always had, whatever its code page.
+inline bool NeedsSettingsRecord(const InstallerSettings& settings, bool namesBeyondAscii = false) {
   InstallerSettings withDefaultCodePage = settings;
   withDefaultCodePage.codePage = InstallerSettings{}.codePage;
-  return withDefaultCodePage != InstallerSettings{};
+  return namesBeyondAscii || withDefaultCodePage != InstallerSettings{};
+}
+
+// Whether a stored name or text holds a byte of 0x80 or more.
+inline bool IsBeyondAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
 }
 
 }  // namespace szybki

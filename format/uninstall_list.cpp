@@ -80,6 +80,12 @@ void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 // One message for every fault: the user can do nothing but reinstall either way.
 [[gnu::noinline]] std::unexpected<Error> Damaged() { return Fail(ErrorKind::Damaged, "the uninstall list is damaged"); }
 
+// Either magic: the two differ only in the byte that says how strings are stored.
+bool IsListMagic(const uint8_t* bytes) {
+  return std::equal(UninstallListMagic.begin(), UninstallListMagic.end(), bytes) ||
+         std::equal(UninstallListAnsiMagic.begin(), UninstallListAnsiMagic.end(), bytes);
+}
+
 bool DecodeBody(ListReader& in, UninstallList& list) {
   const uint32_t root = in.U8();
   if (root > 1) return false;
@@ -146,10 +152,8 @@ Result<std::vector<uint8_t>> EncodeUninstallList(const UninstallList& list) {
 }
 
 Status DecodeUninstallList(std::span<const uint8_t> bytes, UninstallList& list) {
-  if (bytes.size() < UninstallListHeaderSize + 4 ||
-      !std::equal(UninstallListMagic.begin(), UninstallListMagic.end(), bytes.begin())) {
-    return Damaged();
-  }
+  if (bytes.size() < UninstallListHeaderSize + 4 || !IsListMagic(bytes.data())) return Damaged();
+  list.ansiTexts = bytes[6] == UninstallListAnsiMagic[6];
   const uint32_t body = GetLe32(bytes.data() + UninstallListMagic.size());
   if (body > MaxListBody || bytes.size() - UninstallListHeaderSize - 4 < body) return Damaged();
   const size_t end = UninstallListHeaderSize + body;
@@ -165,10 +169,7 @@ Result<bool> ReadUninstallList(InputFile& file, int64_t offset, UninstallList& l
   if (Status seek = file.Seek(offset); !seek) return std::unexpected(seek.error());
   Result<int32_t> got = file.Read(magic, sizeof magic);
   if (!got) return std::unexpected(got.error());
-  if (*got != static_cast<int32_t>(sizeof magic) ||
-      !std::equal(UninstallListMagic.begin(), UninstallListMagic.end(), magic)) {
-    return false;
-  }
+  if (*got != static_cast<int32_t>(sizeof magic) || !IsListMagic(magic)) return false;
   const int64_t size = std::min<int64_t>(file.Size() - offset, UninstallListHeaderSize + int64_t{MaxListBody} + 4);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   std::copy(magic, magic + sizeof magic, bytes.begin());

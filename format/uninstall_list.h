@@ -5,10 +5,13 @@
 // list; an update over such an install still reads it there.)
 //
 // Format notes. All integers are little-endian. A string is a 2-byte length, then that many bytes
-// in the installer's ANSI code page (no terminating zero), at most MaxListText bytes.
+// of UTF-8 (no terminating zero), at most MaxListText bytes: every name reads back as it was
+// written, whatever the code page of the machine or of the installer. A list of an earlier
+// installer (UninstallListAnsiMagic) holds its strings in the machine's ANSI code page instead.
 //
 //   Odinstaluj.dat from offset 0 (formerly Odinstaluj.exe at PayloadOffset 151961): the list
-//     +0   8 bytes   UninstallListMagic "SzUsun\x01\x1A"; never the scrambled archive signature
+//     +0   8 bytes   UninstallListMagic "SzUsun\x02\x1A" (or UninstallListAnsiMagic "SzUsun\x01\x1A");
+//                    never the scrambled archive signature
 //                    (its first byte is 'S' + key, which for any key but 0 is not 'S'; an
 //                    archive's reader takes the list for "not recognised")
 //     +8   4 bytes   body size n, at most MaxListBody
@@ -49,7 +52,8 @@
 
 namespace szybki {
 
-inline constexpr std::array<uint8_t, 8> UninstallListMagic{'S', 'z', 'U', 's', 'u', 'n', 0x01, 0x1A};
+inline constexpr std::array<uint8_t, 8> UninstallListMagic{'S', 'z', 'U', 's', 'u', 'n', 0x02, 0x1A};
+inline constexpr std::array<uint8_t, 8> UninstallListAnsiMagic{'S', 'z', 'U', 's', 'u', 'n', 0x01, 0x1A};
 inline constexpr int UninstallListHeaderSize = 12;  // magic, body size
 inline constexpr uint32_t MaxListBody = 16u << 20;  // far above any payload's names
 inline constexpr uint32_t MaxListText = 1024;       // a path Windows takes is shorter
@@ -80,11 +84,13 @@ struct UninstallList {
   std::vector<InstalledFile> files;
   std::vector<std::string> folders;  // created by the install, relative, deepest first
   std::vector<InstalledLink> links;
+  bool ansiTexts = false;  // read from an earlier installer's list: strings in the ANSI code page
   bool operator==(const UninstallList&) const = default;
 };
 
-// The list's bytes: header, body, CRC. An Unsupported error when a text is longer than MaxListText or
-// the body would outgrow MaxListBody.
+// The list's bytes (UninstallListMagic, UTF-8 strings whatever list.ansiTexts says): header, body,
+// CRC. An Unsupported error when a text is longer than MaxListText or the body would outgrow
+// MaxListBody.
 Result<std::vector<uint8_t>> EncodeUninstallList(const UninstallList& list);
 
 // Decodes bytes that begin with the magic into `list` (which starts empty): a Damaged error for

@@ -47,6 +47,25 @@ TEST(UninstallList, RoundTripsEveryField) {
   EXPECT_EQ(empty, UninstallList());
 }
 
+// A list of an earlier installer (its magic's seventh byte 1) holds ANSI strings: it reads as it
+// always did, and says so; a list is always written with UTF-8 strings, whatever the flag says.
+TEST(UninstallList, AnEarlierInstallersListIsReadAndMarkedAnsi) {
+  std::vector<uint8_t> earlier = Encoded(SampleList());
+  EXPECT_TRUE(std::equal(UninstallListMagic.begin(), UninstallListMagic.end(), earlier.begin()));
+  std::copy(UninstallListAnsiMagic.begin(), UninstallListAnsiMagic.end(), earlier.begin());
+  Reseal(earlier);
+  UninstallList back;
+  ASSERT_TRUE(DecodeUninstallList(earlier, back).has_value());
+  UninstallList expected = SampleList();
+  expected.ansiTexts = true;
+  EXPECT_EQ(back, expected);
+  MemoryInputFile file(earlier);
+  UninstallList read;
+  EXPECT_EQ(ReadUninstallList(file, 0, read).value_or(false), true);
+  EXPECT_TRUE(read.ansiTexts);
+  EXPECT_EQ(Encoded(back), Encoded(SampleList()));
+}
+
 TEST(UninstallList, RefusesDamage) {
   const std::vector<uint8_t> good = Encoded(SampleList());
   struct Case {

@@ -35,6 +35,8 @@ void CheckDecoded(const std::vector<uint8_t>& bytes) {
   if (!decoded) return;
   const Result<std::vector<uint8_t>> again = EncodeUninstallList(list);
   if (!again) Fault("a list that decodes does not encode");
+  // Written always with UTF-8 strings: an earlier installer's list reads back the same but for that mark.
+  list.ansiTexts = false;
   UninstallList reread;
   if (!DecodeUninstallList(*again, reread) || reread != list) Fault("the list does not read back the same");
 }

@@ -46,7 +46,7 @@ enum class CommandLineFault : uint8_t {
   QuoteInFolder,  // a quote in the folder of /D=
   UnclosedQuote,  // a quote opened and never closed
   NeedsSilent,    // a switch of the unattended run without /S
-  Unconvertible,  // characters the ANSI code page cannot hold (found by the caller, which converts)
+  Unconvertible,  // a broken UTF-16 character (a lone surrogate; found by the caller, which converts)
 };
 
 struct CommandLineError {

@@ -60,13 +60,15 @@ inline constexpr const char* UninstallListDamaged =
     "Nie można odinstalować programu: lista jego plików jest uszkodzona.";
 inline constexpr const char* UninstallUsage = "Użycie: Odinstaluj.exe [/S]\n\n/S  usuwa program bez pytań i bez okien.";
 // The switches, shown for /? and, after the reason, for a malformed command line; caption ErrorCaption.
+// A tab ends a row's first column (laid out as a table when shown); a row that begins with one
+// goes on with the description above it.
 inline constexpr const char* Switches =
     "Przełączniki instalatora:\n\n"
-    "/S\tinstalacja bez okien i pytań, do proponowanego folderu, z oboma skrótami\n"
-    "/D=FOLDER\tfolder docelowy; ostatni w wierszu, może zawierać spacje, bez cudzysłowów\n"
+    "/S\tinstalacja bez okien i pytań,\n\tdo proponowanego folderu,\n\tz oboma skrótami\n"
+    "/D=FOLDER\tfolder docelowy; ostatni\n\tw wierszu, może zawierać\n\tspacje, bez cudzysłowów\n"
     "/NOSTARTMENU\tbez skrótu w Menu Start\n"
     "/NODESKTOP\tbez ikony na pulpicie\n"
-    "/LOG=PLIK\tprzebieg instalacji zapisany w pliku (UTF-8)\n"
+    "/LOG=PLIK\tprzebieg instalacji\n\tzapisany w pliku (UTF-8)\n"
     "/?\tta lista\n\n"
     "Kod wyjścia po /S: 0 zainstalowano, 1 uszkodzone dane, 2 odmowa (napęd optyczny, niebezpieczne "
     "lub nierozpoznane archiwum, błędny wiersz poleceń), 3 błąd systemu plików lub powłoki.";
@@ -80,7 +82,7 @@ inline constexpr const char* CommandLineFaults[][2] = {
     {"Folder po /D= podaje się bez cudzysłowów: „", "”."},
     {"Cudzysłów nie jest zamknięty: „", "”."},
     {"Przełącznik „", "” działa tylko razem z /S."},
-    {"Wiersz poleceń zawiera znaki spoza strony kodowej systemu.", ""},
+    {"Wiersz poleceń zawiera znak, którego nie da się odczytać.", ""},
 };
 // The unattended run's log: the beginning of each kind of line.
 inline constexpr const char* LogFile = "plik: ";

@@ -133,6 +133,69 @@ TEST(Uninstaller, AnUpdateInheritsWhatTheEarlierInstallMade) {
   EXPECT_EQ(DiskOf(fs), before);
 }
 
+// Stored names as the installer turns them into names of its files: here every byte 0xB1 ("ą" in
+// Windows-1250) becomes the UTF-8 of "ą", and an earlier list's ANSI byte 0xE6 ("ć") that of "ć".
+class ByteNames final : public EntryNameMapper {
+ public:
+  ByteNames(char byte, const char* utf8) : byte_(byte), utf8_(utf8) {}
+  std::string LocalName(std::string_view stored) const override {
+    std::string name;
+    for (char c : stored) name += c == byte_ ? std::string(utf8_) : std::string(1, c);
+    return name;
+  }
+
+ private:
+  char byte_;
+  const char* utf8_;
+};
+
+// The list holds the names of the files as written (the installer's UTF-8), not the stored bytes;
+// an earlier installer's list, of ANSI names (its folder's too), is taken over with its names
+// converted, so that one uninstaller removes both installs' files under their real names. Such a
+// list may be in Odinstaluj.dat or, of an earlier builder, in Odinstaluj.exe at the payload offset.
+TEST(Uninstaller, ListsTheNamesOfTheFilesAndConvertsAnEarlierAnsiList) {
+  for (const bool beside : {true, false}) {
+    SCOPED_TRACE(beside ? "Odinstaluj.dat" : "Odinstaluj.exe");
+    MemoryFileSystem fs;
+    fs.AddFolder(P("Gry"));
+    const std::string folder = FolderPath("Gry/KESTRIX \xC4\x87");
+    // An earlier installer's list, in the ANSI code page.
+    UninstallList earlier;
+    earlier.folder = FolderPath("Gry/KESTRIX \xE6");
+    earlier.files = {{"stary\\\xE6.txt", 1, false, 0}};
+    earlier.folders = {"stary", ""};
+    earlier.links = {{P("menu/\xE6.pif"), 3, 4}};
+    Result<std::vector<uint8_t>> earlierBytes = EncodeUninstallList(earlier);
+    ASSERT_TRUE(earlierBytes.has_value());
+    std::vector<uint8_t>& list = *earlierBytes;
+    list[6] = UninstallListAnsiMagic[6];
+    const size_t end = list.size() - 4;
+    const uint32_t crc = Crc32Of(std::span<const uint8_t>(list).first(end));
+    for (size_t i = 0; i < 4; ++i) list[end + i] = static_cast<uint8_t>(crc >> (8 * i));
+    std::vector<uint8_t> file(beside ? 0 : static_cast<size_t>(PayloadOffset), 0);
+    file.insert(file.end(), list.begin(), list.end());
+    fs.AddFolder(P("Gry/KESTRIX \xC4\x87"));
+    fs.AddFile(folder + (beside ? UninstallListName : UninstallerName), file);
+
+    const std::string installer = P("setup.exe");
+    fs.AddFile(installer, testing::MakeTaggedInstaller({{"dane\\\xB1.txt", "a"}}, PayloadOffset));
+    NoMessagePump pump;
+    SilentStatusLabel label;
+    const ByteNames stored('\xB1', "\xC4\x85"), ansi('\xE6', "\xC4\x87");
+    UninstallRecorder recorder(fs, &stored, &ansi);
+    ExtractEnvironment env{fs, installer, pump, &stored};
+    env.checked = &recorder;
+    ASSERT_TRUE(ExtractPayload(env, PayloadOffset, folder, "", label).value_or(false));
+    EXPECT_TRUE(fs.Files().contains(P("Gry/KESTRIX \xC4\x87/dane/\xC4\x85.txt")));
+    std::vector<std::string> names;
+    for (const InstalledFile& installed : recorder.List().files) names.push_back(installed.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"dane\\\xC4\x85.txt", "stary\\\xC4\x87.txt"}));
+    EXPECT_EQ(recorder.List().folders, (std::vector<std::string>{"dane", "stary", ""}));
+    ASSERT_EQ(recorder.EarlierLinks().size(), 1u);
+    EXPECT_EQ(recorder.EarlierLinks()[0].path, P("menu/\xC4\x87.pif"));
+  }
+}
+
 // An earlier builder's uninstaller carried its list in itself, at the payload offset: an update
 // over such an install still takes over what it made.
 TEST(Uninstaller, AnUpdateInheritsTheListOfAnEarlierBuildersUninstaller) {

@@ -61,7 +61,7 @@ Status UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::s
   // The name rule (format/entry_name.h) leaves no empty, "." or ".." component in a name: every
   // "\" (or "/") in it ends one of its folders.
   for (const ArchiveEntry& entry : index.entries) {
-    std::string name = entry.name;
+    std::string name = names_ ? names_->LocalName(entry.name) : entry.name;
     std::replace(name.begin(), name.end(), '/', '\\');
     for (size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\', cut + 1)) {
       std::string native = target + name.substr(0, cut);
@@ -78,23 +78,38 @@ Status UninstallRecorder::ArchiveChecked(const ArchiveIndex& index, const std::s
   return SetUpUninstaller(*first_, *this, *settings_, {});
 }
 
+namespace {
+
+// An earlier installer's list with its ANSI strings converted.
+void InUtf8(UninstallList& list, const EntryNameMapper& ansi) {
+  list.folder = ansi.LocalName(list.folder);
+  for (InstalledFile& file : list.files) file.name = ansi.LocalName(file.name);
+  for (std::string& folder : list.folders) folder = ansi.LocalName(folder);
+  for (InstalledLink& link : list.links) link.path = ansi.LocalName(link.path);
+}
+
 // The earlier install's list, when its uninstaller in the folder is one of ours for this folder:
 // in Odinstaluj.dat, or where an earlier builder's uninstaller carried it, in Odinstaluj.exe at the
-// payload's offset.
-bool ReadEarlierList(FileSystem& fs, const std::string& target, UninstallList& earlier) {
+// payload's offset. An earlier installer's ANSI strings are converted (with `ansi`) before the
+// folder is compared.
+bool ReadEarlierList(FileSystem& fs, const std::string& target, const EntryNameMapper* ansi, UninstallList& earlier) {
   for (const bool beside : {true, false}) {
     Result<std::unique_ptr<InputFile>> file = fs.OpenRead(target + (beside ? UninstallListName : UninstallerName));
     if (!file) continue;
     earlier = UninstallList{};
     const Result<bool> found = ReadUninstallList(**file, beside ? 0 : PayloadOffset, earlier);
-    if (found && *found) return earlier.folder == target;
+    if (!found || !*found) continue;
+    if (earlier.ansiTexts && ansi) InUtf8(earlier, *ansi);
+    return earlier.folder == target;
   }
   return false;
 }
 
+}  // namespace
+
 void UninstallRecorder::InheritEarlier(const std::string& target) {
   UninstallList earlier;
-  if (!ReadEarlierList(fs_, target, earlier)) return;
+  if (!ReadEarlierList(fs_, target, ansi_, earlier)) return;
   for (std::string& folder : earlier.folders) InsertFolder(list_.folders, std::move(folder));  // "" goes last
   list_.createdAbove = earlier.createdAbove;
   for (InstalledFile& file : earlier.files) {

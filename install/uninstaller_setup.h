@@ -39,7 +39,11 @@ struct UninstallerSetup {
 // this payload no longer has, its links; the one uninstaller then removes both.
 class UninstallRecorder final : public ArchiveCheckedObserver {
  public:
-  explicit UninstallRecorder(FileSystem& fs) : fs_(fs) {}
+  // `names` gives the entries' names as files on this machine (none: the stored bytes), `ansi` an
+  // earlier installer's list's ANSI strings in the list's own encoding (none: kept as they are).
+  explicit UninstallRecorder(FileSystem& fs, const EntryNameMapper* names = nullptr,
+                             const EntryNameMapper* ansi = nullptr)
+      : fs_(fs), names_(names), ansi_(ansi) {}
   Status ArchiveChecked(const ArchiveIndex& index, const std::string& target) override;
   // Then, with the target made, also writes the uninstaller, its list (every entry: a file never
   // written is simply not found at removal) and its entry before the first file, so that an install
@@ -62,6 +66,8 @@ class UninstallRecorder final : public ArchiveCheckedObserver {
  private:
   void InheritEarlier(const std::string& target);
   FileSystem& fs_;
+  const EntryNameMapper* names_;
+  const EntryNameMapper* ansi_;
   std::vector<InstalledLink> earlierLinks_;
   bool recorded_ = false;
   int64_t uninstallerAt_ = 0;

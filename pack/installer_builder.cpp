@@ -200,7 +200,9 @@ Status BuildInstaller(FileSystem& fs, const std::string& outPath, std::span<cons
                       const std::function<void(const BuildCounters&)>& progress, const InstallerSettings& settings,
                       int threads, const InstallerExtras& extras) {
   std::optional<SettingsRecord> record;
-  if (NeedsSettingsRecord(settings)) {
+  bool namesBeyondAscii = false;
+  for (const auto& entry : plan) namesBeyondAscii = namesBeyondAscii || IsBeyondAscii(entry->Name());
+  if (NeedsSettingsRecord(settings, namesBeyondAscii)) {
     auto encoded = EncodeSettingsRecord(settings);
     if (!encoded) return std::unexpected(encoded.error());
     record = *encoded;

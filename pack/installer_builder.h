@@ -40,7 +40,8 @@ struct InstallerExtras {
 };
 
 // Any stub that fits. `progress` is called as the bytes go and after every entry. Settings other
-// than the defaults are written as the settings record; with the defaults the stub's padding stays
+// than the defaults, or any name beyond ASCII (whose code page the installer must know), are
+// written as the settings record; with the defaults and ASCII names the stub's padding stays
 // zeros, as an installer without settings has always been. Nothing is left at outPath unless the
 // whole installer was written. Entries are made on up to `threads` threads (0: every hardware
 // thread; 1: one entry at a time): small files side by side, a large one parsed in parallel

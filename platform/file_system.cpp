@@ -10,11 +10,6 @@ FileOpenMode& CurrentFileOpenMode() {
   return mode;
 }
 
-PathEncoding& CurrentPathEncoding() {
-  static PathEncoding encoding = PathEncoding::Ansi;
-  return encoding;
-}
-
 std::string FolderPathFor(const std::string& path) {
   std::string folder = path == "." ? std::string() : path;
   if (!folder.empty() && !IsPathSeparator(folder.back())) folder += NativeSeparator;

@@ -2,7 +2,8 @@
 // through it, so that tests run against an in-memory file system (testing/) and the Win32
 // and POSIX backends stay thin (platform/win32, platform/posix).
 //
-// Paths are 8-bit strings: the ANSI code page on Windows (or UTF-8, see PathEncoding), bytes on
+// Paths are 8-bit strings: UTF-8 on Windows (the Win32 backend takes them to the W functions as
+// UTF-16, so a name of any letters is the same file on a machine of any code page), bytes on
 // POSIX. Folders end with the native separator when they are folder paths (see NativeSeparator).
 #pragma once
 
@@ -34,13 +35,6 @@ inline bool IsPathSeparator(char c) {
 // ReadOnly for its run and restores the previous value on every way out.
 enum class FileOpenMode { ReadOnly = 0, WriteOnly = 1, ReadWrite = 2 };
 FileOpenMode& CurrentFileOpenMode();
-
-// How the Win32 backend reads a path: in the ANSI code page (the installer's paths and names, as
-// the archive stores them), or as UTF-8 through the W functions (szybki, whose paths come from a
-// wide command line and whose names may lie outside the machine's ANSI code page). POSIX paths
-// are bytes either way. Process-wide, ANSI until someone asks for UTF-8.
-enum class PathEncoding { Ansi, Utf8 };
-PathEncoding& CurrentPathEncoding();
 
 // A file opened for reading in units of single bytes.
 class InputFile {

@@ -1,6 +1,8 @@
 // Access to the Windows registry: `TRegistry`, the accessor the folder lookups use,
 // over a narrow RegistrySource seam (the real registry on Win32, nothing on POSIX, an in-memory
-// registry in tests). Texts are 8-bit in the ANSI code page, as the registry's A functions give them.
+// registry in tests). Texts (key paths, value names, string data) are 8-bit in the path encoding
+// (platform/file_system.h: UTF-8 in the installer); the Win32 source converts them to and from the
+// UTF-16 of the registry's W functions, so a string value's bytes here are 8-bit text.
 // The lookups only read; writing is there for the uninstaller's entry in the list of installed programs.
 #pragma once
 

@@ -1,6 +1,7 @@
 // The shell link object behind one seam: what the shortcut writer sets in a link and where it
-// saves it. On Win32 it is the shell's COM object (IShellLinkA with IPersistFile); tests use a
-// recorder (testing/fake_shell_link.h). Texts are 8-bit in the ANSI code page.
+// saves it. On Win32 it is the shell's COM object (IShellLinkW with IPersistFile); tests use a
+// recorder (testing/fake_shell_link.h). Texts are 8-bit in the path encoding (platform/file_system.h:
+// UTF-8 in the installer and szybki), converted to UTF-16 for the shell.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,7 @@
 namespace szybki {
 
 // One link object, holding its interfaces until it is destroyed, which releases them
-// (IPersistFile, IShellLinkA, IUnknown, in that order). Results of the calls are not reported:
+// (IPersistFile, IShellLinkW, IUnknown, in that order). Results of the calls are not reported:
 // the shell decides what it accepts.
 class ShellLink {
  public:
@@ -33,12 +34,12 @@ class ShellLinkFactory {
 
 ShellLinkFactory& NativeShellLinkFactory();
 
-// A link file name from the ANSI code page of this moment to UTF-16, as Save takes it. On POSIX
+// A link file name from the path encoding of this moment to UTF-16, as Save takes it. On POSIX
 // each byte becomes the code unit of the same number.
-std::u16string AnsiToUtf16(const std::string& ansi);
+std::u16string NativeToUtf16(const std::string& text);
 
-// A text of a given Windows code page (the installer's own texts, such as the program's title) to
-// UTF-16, whatever the ANSI code page of this moment; 0 is the ANSI code page. A code page this
+// A text of a given Windows code page to UTF-16, whatever the ANSI code page of this moment; 0 is
+// the path encoding. A code page this
 // Windows lacks is taken as the ANSI one. On POSIX each byte becomes the code unit of the same number.
 std::u16string CodePageToUtf16(const std::string& text, unsigned codePage);
 

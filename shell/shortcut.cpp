@@ -28,10 +28,10 @@ std::string ChooseFolder(LinkFolder where, const ShortcutSeams& seams) {
   return folder;
 }
 
-// The folder is the registry's, in the ANSI code page; the name may be in another.
+// The folder is the registry's, in the path encoding; the name may be in another code page.
 std::u16string LinkFilePath(const std::string& folder, const std::string& fileName, const LinkNaming& naming) {
-  if (naming.codePage == 0) return AnsiToUtf16(folder + fileName);
-  return AnsiToUtf16(folder) + CodePageToUtf16(fileName, naming.codePage);
+  if (naming.codePage == 0) return NativeToUtf16(folder + fileName);
+  return NativeToUtf16(folder) + CodePageToUtf16(fileName, naming.codePage);
 }
 
 }  // namespace

@@ -28,16 +28,16 @@ struct ShortcutSeams {
   const char* noFolderText;
 };
 
-// How the link's file is named: its extension, and the code page of linkName (the installer's
-// texts need not be in the ANSI code page of the installing machine; 0 is that one).
+// How the link's file is named: its extension, and the code page of linkName (0: the path
+// encoding, as the installer's texts are once converted from their code page).
 struct LinkNaming {
   const char* extension = ".pif";
   unsigned codePage = 0;
 };
 
-// Texts in the ANSI code page, linkName in naming's; linkName has no folder and no extension. An
-// error only when the link object cannot be made (its message names the link); whether the file
-// was written is not known to it.
+// Texts in the path encoding (platform/file_system.h), linkName in naming's; linkName has no folder and no extension.
+// An error only when the link object cannot be made (its message names the link); whether the file was written is not
+// known to it.
 Status CreateShortcut(LinkFolder where, const std::string& targetPath, const std::string& arguments,
                       const std::string& linkName, const ShortcutSeams& seams, const LinkNaming& naming = {});
 

@@ -121,11 +121,12 @@ TEST_F(ShortcutTest, FolderChoice) {
     const bool fatalEnd = c.savedIn.empty();
     EXPECT_EQ(caseFatal.texts, fatalEnd ? std::vector<std::string>{NoShellFolder} : std::vector<std::string>{});
     const std::vector<std::u16string> expectedSaves =
-        fatalEnd ? std::vector<std::u16string>{} : std::vector<std::u16string>{AnsiToUtf16(c.savedIn + "Vantorel.pif")};
+        fatalEnd ? std::vector<std::u16string>{}
+                 : std::vector<std::u16string>{NativeToUtf16(c.savedIn + "Vantorel.pif")};
     EXPECT_EQ(caseLinks.SavedNames(), expectedSaves);
     // The path the unattended run logs is the one saved.
     EXPECT_EQ(ShortcutPath(c.where, "Vantorel", caseRegistry),
-              fatalEnd ? std::u16string() : AnsiToUtf16(c.savedIn + "Vantorel.pif"));
+              fatalEnd ? std::u16string() : NativeToUtf16(c.savedIn + "Vantorel.pif"));
     const std::vector<std::string> expectedCreates =
         c.created ? std::vector<std::string>{caseFiles.Normalize(c.savedIn)} : std::vector<std::string>{};
     EXPECT_EQ(caseFiles.LogOf("CreateFolder"), expectedCreates);
@@ -174,7 +175,7 @@ TEST_F(ShortcutTest, TheLinkTakesTheExtensionAndTheNamesCodePage) {
   const LinkNaming naming{".lnk", 1250};
   ASSERT_TRUE(CreateShortcut(LinkFolder::Desktop, "C:\\Gry\\Gra.exe", "", "Gra \xB9", seams, naming));
   EXPECT_EQ(links.SavedNames(),
-            std::vector<std::u16string>{AnsiToUtf16("C:\\Pulpit\\") + CodePageToUtf16("Gra \xB9.lnk", 1250)});
+            std::vector<std::u16string>{NativeToUtf16("C:\\Pulpit\\") + CodePageToUtf16("Gra \xB9.lnk", 1250)});
 #ifdef _WIN32
   EXPECT_EQ(CodePageToUtf16("Gra \xB9.lnk", 1250), u"Gra \u0105.lnk");  // "ą", whatever the ANSI code page
   EXPECT_EQ(CodePageToUtf16("\xCF\xF0", 1251), u"\u041F\u0440");

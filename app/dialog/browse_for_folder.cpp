@@ -1,15 +1,17 @@
-// SHBrowseForFolder with its buffers from the shell's allocator. The prompt goes through the W
-// function (it is Polish); the path comes back through the A one, in the code page of paths.
+// SHBrowseForFolderW with its buffers from the shell's allocator: the Polish prompt in, the chosen
+// path out in UTF-16 and then UTF-8, the installer's path encoding, whatever its letters.
 #include "app/dialog/browse_for_folder.h"
 
 #include <shlobj.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace szybki::app {
 namespace {
 
-std::string PathOfItem(LPITEMIDLIST item, char* buffer) {
-  if (!SHGetPathFromIDListA(item, buffer)) return {};
-  return buffer;
+std::string PathOfItem(LPITEMIDLIST item, wchar_t* buffer) {
+  if (!SHGetPathFromIDListW(item, buffer)) return {};
+  return NarrowToUtf8(buffer);
 }
 
 }  // namespace
@@ -17,13 +19,13 @@ std::string PathOfItem(LPITEMIDLIST item, char* buffer) {
 std::string BrowseForFolder(HWND owner, const std::wstring& title) {
   IMalloc* allocator = nullptr;
   if (FAILED(SHGetMalloc(&allocator))) return {};
-  // One buffer serves as the picker's wide display name and then as the narrow path.
+  // One buffer serves as the picker's display name and then as the path.
   void* buffer = allocator->Alloc(MAX_PATH * sizeof(wchar_t));
   std::string result;
   if (buffer != nullptr) {
     BROWSEINFOW info{owner, nullptr, static_cast<wchar_t*>(buffer), title.c_str(), 0, nullptr, 0, 0};
     if (LPITEMIDLIST item = SHBrowseForFolderW(&info)) {
-      result = PathOfItem(item, static_cast<char*>(buffer));
+      result = PathOfItem(item, static_cast<wchar_t*>(buffer));
       allocator->Free(item);
     }
     allocator->Free(buffer);

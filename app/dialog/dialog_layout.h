@@ -34,4 +34,12 @@ constexpr LayoutBox ScaleToDpi(const LayoutBox& box, int dpi) {
   return {ScaleToDpi(box.left, dpi), ScaleToDpi(box.top, dpi), ScaleToDpi(box.width, dpi), ScaleToDpi(box.height, dpi)};
 }
 
+// Label1 has three lines of room above Edit1 (40 pixels at 96 DPI). A title that wraps onto more
+// moves every control below Label1 down by what it needs more, and the form grows by as much:
+// LabelOverflow is that distance for Label1 `labelHeight` pixels high, 0 when it fits.
+constexpr int LabelOverflow(int labelHeight, int labelTop, int editTop) {
+  const int overflow = labelTop + labelHeight - editTop;
+  return overflow > 0 ? overflow : 0;
+}
+
 }  // namespace szybki::app

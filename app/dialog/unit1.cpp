@@ -25,13 +25,13 @@ void TForm1::FormCreate(TObject*) {
   text += title;
   text += WidenUtf8(texts::Label1AfterTitle);
   Label1.SetText(text);
-  Edit1.SetText(WidenAnsi(GetProgramFilesDir() + ProgramFolderPart()));
+  Edit1.SetText(WidenUtf8(GetProgramFilesDir() + ProgramFolderPart()));
 }
 
 void TForm1::SpeedButton1Click(TObject*) {
   std::string folder = BrowseForFolder(Handle(), Label1.Text());
   if (folder.empty()) folder = texts::FallbackProgramFiles + ProgramFolderPart();
-  Edit1.SetText(WidenAnsi(WithTrailingBackslash(folder)));
+  Edit1.SetText(WidenUtf8(WithTrailingBackslash(folder)));
 }
 
 // The folder is fixed once Install is pressed: browsing while files are unpacked changes
@@ -77,10 +77,10 @@ void TForm1::OnDefaultKey() { Button1.Click(); }
 
 // Edit1 with its trailing backslash, written back so the user sees the folder that is used.
 std::string TForm1::FolderOfEdit1() {
-  const std::string typed = NarrowToAnsi(Edit1.Text());
+  const std::string typed = NarrowToUtf8(Edit1.Text());
   if (typed.empty()) return typed;
   const std::string folder = WithTrailingBackslash(typed);
-  if (folder != typed) Edit1.SetText(WidenAnsi(folder));
+  if (folder != typed) Edit1.SetText(WidenUtf8(folder));
   return folder;
 }
 

@@ -86,7 +86,9 @@ bool TForm1::CreateButtons() {
   return true;
 }
 
-// Every control where Form1Layout puts it, scaled to the form's density, in fonts of that density.
+// Every control where Form1Layout puts it, scaled to the form's density, in fonts of that density;
+// those below Label1 lower by what a long title needs more than its room (LabelOverflow), the
+// form as much higher.
 void TForm1::LayOut() {
   const int dpi = Dpi();
   for (const Placement& place : Form1Layout) {
@@ -95,6 +97,17 @@ void TForm1::LayOut() {
     control->Font().SetDpi(dpi);
     control->SetBounds(BoundsAt(place.id, dpi));
   }
+  RECT label{};
+  GetWindowRect(Label1.Handle(), &label);
+  const TBounds label1 = BoundsAt(Label1Id, dpi);
+  const int lower = LabelOverflow(label.bottom - label.top, label1.top, BoundsAt(Edit1Id, dpi).top);
+  for (const Placement& place : Form1Layout) {
+    TBounds bounds = BoundsAt(place.id, dpi);
+    if (lower == 0 || bounds.top <= label1.top) continue;
+    bounds.top += lower;
+    FromHandle(GetDlgItem(Handle(), place.id))->SetBounds(bounds);
+  }
+  SetClientHeight(ScaleToDpi(Form1Client.height, dpi) + lower);
   ToolbarButton971.SetGlyph(LoadGlyph(dpi));
 }
 

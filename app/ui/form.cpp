@@ -53,6 +53,16 @@ bool TForm::CreateForm(const wchar_t* className, int clientWidth, int clientHeig
   return true;
 }
 
+void TForm::SetClientHeight(int height) {
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  if (client.bottom == height) return;
+  RECT rect{0, 0, client.right, height};
+  AdjustWindowRectForDpi(rect, FormStyle, FormExStyle, dpi_);
+  SetWindowPos(Handle(), nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TForm::Show(TWinControl* firstFocus) {
   ShowWindow(Handle(), SW_SHOWNORMAL);
   UpdateWindow(Handle());

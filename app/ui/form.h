@@ -14,6 +14,8 @@ class TForm : public TWinControl {
   bool CreateForm(const wchar_t* className, int clientWidth, int clientHeight);
   // The density the form is laid out for.
   int Dpi() const { return dpi_; }
+  // Makes the client area `height` pixels high, its width and its corner kept.
+  void SetClientHeight(int height);
   void Show(TWinControl* firstFocus);
   // As if the user closed the window: CanClose decides, then the window is destroyed.
   void Close();

@@ -64,7 +64,8 @@ LRESULT CALLBACK GroupBoxWindowProc(HWND window, UINT message, WPARAM wParam, LP
 
 bool TLabel::Create(HWND parent, int id, const TBounds& bounds, const std::wstring& text, bool wordWrap) {
   wordWrap_ = wordWrap;
-  const DWORD style = ChildStyle | SS_NOPREFIX | (wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
+  // Word-wrapped as an edit box wraps: a word longer than a line is broken, not cut off.
+  const DWORD style = ChildStyle | SS_NOPREFIX | (wordWrap ? SS_LEFT | SS_EDITCONTROL : SS_LEFTNOWORDWRAP);
   if (!CreateHandle(parent, L"STATIC", text, style, 0, bounds, id)) return false;
   FitToText();
   return true;
@@ -98,7 +99,7 @@ void TLabel::FitToText() {
   HGDIOBJ old = SelectObject(dc, Font().Handle());
   const std::wstring caption = Text();
   DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
-            DT_CALCRECT | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE));
+            DT_CALCRECT | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE));
   SelectObject(dc, old);
   ReleaseDC(Handle(), dc);
   // The parent repaints the strip a shorter text leaves behind.

@@ -70,10 +70,10 @@ class UnattendedSeams final : public SilentInstallSeams {
     if (!NativeFileSystem().FolderExists(folder)) made_ = 1 + MissingAbove(NativeFileSystem(), folder);
     NoMessagePump pump;
     FileLog files(*this);
-    ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump};
+    ExtractEnvironment environment{NativeFileSystem(), OwnExecutablePath(), pump, &StoredNames()};
     const UninstallerSetup setup = NativeUninstallerSetup();
     WatchForUninstaller(environment, recorder_, setup);
-    return ExtractPayloadInTurn(environment, PayloadOffset, folder, "", files);
+    return ExtractPayload(environment, PayloadOffset, folder, "", files);
   }
 
   // The shell does not say whether it saved the link: the file's presence does.
@@ -81,12 +81,12 @@ class UnattendedSeams final : public SilentInstallSeams {
     NoBoxFatal fatal(*this, where);
     const ShortcutSeams seams{NativeShellLinkFactory(), NativeRegistrySource(), NativeFileSystem(), fatal,
                               texts::NoShellFolder};
-    const LinkNaming naming{ProgramLinkExtension(), ProgramSettings().codePage};
+    const LinkNaming naming{ProgramLinkExtension()};
     if (Status made = CreateShortcut(where, targetPath, "", linkName, seams, naming); !made) return made;
     const std::u16string saved = ShortcutPath(where, linkName, NativeRegistrySource(), naming);
     const std::wstring wide(saved.begin(), saved.end());
     if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      const std::string path = NarrowToAnsi(wide);
+      const std::string path = NarrowToUtf8(wide);
       return std::unexpected(FileError(ErrorKind::Io, path + ": the shell did not save the link", path,
                                        FileAction::Write, ErrorReason::Unknown));
     }
@@ -98,14 +98,14 @@ class UnattendedSeams final : public SilentInstallSeams {
     static const char* const starts[] = {texts::LogFile, texts::LogLink, texts::LogFailure, texts::LogDetail,
                                          texts::LogExitCode};
     const bool isPath = line == SilentLogLine::File || line == SilentLogLine::Link;
-    log_.Line(starts[static_cast<int>(line)] + NarrowToUtf8(isPath ? WidenAnsi(text) : WidenMessage(text)));
+    log_.Line(starts[static_cast<int>(line)] + (isPath ? text : NarrowToUtf8(WidenMessage(text))));
   }
 
   // The sentence the dialog's box would show, then the error's own message.
   void LogError(const Error& error) override {
     Error told = error;
     // Damaged data met while a file was written is the installer's fault, not the file's.
-    told.path = error.kind == ErrorKind::Damaged ? "" : NarrowToUtf8(WidenAnsi(error.path));
+    told.path = error.kind == ErrorKind::Damaged ? "" : error.path;
     Log(SilentLogLine::Failure, UserMessage(told));
     Log(SilentLogLine::Detail, error.message);
   }
@@ -118,7 +118,7 @@ class UnattendedSeams final : public SilentInstallSeams {
 
  private:
   UnattendedLog& log_;
-  UninstallRecorder recorder_{NativeFileSystem()};
+  UninstallRecorder recorder_{NativeFileSystem(), &StoredNames(), &AnsiNames()};
   std::string folder_;
   int made_ = 0;  // the target and the folders above it that were not there before the run
 };
@@ -147,19 +147,62 @@ std::string TargetFolder(const InstallerCommandLine& line) {
   EndProgram(SilentFailed);  // not reached: every end of the sequence ends the process
 }
 
-void ShowSwitches(const std::string& reason, UINT icon) {
-  const std::string text = reason.empty() ? texts::Switches : reason + "\n\n" + texts::Switches;
-  MessageBoxW(nullptr, WidenUtf8(text).c_str(), WidenUtf8(texts::ErrorCaption).c_str(), MB_OK | icon);
+// Copies `text` into `out` (`room` characters), each tab replaced by spaces up to `column` pixels
+// of its line in the font selected into `dc` (by one space at least; none with `column` 0).
+// Returns the width of the widest text before a tab.
+int LayOutRows(HDC dc, const wchar_t* text, int column, wchar_t* out, int room) {
+  int n = 0, lineStart = 0, widest = 0;
+  auto width = [&] {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, out + lineStart, n - lineStart, &size);
+    return static_cast<int>(size.cx);
+  };
+  for (; *text != L'\0' && n < room - 1; ++text) {
+    if (*text != L'\t') {
+      out[n++] = *text;
+      if (*text == L'\n') lineStart = n;
+      continue;
+    }
+    if (width() > widest) widest = width();
+    do out[n++] = L' ';
+    while (n < room - 1 && width() < column);
+  }
+  out[n] = L'\0';
+  return widest;
 }
 
-std::string ReasonOf(CommandLineFault fault, const std::string& ansiWord) {
+// A message box does not align tabs: the rows "SWITCH<tab>what it does" become a table in the
+// box's own font, each row's words starting two spaces past the widest switch.
+void ShowAsTable(const std::wstring& text, UINT icon) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t table[2048];
+  SIZE space{};
+  GetTextExtentPoint32W(dc, L"  ", 2, &space);
+  LayOutRows(dc, text.c_str(), LayOutRows(dc, text.c_str(), 0, table, 2048) + space.cx, table, 2048);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  MessageBoxW(nullptr, table, WidenUtf8(texts::ErrorCaption).c_str(), MB_OK | icon);
+}
+
+void ShowSwitches(const std::string& reason, UINT icon) {
+  const std::string text = reason.empty() ? texts::Switches : reason + "\n\n" + texts::Switches;
+  ShowAsTable(WidenUtf8(text), icon);
+}
+
+std::string ReasonOf(CommandLineFault fault, const std::string& word) {
   const char* const* sentence = texts::CommandLineFaults[static_cast<int>(fault)];
-  const std::string word = NarrowToUtf8(WidenAnsi(ansiWord));
   return std::string(sentence[0]) + (sentence[1][0] != '\0' ? word + sentence[1] : "");
 }
 
 // The command line after the program's own name (in quotes, or up to the first blank), as Windows
-// gives it; false when a character of it has no ANSI form.
+// gives it, in UTF-8: /D= and /LOG= may name folders in letters of any code page. False when it
+// holds a lone surrogate, which names no file.
 bool ArgumentsOfCommandLine(std::string& arguments) {
   const wchar_t* at = GetCommandLineW();
   if (*at == L'"') {
@@ -169,7 +212,9 @@ bool ArgumentsOfCommandLine(std::string& arguments) {
   } else {
     while (*at != L'\0' && *at != L' ' && *at != L'\t') ++at;
   }
-  return NarrowToAnsiExactly(at, arguments);
+  const std::wstring wide(at);
+  arguments = NarrowToUtf8(wide);
+  return WidenUtf8(arguments) == wide;
 }
 
 }  // namespace

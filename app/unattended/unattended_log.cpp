@@ -21,7 +21,7 @@ bool IsPlainFile(HANDLE file) {
 // emptying it; emptied only once it is known to be a plain file of its own.
 bool UnattendedLog::Open(const std::string& path) {
   Close();
-  const OpenedPath opened = OpenAsItself(WidenAnsi(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+  const OpenedPath opened = OpenAsItself(WidenUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                          OpenDisposition::ExistingOrNew);
   if (opened.as != OpenedAs::Itself) return false;
   HANDLE file = opened.handle;

@@ -19,6 +19,7 @@
 #include "install/uninstaller_setup.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "platform/win32/wide_text.h"
 #include "shell/shell_folders.h"
 
 namespace szybki::app {
@@ -26,8 +27,8 @@ namespace {
 
 constexpr unsigned Removed = 0, Declined = 1, Refused = 2, NotAllRemoved = 3;
 
-// A box's text, put together from our UTF-8 texts and the list's ANSI names; cut at its end
-// rather than grown without bound.
+// A box's text, put together from our UTF-8 texts and the list's names (UTF-8 too); cut at its
+// end rather than grown without bound.
 class BoxText {
  public:
   BoxText& Add(const char* text, UINT codePage) {
@@ -38,7 +39,7 @@ class BoxText {
     return *this;
   }
   BoxText& Ours(const char* text) { return Add(text, CP_UTF8); }
-  BoxText& Ansi(const std::string& text) { return Add(text.c_str(), CP_ACP); }
+  BoxText& Listed(const std::string& text) { return Add(text.c_str(), CP_UTF8); }
   int Show(const char* caption, UINT style) {
     wchar_t wideCaption[64];
     MultiByteToWideChar(CP_UTF8, 0, caption, -1, wideCaption, 64);
@@ -52,34 +53,35 @@ class BoxText {
 
 // The uninstaller's own path and the temporary folder ("" when Windows knows none). On the stack,
 // as the box's text: buffers at namespace scope would take their bytes in the stub's file.
+// Wide: either may hold letters of any code page.
 struct Places {
-  char self[MAX_PATH + 1];
-  char folder[MAX_PATH + 1];  // the install folder, where the list is, ending with "\"
-  char temp[MAX_PATH + 1];
+  wchar_t self[MAX_PATH + 1];
+  wchar_t folder[MAX_PATH + 1];  // the install folder, where the list is, ending with "\"
+  wchar_t temp[MAX_PATH + 1];
 };
 
 bool UserAgrees(const UninstallList& list) {
   BoxText box;
-  box.Ours(texts::UninstallAskBefore).Ansi(list.title).Ours(texts::UninstallAskAfter);
+  box.Ours(texts::UninstallAskBefore).Listed(list.title).Ours(texts::UninstallAskAfter);
   return box.Show(texts::UninstallCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void ShowOutcome(const UninstallList& list, const UninstallOutcome& outcome) {
   BoxText box;
-  box.Ours(texts::UninstalledBefore).Ansi(list.title).Ours(texts::UninstalledAfter);
+  box.Ours(texts::UninstalledBefore).Listed(list.title).Ours(texts::UninstalledAfter);
   if (!outcome.kept.empty()) box.Ours("\n\n").Ours(texts::UninstallKept);
-  for (const std::string& path : outcome.kept) box.Ours("\n").Ansi(path);
+  for (const std::string& path : outcome.kept) box.Ours("\n").Listed(path);
   if (!outcome.errors.empty()) box.Ours("\n\n").Ours(texts::UninstallNotAll);
-  for (const std::string& error : outcome.errors) box.Ours("\n").Ansi(error);
+  for (const std::string& error : outcome.errors) box.Ours("\n").Listed(error);
   const bool clean = outcome.errors.empty();
   box.Show(clean ? texts::UninstalledCaption : texts::UninstallCaption, clean ? MB_ICONINFORMATION : MB_ICONWARNING);
 }
 
 // A copy of this file in the temporary folder under a name of its own, never one found there.
-bool CopyToTemporaryFolder(const Places& at, char (&copy)[MAX_PATH + 40]) {
+bool CopyToTemporaryFolder(const Places& at, wchar_t (&copy)[MAX_PATH + 40]) {
   for (unsigned attempt = 0; attempt < 16; ++attempt) {
-    wsprintfA(copy, "%sOdinstaluj.%lx%x.exe", at.temp, GetCurrentProcessId() ^ GetTickCount(), attempt);
-    if (CopyFileA(at.self, copy, TRUE)) return true;
+    wsprintfW(copy, L"%sOdinstaluj.%lx%x.exe", at.temp, GetCurrentProcessId() ^ GetTickCount(), attempt);
+    if (CopyFileW(at.self, copy, TRUE)) return true;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   return false;
@@ -88,25 +90,25 @@ bool CopyToTemporaryFolder(const Places& at, char (&copy)[MAX_PATH + 40]) {
 // Starts the second run from a copy that Windows deletes once the last handle on it, the one the
 // second run inherits, closes at its end.
 bool StartSecondRun(const Places& at) {
-  char copy[MAX_PATH + 40];
-  if (at.temp[0] == '\0' || !CopyToTemporaryFolder(at, copy)) return false;
+  wchar_t copy[MAX_PATH + 40];
+  if (at.temp[0] == L'\0' || !CopyToTemporaryFolder(at, copy)) return false;
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE deleteOnClose = CreateFileA(copy, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
+  HANDLE deleteOnClose = CreateFileW(copy, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
                                      FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (deleteOnClose == INVALID_HANDLE_VALUE) {
-    DeleteFileA(copy);
+    DeleteFileW(copy);
     return false;
   }
   HANDLE me = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me, SYNCHRONIZE, TRUE, 0);
-  char command[3 * MAX_PATH + 64];
-  wsprintfA(command, "\"%s\" %s%lx %s", copy, SecondRunSwitch.data(),
+  wchar_t command[3 * MAX_PATH + 64];
+  wsprintfW(command, L"\"%s\" %S%lx %s", copy, SecondRunSwitch.data(),
             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(me)), at.folder);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   const BOOL started =
-      me != nullptr && CreateProcessA(copy, command, nullptr, nullptr, TRUE, 0, nullptr, at.temp, &startup, &process);
+      me != nullptr && CreateProcessW(copy, command, nullptr, nullptr, TRUE, 0, nullptr, at.temp, &startup, &process);
   if (me) CloseHandle(me);
   CloseHandle(deleteOnClose);  // the second run holds its own; without one, the copy goes now
   if (!started) return false;
@@ -117,15 +119,21 @@ bool StartSecondRun(const Places& at) {
 
 // The same command line again, with an administrator's rights; nothing when it cannot be asked.
 void RunElevatedInstead(const Places& at) {
-  SHELLEXECUTEINFOA run{};
+  // The switches are ASCII (only /S and the second run's pass the parser).
+  const std::string line = NarrowToUtf8(GetCommandLineW());
+  const std::string arguments(ArgumentsOf(line));
+  wchar_t parameters[256];
+  MultiByteToWideChar(CP_UTF8, 0, arguments.c_str(), -1, parameters, 256);
+  parameters[255] = L'\0';
+  SHELLEXECUTEINFOW run{};
   run.cbSize = sizeof run;
   run.fMask = SEE_MASK_NOCLOSEPROCESS;
-  run.lpVerb = "runas";
+  run.lpVerb = L"runas";
   run.lpFile = at.self;
-  run.lpParameters = ArgumentsOf(GetCommandLineA()).data();  // the command line's end: NUL-terminated
+  run.lpParameters = parameters;
   run.lpDirectory = at.temp;
   run.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExA(&run)) {
+  if (!ShellExecuteExW(&run)) {
     if (GetLastError() == ERROR_CANCELLED) ExitProcess(Declined);
     return;
   }
@@ -174,31 +182,32 @@ bool ListIsInPlace(const UninstallList& list) {
 bool RunsElevated() { return IsUserAnAdmin() != FALSE; }
 
 // The list beside the program in the first run, in the folder the first run names in the second.
-Result<bool> ReadListIn(const char* folder, UninstallList& list) {
-  char path[MAX_PATH + 40];
-  wsprintfA(path, "%s%s", folder, UninstallListName);
-  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(path);
+Result<bool> ReadListIn(const std::string& folder, UninstallList& list) {
+  Result<std::unique_ptr<InputFile>> file = NativeFileSystem().OpenRead(folder + UninstallListName);
   if (!file) return false;
   return ReadUninstallList(**file, 0, list);
 }
 
 void RunUninstaller() {
   Places at{};
-  GetModuleFileNameA(nullptr, at.self, MAX_PATH);
-  const UninstallerCommand command = ParseUninstallerCommand(ArgumentsOf(GetCommandLineA()));
-  lstrcpynA(at.folder, at.self, MAX_PATH);
+  GetModuleFileNameW(nullptr, at.self, MAX_PATH);
+  // In UTF-8 from the line's UTF-16: the second run's folder may hold letters of any code page.
+  const std::string line = NarrowToUtf8(GetCommandLineW());
+  const UninstallerCommand command = ParseUninstallerCommand(ArgumentsOf(line));
+  std::string folder = NarrowToUtf8(at.self);
   if (command.firstRun != 0)
-    lstrcpynA(at.folder, command.folder.data(), MAX_PATH);
-  else if (char* name = strrchr(at.folder, '\\'))
-    name[1] = '\0';
+    folder = command.folder;
+  else
+    folder.erase(folder.rfind('\\') + 1);
+  lstrcpynW(at.folder, WidenUtf8(folder).c_str(), MAX_PATH + 1);
   UninstallList list;
-  Result<bool> found = ReadListIn(at.folder, list);
+  Result<bool> found = ReadListIn(folder, list);
   // The second run removes only the folder whose list names it.
-  if (found && *found && command.firstRun != 0 && list.folder != at.folder) found = false;
+  if (found && *found && command.firstRun != 0 && list.folder != folder) found = false;
   // Out of the program's folders, so that none of them is held as the current folder.
-  const DWORD n = GetTempPathA(MAX_PATH, at.temp);
-  if (n == 0 || n > MAX_PATH) at.temp[0] = '\0';
-  if (at.temp[0] != '\0') SetCurrentDirectoryA(at.temp);
+  const DWORD n = GetTempPathW(MAX_PATH, at.temp);
+  if (n == 0 || n > MAX_PATH) at.temp[0] = L'\0';
+  if (at.temp[0] != L'\0') SetCurrentDirectoryW(at.temp);
   const bool damaged = !found || !*found || !ListIsInPlace(list);
   if (damaged || !command.valid) {
     if (!command.silent && command.firstRun == 0) {  // the second run works unseen

@@ -18,12 +18,12 @@ NoShellLinkFactory nativeLinks;
 
 ShellLinkFactory& NativeShellLinkFactory() { return nativeLinks; }
 
-std::u16string CodePageToUtf16(const std::string& text, unsigned) { return AnsiToUtf16(text); }
+std::u16string CodePageToUtf16(const std::string& text, unsigned) { return NativeToUtf16(text); }
 
-std::u16string AnsiToUtf16(const std::string& ansi) {
+std::u16string NativeToUtf16(const std::string& text) {
   std::u16string wide;
-  wide.reserve(ansi.size());
-  for (unsigned char c : ansi) wide.push_back(static_cast<char16_t>(c));
+  wide.reserve(text.size());
+  for (unsigned char c : text) wide.push_back(static_cast<char16_t>(c));
   return wide;
 }
 

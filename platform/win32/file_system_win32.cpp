@@ -1,6 +1,6 @@
-// The Win32 backend of FileSystem: the ANSI functions, so paths stay in the ANSI code page as the
-// archive stores them, or the W functions for UTF-8 paths (CurrentPathEncoding). A reparse point
-// (symbolic link, junction) is never written through.
+// The Win32 backend of FileSystem: UTF-8 paths through the W functions, so a name of any letters
+// is the same file on a machine of any code page. A reparse point (symbolic link, junction) is
+// never written through.
 //
 // A Folder is a handle on the folder, opened without following a reparse point and checked to be
 // a plain folder through the handle. It is held without FILE_SHARE_DELETE, so the folder cannot be
@@ -20,43 +20,28 @@
 namespace szybki {
 namespace {
 
-bool Utf8Paths() { return CurrentPathEncoding() == PathEncoding::Utf8; }
-
-// Each path call in both encodings. A UTF-8 path that does not convert reaches the W function
+// Paths are UTF-8 and reach the W functions as UTF-16. A path that does not convert reaches them
 // empty, which finds nothing.
+std::wstring Wide(const std::string& path) { return WidenUtf8(path); }
+
 HANDLE CreateFileAt(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                     DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-  if (Utf8Paths()) return CreateFileW(WidenUtf8(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
-  return CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+  return CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
 
-DWORD AttributesAt(const std::string& path) {
-  return Utf8Paths() ? GetFileAttributesW(WidenUtf8(path).c_str()) : GetFileAttributesA(path.c_str());
-}
+DWORD AttributesAt(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
 
-BOOL CreateFolderAt(const std::string& path) {
-  return Utf8Paths() ? CreateDirectoryW(WidenUtf8(path).c_str(), nullptr) : CreateDirectoryA(path.c_str(), nullptr);
-}
+BOOL CreateFolderAt(const std::string& path) { return CreateDirectoryW(Wide(path).c_str(), nullptr); }
 
-BOOL SetCurrentFolderTo(const std::string& path) {
-  return Utf8Paths() ? SetCurrentDirectoryW(WidenUtf8(path).c_str()) : SetCurrentDirectoryA(path.c_str());
-}
+BOOL SetCurrentFolderTo(const std::string& path) { return SetCurrentDirectoryW(Wide(path).c_str()); }
 
 BOOL MoveReplacing(const std::string& from, const std::string& to) {
-  if (Utf8Paths()) return MoveFileExW(WidenUtf8(from).c_str(), WidenUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING);
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-std::wstring Wide(const std::string& path) { return Utf8Paths() ? WidenUtf8(path) : WidenAnsi(path); }
-
-// `path` opened as itself (platform/win32/open_as_itself.h), in either encoding. An ANSI path
-// is held to MAX_PATH, as the ANSI functions hold it.
+// `path` opened as itself (platform/win32/open_as_itself.h).
 OpenedPath OpenItself(const std::string& path, DWORD access, DWORD share, OpenDisposition disposition,
                       DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-  if (!Utf8Paths() && path.size() >= MAX_PATH) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return {INVALID_HANDLE_VALUE, INVALID_FILE_ATTRIBUTES, OpenedAs::Failed};
-  }
   return OpenAsItself(Wide(path).c_str(), access, share, disposition, flags);
 }
 
@@ -67,11 +52,17 @@ bool DriveIsMissing(const std::string& path) {
   return GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR;
 }
 
+// The A functions refuse a path of MAX_PATH characters or more as too long; the W ones look for
+// it and find nothing. Either way the path is what the user must change.
+bool IsTooLong(const std::string& path) { return Wide(path).size() >= MAX_PATH; }
+
 ErrorReason ReasonOf(DWORD code, const std::string& path) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
-      return ErrorReason::NoSuchFile;
+      return IsTooLong(path) ? ErrorReason::PathTooLong : ErrorReason::NoSuchFile;
     case ERROR_PATH_NOT_FOUND:
+      if (IsTooLong(path)) return ErrorReason::PathTooLong;
+      [[fallthrough]];
     case ERROR_INVALID_DRIVE:
       return DriveIsMissing(path) ? ErrorReason::NoSuchDrive : ErrorReason::NoSuchFolder;
     case ERROR_ACCESS_DENIED:

@@ -96,14 +96,10 @@ TEST(Win32FileErrorTest, AMissingDriveIsNamedSo) {
   EXPECT_EQ(created.error().path, path);
 }
 
-// szybki's paths are UTF-8 and reach the file system through the W functions: names outside
+// Paths are UTF-8 and reach the file system through the W functions: names outside
 // the machine's ANSI code page (Japanese is outside every one) are created, read, renamed and
 // removed under their own letters.
 TEST(Win32Utf8Paths, NamesOutsideTheAnsiCodePageWorkThroughTheWFunctions) {
-  struct Utf8Mode {
-    Utf8Mode() { CurrentPathEncoding() = PathEncoding::Utf8; }
-    ~Utf8Mode() { CurrentPathEncoding() = PathEncoding::Ansi; }
-  } mode;
   testing::ScratchFolder scratch;
   const std::wstring wideFolder = scratch.path().wstring() + L"\\utf8-\u0141\u00F3d\u017A";
   const std::wstring wideFile = wideFolder + L"\\za\u017C\u00F3\u0142\u0107 \u65E5\u672C.txt";

@@ -40,9 +40,7 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 }
 
 // Wide, so the handler can remove it whichever encoding the path came in.
-std::wstring Wide(const std::string& path) {
-  return CurrentPathEncoding() == PathEncoding::Utf8 ? WidenUtf8(path) : WidenAnsi(path);
-}
+std::wstring Wide(const std::string& path) { return WidenPath(path); }
 
 void Remember(const std::string& path) {
   const std::wstring wide = Wide(path);

@@ -1,5 +1,5 @@
 // The shell's own link object through COM: CoCreateInstance of CLSID_ShellLink for IUnknown, then
-// IShellLinkA and IPersistFile from it. COM must already be initialised on this thread
+// IShellLinkW and IPersistFile from it, every text given in UTF-16. COM must already be initialised on this thread
 // (platform/com_init.h); a failure becomes an Error carrying the HRESULT and the system's text.
 #include <windows.h>
 #include <objbase.h>
@@ -52,7 +52,7 @@ std::unexpected<Error> ComFailure(const char* what, HRESULT result) {
 
 class ComShellLink final : public ShellLink {
  public:
-  ComShellLink(IUnknown* object, IShellLinkA* link, IPersistFile* file) : object_(object), link_(link), file_(file) {}
+  ComShellLink(IUnknown* object, IShellLinkW* link, IPersistFile* file) : object_(object), link_(link), file_(file) {}
   ~ComShellLink() override {
     file_->Release();
     link_->Release();
@@ -61,16 +61,18 @@ class ComShellLink final : public ShellLink {
   ComShellLink(const ComShellLink&) = delete;
   ComShellLink& operator=(const ComShellLink&) = delete;
 
-  void SetArguments(const std::string& arguments) override { link_->SetArguments(arguments.c_str()); }
-  void SetPath(const std::string& path) override { link_->SetPath(path.c_str()); }
-  void SetWorkingDirectory(const std::string& folder) override { link_->SetWorkingDirectory(folder.c_str()); }
+  void SetArguments(const std::string& arguments) override { link_->SetArguments(WidenPath(arguments).c_str()); }
+  void SetPath(const std::string& path) override { link_->SetPath(WidenPath(path).c_str()); }
+  void SetWorkingDirectory(const std::string& folder) override {
+    link_->SetWorkingDirectory(WidenPath(folder).c_str());
+  }
   void Save(const std::u16string& fileName, bool remember) override {
     file_->Save(reinterpret_cast<const wchar_t*>(fileName.c_str()), remember ? TRUE : FALSE);
   }
 
  private:
   IUnknown* object_;
-  IShellLinkA* link_;
+  IShellLinkW* link_;
   IPersistFile* file_;
 };
 
@@ -82,11 +84,11 @@ class ComShellLinkFactory final : public ShellLinkFactory {
     HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                       IID_IUnknown, reinterpret_cast<void**>(&object));
     if (FAILED(result)) return ComFailure("cannot create the shell link object", result);
-    IShellLinkA* link = nullptr;
-    result = object->QueryInterface(IID_IShellLinkA, reinterpret_cast<void**>(&link));
+    IShellLinkW* link = nullptr;
+    result = object->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(&link));
     if (FAILED(result)) {
       object->Release();
-      return ComFailure("the shell link object has no IShellLinkA interface", result);
+      return ComFailure("the shell link object has no IShellLinkW interface", result);
     }
     IPersistFile* file = nullptr;
     result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
@@ -107,8 +109,8 @@ ComShellLinkFactory nativeLinks;
 
 ShellLinkFactory& NativeShellLinkFactory() { return nativeLinks; }
 
-std::u16string AnsiToUtf16(const std::string& ansi) {
-  const std::wstring wide = WidenAnsi(ansi);
+std::u16string NativeToUtf16(const std::string& text) {
+  const std::wstring wide = WidenPath(text);
   return std::u16string(wide.begin(), wide.end());
 }
 

@@ -71,7 +71,7 @@ class ShellLinkWin32Test : public ::testing::Test {
     (*link)->SetArguments(arguments);
     (*link)->SetPath(target);
     (*link)->SetWorkingDirectory(folder);
-    saved.push_back(AnsiToUtf16(folder + name));
+    saved.push_back(NativeToUtf16(folder + name));
     (*link)->Save(saved.back(), false);
   }
   testing::ScratchFolder scratch;
@@ -91,15 +91,14 @@ TEST_F(ShellLinkWin32Test, SavedLinkReadsBack) {
   }
 }
 
-// The byte 0xB9 is "ą" in Windows-1250 and "¹" in Windows-1252: which one depends on the code page.
-TEST_F(ShellLinkWin32Test, NamesConvertWithTheAnsiCodePage) {
-  const UINT codePage = GetACP();
-  if (codePage != 1250 && codePage != 1252) GTEST_SKIP() << "code page " << codePage;
-  const std::u16string expected = codePage == 1250 ? u"Vantorel\u0105.pif" : u"Vantorel\u00B9.pif";
-  EXPECT_EQ(AnsiToUtf16("Vantorel\xB9.pif"), expected);
-  const std::u16string wide = AnsiToUtf16(folder) + expected;
+// Link names are UTF-8, whatever the machine's code page: "ą" is the same letter on a Central
+// European and on a Western machine, and the link is saved under it.
+TEST_F(ShellLinkWin32Test, NamesAreUtf8OnEveryCodePage) {
+  const std::u16string expected = u"Vantorel\u0105.pif";
+  EXPECT_EQ(NativeToUtf16("Vantorel\xC4\x85.pif"), expected);
+  const std::u16string wide = NativeToUtf16(folder) + expected;
   if (!CanCreate(wide)) GTEST_SKIP() << "this Wine cannot store non-ASCII file names (is LANG's locale installed?)";
-  Save("Vantorel\xB9.pif", "");
+  Save("Vantorel\xC4\x85.pif", "");
   EXPECT_NE(GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str())), INVALID_FILE_ATTRIBUTES);
 }
 

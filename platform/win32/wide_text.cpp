@@ -50,6 +50,10 @@ std::string NarrowToAnsi(const std::wstring& wide) { return Narrow(CP_ACP, 0, wi
 
 std::string NarrowToUtf8(const std::wstring& wide) { return Narrow(CP_UTF8, 0, wide, nullptr); }
 
+std::wstring WidenPath(const std::string& path) { return WidenUtf8(path); }
+
+std::string NarrowPath(const std::wstring& wide) { return NarrowToUtf8(wide); }
+
 bool NarrowToAnsiExactly(const std::wstring& wide, std::string& ansi) {
   BOOL usedDefault = FALSE;
   ansi = Narrow(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, &usedDefault);

@@ -1,5 +1,5 @@
 // Conversions between the program's 8-bit texts and the UTF-16 that the W functions of Win32 take.
-// The program's own Polish texts are UTF-8; paths and archive names are in the ANSI code page.
+// The program's own Polish texts are UTF-8, and so are paths, registry texts and link names.
 #pragma once
 
 #include <string>
@@ -12,6 +12,9 @@ std::wstring WidenAnsi(const std::string& ansi);
 // the ANSI one.
 std::wstring WidenCodePage(const std::string& text, unsigned codePage);
 std::string NarrowToAnsi(const std::wstring& wide);
+// A path, registry text or link name (UTF-8) as the W functions take it, and back.
+std::wstring WidenPath(const std::string& path);
+std::string NarrowPath(const std::wstring& wide);
 std::string NarrowToUtf8(const std::wstring& wide);
 // The ANSI form, false when a character has none (no best-fit substitutes are made).
 bool NarrowToAnsiExactly(const std::wstring& wide, std::string& ansi);

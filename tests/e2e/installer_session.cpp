@@ -97,6 +97,20 @@ InstallerSession::InstallerSession(const std::string& exePath, const std::string
   processId_ = info.dwProcessId;
 }
 
+InstallerSession::InstallerSession(const std::wstring& exePath, const std::wstring& arguments) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  std::wstring commandLine = L"\"" + exePath + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info))
+    return;
+  CloseHandle(info.hThread);
+  process_ = info.hProcess;
+  processId_ = info.dwProcessId;
+}
+
 std::optional<InstallerSession> InstallerSession::Attach() {
   HWND dialog = Poll(30000, [] { return FindWindowOf(0, app::Form1ClassName, DefaultDialogCaption); });
   if (dialog == nullptr) return std::nullopt;

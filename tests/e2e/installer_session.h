@@ -23,6 +23,8 @@ class InstallerSession {
   // Starts the installer, with `arguments` after its name on the command line; the session ends
   // it if it is still running when destroyed.
   explicit InstallerSession(const std::string& exePath, const std::string& arguments = "");
+  // The same for a program named in UTF-16 (Odinstaluj.exe in a folder of any letters).
+  InstallerSession(const std::wstring& exePath, const std::wstring& arguments);
   // Attaches to an installer whose dialog is already shown (the demo).
   static std::optional<InstallerSession> Attach();
   InstallerSession(InstallerSession&& other) noexcept;

@@ -77,11 +77,22 @@ std::wstring Describe(const RECT& r) {
 }
 
 // Labels size themselves to their text: only their corner (and a word-wrapped one's width) is the table's.
+app::LayoutBox TableBox(ControlId id) {
+  for (const app::Placement& place : app::Form1Layout)
+    if (place.id == id) return place.box;
+  return {};
+}
+
+const int LabelTop = TableBox(app::Label1Id).top;
+
 bool SizesToText(ControlId id) { return id == app::Label1Id || id == app::Label2Id || id == app::Label3Id; }
 
-void CheckPlace(HWND form, const app::Placement& place, int dpi) {
+// `lower`: how much lower than the table the controls below Label1 stand, for a title that takes
+// more lines than Label1's room.
+void CheckPlace(HWND form, const app::Placement& place, int dpi, int lower) {
   const RECT bounds = BoundsIn(form, GetDlgItem(form, place.id));
-  const app::LayoutBox want = app::ScaleToDpi(place.box, dpi);
+  app::LayoutBox want = app::ScaleToDpi(place.box, dpi);
+  if (place.box.top > LabelTop) want.top += lower;
   bool ok = Near(bounds.left, want.left) && Near(bounds.top, want.top);
   if (!SizesToText(place.id)) {
     ok = ok && Near(bounds.right - bounds.left, want.width) && Near(bounds.bottom - bounds.top, want.height);
@@ -123,7 +134,8 @@ void CheckText(HWND form, ControlId id, int dpi) {
   RECT own{};
   GetClientRect(control, &own);
   RECT wrapped{0, 0, own.right, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
+            DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
   SelectObject(dc, old);
   DeleteObject(font);
   ReleaseDC(nullptr, dc);
@@ -197,13 +209,19 @@ int main(int argc, char** argv) {
   const int dpi = DialogDpi(form);
   Report(expectedDpi == 0 || dpi == expectedDpi, "density",
          std::to_wstring(dpi) + L" DPI" + (expectedDpi ? L" (expected " + std::to_wstring(expectedDpi) + L")" : L""));
+  // A title of more lines than Label1's room lowers what is below it and grows the form as much.
+  const RECT label = BoundsIn(form, GetDlgItem(form, app::Label1Id));
+  const int lower =
+      app::LabelOverflow(label.bottom - label.top, label.top, app::ScaleToDpi(TableBox(app::Edit1Id), dpi).top);
+  if (lower > 0) std::printf("layout: Label1 needs %d pixels more; what is below it is that much lower\n", lower);
   RECT client{};
   GetClientRect(form, &client);
-  const app::LayoutBox want = app::ScaleToDpi(app::Form1Client, dpi);
+  app::LayoutBox want = app::ScaleToDpi(app::Form1Client, dpi);
+  want.height += lower;
   Report(Near(client.right, want.width) && Near(client.bottom, want.height), "client area",
          std::to_wstring(client.right) + L"x" + std::to_wstring(client.bottom) + L" (table: " +
              std::to_wstring(want.width) + L"x" + std::to_wstring(want.height) + L")");
-  for (const app::Placement& place : app::Form1Layout) CheckPlace(form, place, dpi);
+  for (const app::Placement& place : app::Form1Layout) CheckPlace(form, place, dpi, lower);
   for (const app::Placement& place : app::Form1Layout) CheckText(form, place.id, dpi);
   CheckLabel1AboveEdit1(form);
   CheckCaption(form, dpi, longTitle);

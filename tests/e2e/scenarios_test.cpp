@@ -439,16 +439,6 @@ std::wstring Joined(const std::string& folder, const std::wstring& name) {
   return Ansi(folder.ends_with("\\") ? folder : folder + "\\") + name;
 }
 
-// The text in that code page's bytes, as the installer carries it.
-std::string InCodePage(const char* utf8, UINT codePage) {
-  const std::wstring wide = Utf8(utf8);
-  std::string out(wide.size() * 2 + 1, '\0');
-  const int n =
-      WideCharToMultiByte(codePage, 0, wide.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return out;
-}
-
 // Runs a program with a UTF-16 command line and returns its exit code (99 when it cannot start).
 DWORD RunAndWait(std::wstring commandLine) {
   STARTUPINFOW startup{};
@@ -706,9 +696,8 @@ void BrandedRun::Check() {
   const std::wstring caption = L"Szybki Instalator " + Utf8(b.title);
   ASSERT_NE(session.WaitForDialog(20000, caption.c_str()), nullptr) << "no dialog with the caption of the title";
   EXPECT_EQ(session.Text(Label1Id), Utf8("Wybierz katalog w którym zainstalować ") + Utf8(b.title) + L" :");
-  // Folders are paths: in the ANSI code page, as the payload's names.
-  const std::string folder = InCodePage(b.folder, b.codePage);
-  EXPECT_EQ(session.Text(Edit1Id), Ansi(ProgramFilesDir() + folder + "\\"));
+  // The folder in its own letters, whatever the machine's code page.
+  EXPECT_EQ(session.Text(Edit1Id), Ansi(ProgramFilesDir()) + Utf8(b.folder) + L"\\");
   // The proposed folder is the fallback itself: another text first, so that the wait below sees the
   // picker's ending put the fallback back (else, on a busy machine, that came after the folder typed
   // below and the files went to the fallback).
@@ -717,7 +706,7 @@ void BrandedRun::Check() {
   const std::optional<MessageBoxSeen> picker = session.WaitForBox();
   ASSERT_TRUE(picker.has_value()) << "no folder picker";
   session.Answer(*picker, IDCANCEL);
-  const std::wstring fallback = Ansi("C:\\Program Files\\" + folder + "\\");
+  const std::wstring fallback = L"C:\\Program Files\\" + Utf8(b.folder) + L"\\";
   for (int i = 0; i < 100 && session.Text(Edit1Id) != fallback; ++i) Sleep(50);
   EXPECT_EQ(session.Text(Edit1Id), fallback);
 
@@ -783,8 +772,40 @@ TEST(Settings, AFlippedByteInTheRecordEndsAsDamagedData) {
   DeleteFileA(installer.c_str());
 }
 
+// Where the second column of each row of switches ("/S   what it does") begins, in pixels of the
+// box's font; the rows are those that begin with "/", and those that go on with a description.
+std::vector<int> SecondColumnStarts(const MessageBoxSeen& box) {
+  // The font message boxes take (another process's font handle cannot be measured with here).
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  std::vector<int> starts;
+  for (size_t at = 0; at < box.text.size();) {
+    size_t end = box.text.find(L'\n', at);
+    if (end == std::wstring::npos) end = box.text.size();
+    const std::wstring line = box.text.substr(at, end - at);
+    const size_t gap = line.find(L"  ");
+    const bool row = line.starts_with(L"/") && gap != std::wstring::npos;
+    if (row || line.starts_with(L" ")) {  // a switch's row, or its description going on
+      const size_t second = line.find_first_not_of(L' ', row ? gap : 0);
+      SIZE size{};
+      GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(second), &size);
+      starts.push_back(size.cx);
+    }
+    at = end + 1;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return starts;
+}
+
 // /? lists the switches in a box and ends with 0; a malformed line without /S says why over the
-// same list and ends with 2.
+// same list and ends with 2. The list reads as a table in the box's font: every switch's words
+// begin at the same place, to within a space (the box aligns no tabs; "/D=FOLDER" stood out).
 TEST(SwitchesBox, ListsTheSwitchesAndSaysWhatIsWrong) {
   CreateDirectoryA(WorkRoot, nullptr);
   const std::string installer = std::string(WorkRoot) + "SwitchesBox.exe";
@@ -794,7 +815,7 @@ TEST(SwitchesBox, ListsTheSwitchesAndSaysWhatIsWrong) {
     const char* arguments;
     const char* start;
     DWORD exitCode;
-  } cases[] = {{"/?", "Przełączniki instalatora:\n\n/S\t", 0},
+  } cases[] = {{"/?", "Przełączniki instalatora:\n\n/S  ", 0},
                {"/S /? /X", "Przełączniki instalatora:", 0},
                {"/X", "Nieznany przełącznik „/X”.\n\nPrzełączniki instalatora:", 2},
                {"/NODESKTOP", "Przełącznik „/NODESKTOP” działa tylko razem z /S.\n\n", 2}};
@@ -805,6 +826,15 @@ TEST(SwitchesBox, ListsTheSwitchesAndSaysWhatIsWrong) {
     ASSERT_TRUE(box.has_value()) << c.arguments << ": no box";
     EXPECT_EQ(box->caption, Utf8(OwnCaption));
     EXPECT_EQ(box->text.substr(0, Utf8(c.start).size()), Utf8(c.start)) << c.arguments;
+    EXPECT_EQ(box->text.find(L'\t'), std::wstring::npos) << c.arguments;
+    const std::vector<int> starts = SecondColumnStarts(*box);
+    EXPECT_EQ(starts.size(), 11u) << c.arguments;
+    if (!starts.empty()) {
+      const auto [low, high] = std::minmax_element(starts.begin(), starts.end());
+      std::string all;
+      for (int x : starts) all += " " + std::to_string(x);
+      EXPECT_LE(*high - *low, 4) << c.arguments << ": the second column at" << all << " px\n" << Narrow(box->text);
+    }
     session.Answer(*box, IDOK);
     EXPECT_EQ(session.WaitForExit(), std::optional<DWORD>(c.exitCode)) << c.arguments;
   }
