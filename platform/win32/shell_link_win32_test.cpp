@@ -97,7 +97,8 @@ TEST_F(ShellLinkWin32Test, NamesAreUtf8OnEveryCodePage) {
   const std::u16string expected = u"Vantorel\u0105.pif";
   EXPECT_EQ(NativeToUtf16("Vantorel\xC4\x85.pif"), expected);
   const std::u16string wide = NativeToUtf16(folder) + expected;
-  if (!CanCreate(wide)) GTEST_SKIP() << "this Wine cannot store non-ASCII file names (is LANG's locale installed?)";
+  ASSERT_TRUE(CanCreate(wide))
+      << "this Wine cannot store non-ASCII file names (is LANG's locale installed? scripts/bootstrap makes it)";
   Save("Vantorel\xC4\x85.pif", "");
   EXPECT_NE(GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str())), INVALID_FILE_ATTRIBUTES);
 }
