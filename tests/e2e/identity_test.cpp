@@ -23,17 +23,7 @@ constexpr const char* Work = "C:\\Szybki E2E\\Identity\\";
 DWORD Pack(const std::wstring& installer, const std::wstring& options) {
   std::wstring command = L"\"" + Ansi(WinePath(SZYBKI_E2E_CLI)) + L"\" pack \"" + Ansi(WinePath(SZYBKI_E2E_PAYLOAD)) +
                          L"\" -o \"" + installer + L"\" --quiet " + options;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return 99;
-  WaitForSingleObject(info.hProcess, 120000);
-  DWORD code = 99;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return code;
+  return RunAndWait(command);
 }
 
 // The string `name` of the version resource's table `table`; "<none>" when it has none.

@@ -204,4 +204,18 @@ std::optional<DWORD> InstallerSession::WaitForExitWithoutWindows(bool& windowSee
   return WaitForExit(0);
 }
 
+DWORD RunAndWait(std::wstring commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return 99;
+  WaitForSingleObject(info.hProcess, 120000);
+  DWORD code = 99;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return code;
+}
+
 }  // namespace szybki::e2e

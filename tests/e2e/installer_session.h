@@ -73,4 +73,8 @@ std::wstring WindowText(HWND window);
 std::wstring Utf8(const std::string& text);
 std::wstring Ansi(const std::string& text);
 
+// Runs a program with a UTF-16 command line to its end (two minutes at most) and returns its exit
+// code; 99 when it cannot start.
+DWORD RunAndWait(std::wstring commandLine);
+
 }  // namespace szybki::e2e

@@ -439,21 +439,6 @@ std::wstring Joined(const std::string& folder, const std::wstring& name) {
   return Ansi(folder.ends_with("\\") ? folder : folder + "\\") + name;
 }
 
-// Runs a program with a UTF-16 command line and returns its exit code (99 when it cannot start).
-DWORD RunAndWait(std::wstring commandLine) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return 99;
-  WaitForSingleObject(info.hProcess, 120000);
-  DWORD code = 99;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return code;
-}
-
 std::string Narrow(const std::wstring& wide) {
   std::string utf8(wide.size() * 3 + 1, '\0');
   const int n =
