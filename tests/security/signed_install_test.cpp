@@ -20,7 +20,7 @@ constexpr const char* Target = "C:\\Szybki Security\\Signed install\\";
 
 TEST(SignedInstaller, InstallsEveryFileBitExact) {
   const char* installer = std::getenv("SZYBKI_SIGNED_INSTALLER");
-  if (installer == nullptr) GTEST_SKIP() << "run through signed-installer.sh, which signs the installer";
+  if (installer == nullptr) GTEST_FAIL() << "run through signed-installer.sh, which signs the installer";
   RemoveTree(Target);
   CreateDirectoryA("C:\\Szybki Security", nullptr);
   const InstallOutcome outcome = InstallWithoutLinks(installer, Target);
@@ -41,7 +41,7 @@ constexpr const char* UninstallTarget = "C:\\Szybki Security\\Signed uninstall\\
 TEST(SignedUninstaller, IsWrittenByteForByte) {
   const char* installer = std::getenv("SZYBKI_SIGNED_UNINSTALLING");
   const char* uninstaller = std::getenv("SZYBKI_SIGNED_UNINSTALLER");
-  if (installer == nullptr || uninstaller == nullptr) GTEST_SKIP() << "run through signed-installer.sh";
+  if (installer == nullptr || uninstaller == nullptr) GTEST_FAIL() << "run through signed-installer.sh";
   RemoveTree(UninstallTarget);
   CreateDirectoryA("C:\\Szybki Security", nullptr);
   const InstallOutcome outcome = InstallWithoutLinks(installer, UninstallTarget);
@@ -54,7 +54,7 @@ TEST(SignedUninstaller, IsWrittenByteForByte) {
 }
 
 TEST(SignedUninstaller, RemovesTheInstall) {
-  if (std::getenv("SZYBKI_SIGNED_UNINSTALLING") == nullptr) GTEST_SKIP() << "run through signed-installer.sh";
+  if (std::getenv("SZYBKI_SIGNED_UNINSTALLING") == nullptr) GTEST_FAIL() << "run through signed-installer.sh";
   const std::string uninstaller = std::string(UninstallTarget) + "Odinstaluj.exe";
   ASSERT_TRUE(FileExists(uninstaller));
   STARTUPINFOA startup{};
