@@ -315,9 +315,9 @@ Result<std::vector<uint8_t>> WithIcon(const PackRun& options, std::vector<uint8_
   return WithProgramIcon(stub, *icon, withSettings ? SettingsRecordOffset : PayloadOffset, options.icon);
 }
 
-// With any of the program's texts given, the built-in stub's version resource names the program. A
-// stub of the packager's own (--stub) keeps the resources it was built with.
-Result<std::vector<uint8_t>> WithIdentity(const PackRun& options, std::vector<uint8_t> stub) {
+// The program's texts for the version resources of the installer and the uninstaller it carries;
+// none when no text is given (both keep their own).
+Result<std::optional<ProgramIdentity>> IdentityFrom(const PackRun& options) {
   // The other texts have their rooms in the settings record; this one only the resource's.
   constexpr size_t MaxCopyright = 256;
   if (options.copyright && (options.copyright->empty() || options.copyright->size() > MaxCopyright ||
@@ -326,10 +326,18 @@ Result<std::vector<uint8_t>> WithIdentity(const PackRun& options, std::vector<ui
     return Fail(ErrorKind::Usage, "--copyright: give a text of 1 to " + std::to_string(MaxCopyright) +
                                       " bytes without control characters");
   const SettingsOptions& given = options.settings;
-  if (!options.stub.empty() || (!given.title && !given.version && !given.publisher && !options.copyright)) return stub;
-  const ProgramIdentity identity{given.title.value_or(InstallerSettings{}.title), given.version.value_or(""),
-                                 given.publisher.value_or(""), options.copyright.value_or("")};
-  return WithProgramIdentity(stub, identity);
+  if (!given.title && !given.version && !given.publisher && !options.copyright) return std::nullopt;
+  return ProgramIdentity{given.title.value_or(InstallerSettings{}.title), given.version.value_or(""),
+                         given.publisher.value_or(""), options.copyright.value_or("")};
+}
+
+// With any of the program's texts given, the built-in stub's version resource names the program. A
+// stub of the packager's own (--stub) keeps the resources it was built with.
+Result<std::vector<uint8_t>> WithIdentity(const PackRun& options, std::vector<uint8_t> stub) {
+  Result<std::optional<ProgramIdentity>> identity = IdentityFrom(options);
+  if (!identity) return std::unexpected(identity.error());
+  if (!options.stub.empty() || !*identity) return stub;
+  return WithProgramIdentity(stub, **identity);
 }
 
 // The signing command's words, checked before any work (wrong usage); none without --sign.
@@ -349,7 +357,11 @@ Result<std::vector<uint8_t>> UninstallerFor(const PackRun& options, const std::v
   UninstallerChoice choice{options.uninstallerImage,
                            options.uninstallerImage.empty() ? signWith : std::vector<std::string>(),
                            folder.empty() ? "." : folder,
+                           {},
                            {}};
+  Result<std::optional<ProgramIdentity>> identity = IdentityFrom(options);
+  if (!identity) return std::unexpected(identity.error());
+  choice.identity = std::move(*identity);
   if (!options.icon.empty()) {
     Result<std::vector<uint8_t>> icon = ReadFileUpTo(options.icon, MaxIconFile, "an icon");
     if (!icon) return std::unexpected(icon.error());

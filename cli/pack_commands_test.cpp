@@ -967,6 +967,55 @@ TEST_F(PackCommandsTest, TheProgramsTextsNameTheInstallersVersionResource) {
   }
 }
 
+TEST_F(PackCommandsTest, TheProgramsTextsNameTheUninstallerItCarries) {
+  WriteSamples("in", {{"Gra.exe", {'g'}}});
+  const std::string texts = "--title 'Gra Łódź' --version 1.2 --publisher Ja --copyright '© Ja'";
+  ASSERT_EQ(Szybki("pack --export-uninstaller " + Path("plain-odin.exe")).exitCode, 0);
+  Outcome exported = Szybki("pack --export-uninstaller " + Path("Odinstaluj.exe") + " " + texts);
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const Bytes plain = testing::ReadWholeFile(scratch / "plain-odin.exe");
+  const Bytes named = testing::ReadWholeFile(scratch / "Odinstaluj.exe");
+  Result<std::vector<PeResource>> before = ReadPeResources(plain);
+  Result<std::vector<PeResource>> after = ReadPeResources(named);
+  ASSERT_TRUE(before && after);
+  ASSERT_EQ(before->size(), after->size());
+  for (size_t i = 0; i < before->size(); ++i) {
+    const PeResource& was = (*before)[i];
+    const PeResource& now = (*after)[i];
+    EXPECT_EQ(std::tie(was.type, was.id, was.language), std::tie(now.type, now.id, now.language));
+    if (was.type == ResourceTypeVersion)
+      EXPECT_TRUE(now.data == VersionResource({"Gra Łódź", "1.2", "Ja", "© Ja"}, ProgramRole::Uninstaller));
+    else
+      EXPECT_TRUE(now.data == was.data) << was.type << " " << was.id;
+  }
+  MemoryInputFile file(named);
+  EXPECT_TRUE(CheckPeFile(file, "Odinstaluj.exe"));
+
+  // The installer of these texts carries that uninstaller, and takes it back as its image; the
+  // installer of other texts refuses it as not its own, and a plain one as well.
+  Outcome packed = Szybki("pack " + Packed(Path("in"), "setup.exe", "--uninstaller --exe Gra.exe " + texts));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  const Bytes setup = testing::ReadWholeFile(scratch / "setup.exe");
+  ASSERT_GT(setup.size(), named.size());
+  EXPECT_TRUE(Bytes(setup.end() - static_cast<ptrdiff_t>(named.size()), setup.end()) == named);
+  Outcome taken = Szybki(
+      "pack " + Packed(Path("in"), "again.exe",
+                       "--uninstaller --exe Gra.exe " + texts + " --uninstaller-image " + Path("Odinstaluj.exe")));
+  EXPECT_EQ(taken.exitCode, 0) << taken.err;
+  EXPECT_TRUE(testing::ReadWholeFile(scratch / "again.exe") == setup);
+  for (const std::string& other : {std::string(), std::string("--title 'Gra Łódź' --version 1.3")}) {
+    Outcome refused =
+        Szybki("pack " + Packed(Path("in"), "other.exe",
+                                "--uninstaller " + other + " --uninstaller-image " + Path("Odinstaluj.exe")));
+    EXPECT_EQ(refused.exitCode, 1) << other;
+    EXPECT_NE(refused.err.find("not the one of these settings"), std::string::npos) << refused.err;
+  }
+  Outcome badCopyright =
+      Szybki("pack --export-uninstaller " + Path("bad.exe") + " --copyright '" + std::string(257, 'c') + "'");
+  EXPECT_EQ(badCopyright.exitCode, 2);
+  EXPECT_FALSE(fs::exists(scratch / "bad.exe"));
+}
+
 // An .ico of images of these sizes (0 for 256), each `bytes` long and filled with its size.
 Bytes IconFile(const std::vector<std::pair<int, size_t>>& images) {
   Bytes icon(6 + 16 * images.size());

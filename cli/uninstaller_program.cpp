@@ -84,6 +84,11 @@ Result<std::vector<uint8_t>> ChooseUninstaller(const UninstallerChoice& choice) 
   std::span<const uint8_t> embedded = EmbeddedUninstaller();
   if (embedded.empty()) return Fail(ErrorKind::Usage, "this szybki was built without the uninstaller");
   std::vector<uint8_t> ours(embedded.begin(), embedded.end());
+  if (choice.identity) {
+    Result<std::vector<uint8_t>> named = WithProgramIdentity(ours, *choice.identity, ProgramRole::Uninstaller);
+    if (!named) return named;
+    ours = std::move(*named);
+  }
   if (!choice.icon.empty()) {
     Result<std::vector<uint8_t>> withIcon = WithProgramIcon(ours, choice.icon, MaxUninstallerImage, "--icon");
     if (!withIcon) return withIcon;

@@ -4,18 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pack/version_resource.h"
 #include "platform/error.h"
 
 namespace szybki::cli {
 
 struct UninstallerChoice {
-  std::string image;                  // --uninstaller-image FILE, or empty
-  std::vector<std::string> signWith;  // --sign's words, or empty
-  std::string workFolder;             // where a copy to be signed is written (the output's folder)
-  std::vector<uint8_t> icon;          // --icon's file, or empty: the uninstaller's own icon
+  std::string image;                        // --uninstaller-image FILE, or empty
+  std::vector<std::string> signWith;        // --sign's words, or empty
+  std::string workFolder;                   // where a copy to be signed is written (the output's folder)
+  std::vector<uint8_t> icon;                // --icon's file, or empty: the uninstaller's own icon
+  std::optional<ProgramIdentity> identity;  // the program's texts, or none: the uninstaller's own
 };
 
 // A file of at most `limit` bytes, read whole; `what` names it in the error of a larger one.

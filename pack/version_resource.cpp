@@ -98,7 +98,9 @@ void FixedFileInfo(BlockWriter& out, std::string_view version) {
 
 }  // namespace
 
-std::vector<uint8_t> VersionResource(const ProgramIdentity& identity) {
+std::vector<uint8_t> VersionResource(const ProgramIdentity& identity, ProgramRole role) {
+  const bool uninstaller = role == ProgramRole::Uninstaller;
+  const std::string description = uninstaller ? "Dezinstalator " : "Instalator ";
   BlockWriter out;
   const size_t root = out.Open(u"VS_VERSION_INFO", 0, 52);
   FixedFileInfo(out, identity.version);
@@ -107,9 +109,11 @@ std::vector<uint8_t> VersionResource(const ProgramIdentity& identity) {
   const std::string copyright = identity.copyright.empty() ? identity.publisher : identity.copyright;
   const std::pair<std::u16string_view, std::string> values[] = {
       {u"CompanyName", identity.publisher},
-      {u"FileDescription", identity.title.empty() ? "" : "Instalator " + identity.title},
+      {u"FileDescription", identity.title.empty() ? "" : description + identity.title},
       {u"FileVersion", identity.version},
+      {u"InternalName", uninstaller ? "szybki-uninstaller" : ""},
       {u"LegalCopyright", copyright},
+      {u"OriginalFilename", uninstaller ? "Odinstaluj.exe" : ""},
       {u"ProductName", identity.title},
       {u"ProductVersion", identity.version},
   };
@@ -128,17 +132,18 @@ std::vector<uint8_t> VersionResource(const ProgramIdentity& identity) {
   return out.Take();
 }
 
-Result<std::vector<uint8_t>> WithProgramIdentity(std::span<const uint8_t> stub, const ProgramIdentity& identity) {
-  Result<std::vector<PeResource>> resources = ReadPeResources(stub);
+Result<std::vector<uint8_t>> WithProgramIdentity(std::span<const uint8_t> program, const ProgramIdentity& identity,
+                                                 ProgramRole role) {
+  Result<std::vector<PeResource>> resources = ReadPeResources(program);
   if (!resources) return std::unexpected(resources.error());
   bool replaced = false;
   for (PeResource& resource : *resources) {
     if (resource.type != ResourceTypeVersion) continue;
-    resource.data = VersionResource(identity);
+    resource.data = VersionResource(identity, role);
     replaced = true;
   }
-  if (!replaced) return Fail(ErrorKind::Unsupported, "the stub has no version resource to name the program in");
-  return WithPeResources(stub, std::move(*resources));
+  if (!replaced) return Fail(ErrorKind::Unsupported, "the program has no version resource to name it in");
+  return WithPeResources(program, std::move(*resources));
 }
 
 namespace {

@@ -21,18 +21,24 @@ namespace szybki {
 
 // Texts in UTF-8; an empty one is left out.
 struct ProgramIdentity {
-  std::string title;      // ProductName, and FileDescription "Instalator TITLE"
+  std::string title;      // ProductName, and FileDescription "Instalator TITLE" ("Dezinstalator TITLE")
   std::string version;    // ProductVersion and FileVersion; its leading numbers the fixed version
   std::string publisher;  // CompanyName, and LegalCopyright unless the copyright is given
   std::string copyright;  // LegalCopyright
 };
 
-// The VS_VERSIONINFO resource's bytes.
-std::vector<uint8_t> VersionResource(const ProgramIdentity& identity);
+// Which of the program's executables the resource describes. The uninstaller's also keeps the
+// names that tell it is ours (InternalName "szybki-uninstaller", OriginalFilename "Odinstaluj.exe"):
+// an --uninstaller-image is recognised by them.
+enum class ProgramRole { Installer, Uninstaller };
 
-// The stub with its version resource replaced by the program's (language and id kept); every other
-// resource as it was.
-Result<std::vector<uint8_t>> WithProgramIdentity(std::span<const uint8_t> stub, const ProgramIdentity& identity);
+// The VS_VERSIONINFO resource's bytes.
+std::vector<uint8_t> VersionResource(const ProgramIdentity& identity, ProgramRole role = ProgramRole::Installer);
+
+// The program (the stub or the uninstaller) with its version resource replaced by the program's
+// (language and id kept); every other resource as it was.
+Result<std::vector<uint8_t>> WithProgramIdentity(std::span<const uint8_t> program, const ProgramIdentity& identity,
+                                                 ProgramRole role = ProgramRole::Installer);
 
 // The program's icon (an .ico file's bytes) in place of the program's own (group 1 and its images),
 // with as many of its images as keep the program at most `room` bytes: 16, 32 and 48 pixels first

@@ -90,6 +90,43 @@ TEST(Identity, TheVersionResourceNamesTheProgram) {
   RemoveTree(Work);
 }
 
+// The uninstaller the installer carries names the program too, and still tells it is ours.
+TEST(Identity, TheUninstallersVersionResourceNamesTheProgram) {
+  RemoveTree(Work);
+  CreateDirectoryA("C:\\Szybki E2E", nullptr);
+  CreateDirectoryA(Work, nullptr);
+  const std::wstring installer = Ansi(Work) + L"setup.exe", uninstaller = Ansi(Work) + L"Odinstaluj.exe";
+  ASSERT_EQ(Pack(installer, Utf8("--uninstaller --title \"Zażółć Gęślą\" --version \"2.5.1 beta\" --publisher "
+                                 "\"Wydawca Łódź\" --exe KESTRIX.EXE --export-uninstaller \"") +
+                                uninstaller + L"\""),
+            DWORD{0});
+  const std::vector<BYTE> info = VersionInfo(uninstaller);
+  ASSERT_FALSE(info.empty());
+  struct Expected {
+    const wchar_t* name;
+    std::wstring value;
+  };
+  for (const Expected& e :
+       {Expected{L"ProductName", Utf8("Zażółć Gęślą")},
+        Expected{L"FileDescription", Utf8("Dezinstalator Zażółć Gęślą")}, Expected{L"ProductVersion", L"2.5.1 beta"},
+        Expected{L"FileVersion", L"2.5.1 beta"}, Expected{L"CompanyName", Utf8("Wydawca Łódź")},
+        Expected{L"LegalCopyright", Utf8("Wydawca Łódź")}, Expected{L"InternalName", L"szybki-uninstaller"},
+        Expected{L"OriginalFilename", L"Odinstaluj.exe"}}) {
+    EXPECT_TRUE(VersionString(info, L"041504B0", e.name) == e.value) << std::wstring(e.name).size();
+  }
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, DWORD{0x00020005});
+  EXPECT_EQ(fixed->dwFileVersionLS, DWORD{0x00010000});
+  // The installer carries that uninstaller at its end.
+  const std::vector<uint8_t> carried = ReadWholeFile(std::string(Work) + "Odinstaluj.exe");
+  const std::vector<uint8_t> setup = ReadWholeFile(std::string(Work) + "setup.exe");
+  ASSERT_GT(setup.size(), carried.size());
+  EXPECT_TRUE(std::equal(carried.begin(), carried.end(), setup.end() - static_cast<ptrdiff_t>(carried.size())));
+  RemoveTree(Work);
+}
+
 // The icon's 16-pixel image alone, as an .ico of its own: an icon that is not the stub's.
 std::vector<uint8_t> SmallIconOf(const std::vector<uint8_t>& ico, std::vector<uint8_t>& image) {
   const uint16_t count = static_cast<uint16_t>(ico[4] | ico[5] << 8);
