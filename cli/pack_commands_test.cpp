@@ -930,6 +930,24 @@ TEST_F(PackCommandsTest, AnExportedUninstallerIsTakenBackAndOthersAreRefused) {
   EXPECT_FALSE(fs::exists(scratch / "refused.exe"));
 }
 
+// `named` holds the resources of `plain`, in the same order, with only the version resource's
+// data replaced by `version`.
+void ExpectOnlyTheVersionResourceChanged(const Bytes& plain, const Bytes& named, const Bytes& version) {
+  Result<std::vector<PeResource>> before = ReadPeResources(plain);
+  Result<std::vector<PeResource>> after = ReadPeResources(named);
+  ASSERT_TRUE(before && after);
+  ASSERT_EQ(before->size(), after->size());
+  for (size_t i = 0; i < before->size(); ++i) {
+    const PeResource& was = (*before)[i];
+    const PeResource& now = (*after)[i];
+    EXPECT_EQ(std::tie(was.type, was.id, was.language), std::tie(now.type, now.id, now.language));
+    if (was.type == ResourceTypeVersion)
+      EXPECT_TRUE(now.data == version);
+    else
+      EXPECT_TRUE(now.data == was.data) << was.type << " " << was.id;
+  }
+}
+
 // The program's texts go into the built-in stub's version resource, every other resource as it
 // was; the installer still reads and its header is clean. A stub of the packager's own is kept.
 TEST_F(PackCommandsTest, TheProgramsTextsNameTheInstallersVersionResource) {
@@ -941,19 +959,7 @@ TEST_F(PackCommandsTest, TheProgramsTextsNameTheInstallersVersionResource) {
   ASSERT_EQ(named.exitCode, 0) << named.err;
   const Bytes plain = testing::ReadWholeFile(scratch / "plain.exe");
   const Bytes installer = testing::ReadWholeFile(scratch / "named.exe");
-  Result<std::vector<PeResource>> before = ReadPeResources(plain);
-  Result<std::vector<PeResource>> after = ReadPeResources(installer);
-  ASSERT_TRUE(before && after);
-  ASSERT_EQ(before->size(), after->size());
-  for (size_t i = 0; i < before->size(); ++i) {
-    const PeResource& was = (*before)[i];
-    const PeResource& now = (*after)[i];
-    EXPECT_EQ(std::tie(was.type, was.id, was.language), std::tie(now.type, now.id, now.language));
-    if (was.type == ResourceTypeVersion)
-      EXPECT_TRUE(now.data == VersionResource({"Gra Łódź", "1.2", "Ja", "© Ja"}));
-    else
-      EXPECT_TRUE(now.data == was.data) << was.type << " " << was.id;
-  }
+  ExpectOnlyTheVersionResourceChanged(plain, installer, VersionResource({"Gra Łódź", "1.2", "Ja", "© Ja"}));
   MemoryInputFile file(installer);
   EXPECT_TRUE(CheckPeFile(file, "named.exe"));
   EXPECT_EQ(Szybki("verify " + Path("named.exe")).exitCode, 0);
@@ -975,19 +981,8 @@ TEST_F(PackCommandsTest, TheProgramsTextsNameTheUninstallerItCarries) {
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   const Bytes plain = testing::ReadWholeFile(scratch / "plain-odin.exe");
   const Bytes named = testing::ReadWholeFile(scratch / "Odinstaluj.exe");
-  Result<std::vector<PeResource>> before = ReadPeResources(plain);
-  Result<std::vector<PeResource>> after = ReadPeResources(named);
-  ASSERT_TRUE(before && after);
-  ASSERT_EQ(before->size(), after->size());
-  for (size_t i = 0; i < before->size(); ++i) {
-    const PeResource& was = (*before)[i];
-    const PeResource& now = (*after)[i];
-    EXPECT_EQ(std::tie(was.type, was.id, was.language), std::tie(now.type, now.id, now.language));
-    if (was.type == ResourceTypeVersion)
-      EXPECT_TRUE(now.data == VersionResource({"Gra Łódź", "1.2", "Ja", "© Ja"}, ProgramRole::Uninstaller));
-    else
-      EXPECT_TRUE(now.data == was.data) << was.type << " " << was.id;
-  }
+  ExpectOnlyTheVersionResourceChanged(plain, named,
+                                      VersionResource({"Gra Łódź", "1.2", "Ja", "© Ja"}, ProgramRole::Uninstaller));
   MemoryInputFile file(named);
   EXPECT_TRUE(CheckPeFile(file, "Odinstaluj.exe"));
 
