@@ -1,10 +1,12 @@
 // CRC-32 three ways. Where the processor multiplies without carries (PCLMULQDQ, x86 since 2010),
-// four 16-byte lanes are folded forwards 64 bytes per step and reduced to 32 bits at the end, at
-// a fraction of an instruction per byte. Elsewhere, slicing: eight table lookups fold eight bytes
-// at once. The Windows builds, whose stub counts every kilobyte and decodes at disk speed anyway,
-// carry neither: one 1 KiB table, a byte at a time. Tables are built at compile time, and the
-// processor is asked once into a constant-initialised atomic: a run-time initialisation guard would
-// drag the exception run time into a stub.
+// 16-byte lanes are folded forwards and reduced to 32 bits at the end, at a fraction of an
+// instruction per byte: four lanes, 64 bytes per step, in the native builds; one lane, 16 bytes
+// per step, in the Windows builds, whose stub counts every byte. A byte at a time the installer
+// spent more time in its CRC-32s (the packed blocks' and the files') than in decoding. Elsewhere,
+// slicing: eight table lookups fold eight bytes at once; the Windows builds keep one 1 KiB table
+// and fold a byte at a time there. Tables are built at compile time, and the processor is asked
+// once into a constant-initialised atomic: a run-time initialisation guard would drag the
+// exception run time into a stub.
 #include "format/crc32.h"
 
 #include <array>
@@ -12,7 +14,7 @@
 
 #include "platform/bytes.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
 #define SZYBKI_CRC32_CARRYLESS 1
@@ -61,7 +63,9 @@ uint32_t FoldGroup(uint32_t c, const uint8_t* p) {
 // Folding constants of the reflected polynomial: x^(4*128+32), x^(4*128-32) mod P for the four
 // lanes, x^(128+32), x^(128-32) for one lane, x^64 for the step to 64 bits, then P itself and
 // floor(x^64 / P) for Barrett's reduction to 32 bits (all bit-reflected, shifted left by one).
+#ifndef _WIN32
 constexpr uint64_t FoldBy4[2] = {0x154442bd4u, 0x1c6e41596u};
+#endif
 constexpr uint64_t FoldBy1[2] = {0x1751997d0u, 0x0ccaa009eu};
 constexpr uint64_t FoldTo64 = 0x163cd6124u;
 constexpr uint64_t Barrett[2] = {0x1db710641u, 0x1f7011641u};
@@ -95,6 +99,11 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Pair(uint64_t low, uint6
 __attribute__((target("pclmul,sse4.1"))) SZYBKI_ALIGN_STACK uint32_t FoldLanes(uint32_t state, const uint8_t* p,
                                                                                size_t n) {
   __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(state)));
+  const __m128i by1 = Pair(FoldBy1[0], FoldBy1[1]);
+#ifdef _WIN32
+  p += 16;
+  n -= 16;
+#else
   __m128i x2 = Load(p + 16), x3 = Load(p + 32), x4 = Load(p + 48);
   p += 64;
   n -= 64;
@@ -105,10 +114,10 @@ __attribute__((target("pclmul,sse4.1"))) SZYBKI_ALIGN_STACK uint32_t FoldLanes(u
     x3 = Fold(x3, by4, Load(p + 32));
     x4 = Fold(x4, by4, Load(p + 48));
   }
-  const __m128i by1 = Pair(FoldBy1[0], FoldBy1[1]);
   x1 = Fold(x1, by1, x2);
   x1 = Fold(x1, by1, x3);
   x1 = Fold(x1, by1, x4);
+#endif
   for (; n >= 16; n -= 16, p += 16) x1 = Fold(x1, by1, Load(p));
 
   // 128 bits to 64, then Barrett's reduction to 32.
