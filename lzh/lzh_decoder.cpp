@@ -595,10 +595,18 @@ inline void CopyWord(uint8_t* to, const uint8_t* from) {
   std::memcpy(to, &word, sizeof word);
 }
 
-inline void CopyWords16(uint8_t* to, const uint8_t* from) {
+// The 16 bytes are read before any is written. On i686 as two 8-byte words, which is the same for
+// the distances of 16 and more that use it: -Os makes a 16-byte copy a `rep movs` through the
+// stack, which cost the installer a fifth of its decoding time.
+[[gnu::always_inline]] inline void CopyWords16(uint8_t* to, const uint8_t* from) {
+#ifdef __i386__
+  CopyWord(to, from);
+  CopyWord(to + 8, from + 8);
+#else
   uint8_t words[16];
   std::memcpy(words, from, sizeof words);
   std::memcpy(to, words, sizeof words);
+#endif
 }
 
 // A match of n bytes at distance d to `to`, with the bytes of a byte-by-byte forward copy (a
