@@ -51,9 +51,12 @@ Result<TemporaryFile> CreateTemporaryIn(FileSystem& fs, Folder& folder, const st
 }
 
 Status FinishTemporary(Folder& folder, TemporaryFile& temporary, Status written) {
-  Status closed = temporary.file->Close();
-  Status done = !written ? std::move(written) : std::move(closed);
-  if (done) done = folder.RenameIn(temporary.name, temporary.finalName);
+  Status done = std::move(written);
+  if (done) {
+    done = folder.CloseAndRenameIn(*temporary.file, temporary.name, temporary.finalName);
+  } else {
+    (void)temporary.file->Close();
+  }
   if (!done) {
     (void)folder.RemoveIn(temporary.name);
     done.error().path = temporary.finalPath;

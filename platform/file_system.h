@@ -74,6 +74,13 @@ class Folder {
                                                                 const std::string& shownAs) = 0;
   // Moves `from` over `to`, both in this folder, replacing an existing file.
   virtual Status RenameIn(const std::string& from, const std::string& to) = 0;
+  // Closes `file`, which CreateExclusiveIn made here as `from`, and moves it over `to` as RenameIn
+  // does; the file is closed however it ends. Here: closed, then renamed (a close that fails
+  // renames nothing). A backend that can rename a file through its handle does so before closing.
+  virtual Status CloseAndRenameIn(OutputFile& file, const std::string& from, const std::string& to) {
+    if (Status closed = file.Close(); !closed) return closed;
+    return RenameIn(from, to);
+  }
   virtual Status RemoveIn(const std::string& name) = 0;
   // True when `name` itself is a symbolic link (or reparse point); false if absent.
   virtual bool IsLinkIn(const std::string& name) = 0;

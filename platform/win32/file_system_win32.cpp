@@ -194,6 +194,7 @@ class Win32OutputFile final : public OutputFile {
       return std::unexpected(IoError(path_, "cannot finish writing", FileAction::Write));
     return {};
   }
+  HANDLE Handle() const { return handle_; }
 
  private:
   HANDLE handle_;
@@ -251,14 +252,30 @@ Status RemoveItself(const std::string& path, const char* what) {
   return std::unexpected(IoError(path, what, FileAction::Write));
 }
 
+// The file of `handle` (opened with DELETE access) moved over the file at the absolute path `to`,
+// replacing it, as MoveFileExW would but without opening it again by its name. The room is that of
+// every path the installer writes (atomic_file.cpp keeps them below MAX_PATH).
+bool RenameByHandle(HANDLE handle, const std::string& to) {
+  union {
+    FILE_RENAME_INFO info;
+    wchar_t room[sizeof(FILE_RENAME_INFO) / sizeof(wchar_t) + MAX_PATH];
+  } rename{};
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, to.data(), static_cast<int>(to.size()),
+                                         rename.info.FileName, MAX_PATH);
+  if (length <= 0 || length >= MAX_PATH) return false;
+  rename.info.ReplaceIfExists = TRUE;
+  rename.info.FileNameLength = static_cast<DWORD>(length) * sizeof(wchar_t);
+  return SetFileInformationByHandle(handle, FileRenameInfo, &rename, sizeof rename) != 0;
+}
+
 // A read-only target is refused by name before the move: Windows would refuse it with a bare
-// "access denied", and Wine would replace it.
-Status MoveOver(const std::string& from, const std::string& to) {
+// "access denied", and Wine would replace it. With `handle`, the file open there is moved.
+Status MoveOver(const std::string& from, const std::string& to, HANDLE handle = INVALID_HANDLE_VALUE) {
   if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) {
     return std::unexpected(
         FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
   }
-  if (!MoveReplacing(from, to)) {
+  if (handle == INVALID_HANDLE_VALUE ? !MoveReplacing(from, to) : !RenameByHandle(handle, to)) {
     Error error = IoError(to, "cannot rename " + from + " to it", FileAction::Write);
     if (error.reason == ErrorReason::AccessDenied && IsHeldOpen(to)) error.reason = ErrorReason::InUse;
     return std::unexpected(error);
@@ -313,7 +330,7 @@ class Win32Folder final : public Folder {
   // elsewhere, not a link. FILE_SHARE_DELETE lets the interrupt clean-up remove it while open.
   Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
     const std::string path = path_ + name;
-    HANDLE handle = CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
+    HANDLE handle = CreateFileAt(path, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE && IsNameTaken(GetLastError())) return std::unique_ptr<OutputFile>();
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(IoError(shownAs, "cannot create", FileAction::Write));
@@ -322,9 +339,16 @@ class Win32Folder final : public Folder {
   }
 
   Status RenameIn(const std::string& from, const std::string& to) override {
-    Status moved = MoveOver(path_ + from, path_ + to);
-    if (moved && ForgetTemporary) ForgetTemporary(path_ + from);
-    return moved;
+    return MoveIn(from, to, INVALID_HANDLE_VALUE);
+  }
+
+  // Renamed while still open, then closed: the file is complete once its last write returned, and
+  // it is not opened a second time by its name, as MoveFileExW does (under Wine three round trips
+  // to its server for every file installed).
+  Status CloseAndRenameIn(OutputFile& file, const std::string& from, const std::string& to) override {
+    Status moved = MoveIn(from, to, static_cast<Win32OutputFile&>(file).Handle());
+    Status closed = file.Close();
+    return moved ? closed : moved;
   }
 
   Status RemoveIn(const std::string& name) override {
@@ -356,6 +380,12 @@ class Win32Folder final : public Folder {
 
  private:
   static bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+  Status MoveIn(const std::string& from, const std::string& to, HANDLE handle) {
+    const std::string path = path_ + from;
+    Status moved = MoveOver(path, path_ + to, handle);
+    if (moved && ForgetTemporary) ForgetTemporary(path);
+    return moved;
+  }
   HANDLE handle_;
   std::string path_;
 };

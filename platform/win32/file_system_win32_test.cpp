@@ -1,6 +1,7 @@
 // The Win32 backend where replacing a file can fail, under Wine: a read-only file and a file that
 // another handle holds open without sharing. Writing over either through the temporary file is an
-// error naming the file; the file keeps its contents and the temporary file is gone.
+// error naming the file; the file keeps its contents and the temporary file is gone. And the time a
+// file written carries.
 #include <windows.h>
 #undef CreateOutputFile
 
@@ -83,6 +84,26 @@ TEST_F(Win32ReplaceTest, AFileHeldOpenWithoutSharingIsAnErrorNamingItAndStaysAsI
   EXPECT_EQ(written.error().path, target);
   CloseHandle(held);
   EXPECT_EQ(Contents(), "old");
+}
+
+// A file written carries the time it was written (the installer sets no other): its last-write
+// time falls within the write, give or take the file system's coarser clock.
+TEST_F(Win32ReplaceTest, AFileWrittenCarriesTheTimeItWasWritten) {
+  auto now = [] {
+    FILETIME time;
+    GetSystemTimeAsFileTime(&time);
+    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+  };
+  constexpr uint64_t Slack = 1000000;  // 100 ms in 100-ns units
+  const uint64_t before = now();
+  ASSERT_TRUE(WriteNew().has_value());
+  const uint64_t after = now();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &data));
+  const uint64_t written =
+      static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+  EXPECT_GE(written + Slack, before);
+  EXPECT_LE(written, after + Slack);
 }
 
 // A drive letter that names no drive is said to be one, not a missing folder.
