@@ -3,10 +3,10 @@
 // instruction per byte: four lanes, 64 bytes per step, in the native builds; one lane, 16 bytes
 // per step, in the Windows builds, whose stub counts every byte. A byte at a time the installer
 // spent more time in its CRC-32s (the packed blocks' and the files') than in decoding. Elsewhere,
-// slicing: eight table lookups fold eight bytes at once; the Windows builds keep one 1 KiB table
-// and fold a byte at a time there. Tables are built at compile time, and the processor is asked
-// once into a constant-initialised atomic: a run-time initialisation guard would drag the
-// exception run time into a stub.
+// slicing: eight table lookups fold eight bytes at once; the Windows builds fold a byte at a time
+// there. Tables are built at compile time, and the processor is asked once into a
+// constant-initialised atomic: a run-time initialisation guard would drag the exception run time
+// into a stub.
 #include "format/crc32.h"
 
 #include <array>
@@ -24,22 +24,29 @@ namespace szybki {
 namespace {
 
 constexpr uint32_t ReflectedPolynomial = 0xEDB88320u;
+
+// The state with its low 8 bits folded in, one bit at a time: the definition.
+constexpr uint32_t FoldBits(uint32_t c) {
+  for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ ReflectedPolynomial : c >> 1;
+  return c;
+}
+
 #ifdef _WIN32
-constexpr int Slices = 1;
+// The Windows builds carry no table, 1 KiB less of the stub: after a carry-less fold the few
+// bytes left go a bit at a time, and without carry-less multiplication each call makes the byte
+// table on its stack, a few microseconds beside the kilobytes a call brings here.
+uint32_t FoldEachBit(uint32_t c, const uint8_t* data, size_t n) {
+  for (; n > 0; --n) c = FoldBits(c ^ *data++);
+  return c;
+}
 #else
 constexpr int Slices = 8;
-#endif
-
 using SliceTables = std::array<std::array<uint32_t, 256>, Slices>;
 
 // Table k folds a byte that stands k bytes before the end of an 8-byte group.
 constexpr SliceTables MakeTables() {
   SliceTables t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ ReflectedPolynomial : c >> 1;
-    t[0][i] = c;
-  }
+  for (uint32_t i = 0; i < 256; ++i) t[0][i] = FoldBits(i);
   for (int k = 1; k < Slices; ++k)
     for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   return t;
@@ -47,9 +54,6 @@ constexpr SliceTables MakeTables() {
 
 constexpr SliceTables Tables = MakeTables();
 
-uint32_t FoldByte(uint32_t c, uint8_t byte) { return Tables[0][(c ^ byte) & 0xFF] ^ (c >> 8); }
-
-#ifndef _WIN32
 uint32_t FoldGroup(uint32_t c, const uint8_t* p) {
   const uint32_t low = c ^ GetLe32(p);
   const uint32_t high = GetLe32(p + 4);
@@ -137,7 +141,13 @@ __attribute__((target("pclmul,sse4.1"))) SZYBKI_ALIGN_STACK uint32_t FoldLanes(u
 namespace crc32_forms {
 
 uint32_t Bytewise(uint32_t state, const uint8_t* data, size_t n) {
-  for (; n > 0; --n) state = FoldByte(state, *data++);
+#ifdef _WIN32
+  uint32_t table[256];
+  for (uint32_t i = 0; i < 256; ++i) table[i] = FoldBits(i);
+#else
+  const std::array<uint32_t, 256>& table = Tables[0];
+#endif
+  for (; n > 0; --n) state = table[(state ^ *data++) & 0xFF] ^ (state >> 8);
   return state;
 }
 
@@ -172,7 +182,11 @@ uint32_t Carryless(uint32_t state, const uint8_t* data, size_t n) {
     n -= folded;
   }
 #endif
+#ifdef _WIN32
+  return FoldEachBit(state, data, n);
+#else
   return Sliced(state, data, n);
+#endif
 }
 
 }  // namespace crc32_forms
