@@ -79,11 +79,12 @@ std::vector<std::string> FolderComponents(std::string_view rest) {
 
 // Nothing below the target may be a link: a folder or file replaced by one would carry the
 // write elsewhere.
-// The first `checked` components are known to be no links already.
+// The first `checked` components are known to be no links already; the last `unchecked` are left
+// for later.
 Status CheckNoLinksBelow(FileSystem& fs, const std::string& target, const std::vector<std::string>& components,
-                         size_t checked = 0) {
+                         size_t checked = 0, size_t unchecked = 0) {
   std::string path = target;
-  for (size_t i = 0; i < components.size(); ++i) {
+  for (size_t i = 0; i + unchecked < components.size(); ++i) {
     const std::string& component = components[i];
     path += component;
     if (i >= checked && fs.IsLink(path)) {
@@ -184,12 +185,16 @@ namespace extraction {
 // the installer always made it (ForceDirectoryPath); what lies below it is made through its folders.
 // With `previous` (the components of the entry before, whose folders are still open in `folders`),
 // the folders both share are kept open: held open, they cannot have been removed or swapped for a
-// link since, so they need no second look, nor does the target.
+// link since, so they need no second look, nor does the target. The file's own name had its look
+// before anything was written; a link put there since is replaced by the rename, never written
+// through (WriteEntryFile), so it is not asked about again: under Wine each question about a name
+// that is not there reads the whole folder, once more for every file installed.
 Status OpenFoldersOf(const Extraction& x, const ArchiveEntry& entry, FolderChain& folders, std::string& fileName,
                      std::string& path, std::vector<std::string>* previous) {
   std::vector<std::string> components = LocalComponents(x.env, entry);
   const size_t keep = previous ? SharedFolders(folders, *previous, components) : 0;
-  if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components, keep > 0 ? keep - 1 : 0); !links) return links;
+  if (Status links = CheckNoLinksBelow(x.env.fs, x.target, components, keep > 0 ? keep - 1 : 0, 1); !links)
+    return links;
   path = x.target + JoinNative(components);
   if (keep == 0 && !x.env.fs.FolderExists(x.target)) ForceDirectoryPath(x.env.fs, x.env.executablePath, x.target);
   Status opened = OpenEntryFolders(x.env.fs, x.target, components, folders, keep);

@@ -548,9 +548,9 @@ class SwappingFileSystem final : public FileSystem {
 // The checks all pass, then dest/sub becomes a link to outside/: nothing may be written there.
 TEST_F(OnDiskTest, AFolderSwappedForALinkAfterTheChecksIsRefusedNotFollowed) {
   stdfs::create_directories(root / "dest" / "sub");
-  // Each of the two checks (before anything is written, and before the entry) asks about
-  // dest/sub and dest/sub/a.txt: the fourth call is the last one.
-  SwappingFileSystem fs(4, [&] {
+  // The check before anything is written asks about dest/sub and dest/sub/a.txt, the one before
+  // the entry about dest/sub: the third call is the last one.
+  SwappingFileSystem fs(3, [&] {
     stdfs::rename(root / "dest" / "sub", root / "dest" / "sub-moved");
     stdfs::create_directory_symlink(root / "outside", root / "dest" / "sub");
   });
@@ -565,6 +565,23 @@ TEST_F(OnDiskTest, AFolderSwappedForALinkAfterTheChecksIsRefusedNotFollowed) {
   EXPECT_EQ(result.error().kind, ErrorKind::Unsafe) << result.error().message;
   EXPECT_NE(result.error().message.find("symbolic link"), std::string::npos) << result.error().message;
   EXPECT_EQ(std::distance(stdfs::directory_iterator(root / "outside"), {}), 1) << "only the secret is outside";
+  EXPECT_EQ(Text(root / "outside" / "secret"), "secret");
+}
+
+// The checks all pass, then a symbolic link to a file outside takes the file's own name: the file
+// written replaces the link, and nothing is written through it.
+TEST_F(OnDiskTest, ALinkPutAtTheFilesNameAfterTheChecksIsReplacedNotWrittenThrough) {
+  SwappingFileSystem fs(1, [&] { stdfs::create_symlink(root / "outside" / "secret", root / "dest" / "a.txt"); });
+  const std::string exe = (root / "setup.exe").string();
+  const auto installer = MakeInstaller({{"a.txt", "new"}}, Stub);
+  std::ofstream(exe, std::ios::binary)
+      .write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
+  RecordingLabel label;
+  RecordingPump pump(label);
+  Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, Stub, (root / "dest").string(), "", label);
+  ASSERT_TRUE(result.has_value() && *result) << (result ? "" : result.error().message);
+  EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(root / "dest" / "a.txt")));
+  EXPECT_EQ(Text(root / "dest" / "a.txt"), "new");
   EXPECT_EQ(Text(root / "outside" / "secret"), "secret");
 }
 #endif
