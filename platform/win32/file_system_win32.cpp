@@ -268,10 +268,12 @@ bool RenameByHandle(HANDLE handle, const std::string& to) {
   return SetFileInformationByHandle(handle, FileRenameInfo, &rename, sizeof rename) != 0;
 }
 
-// A read-only target is refused by name before the move: Windows would refuse it with a bare
-// "access denied", and Wine would replace it. With `handle`, the file open there is moved.
-Status MoveOver(const std::string& from, const std::string& to, HANDLE handle = INVALID_HANDLE_VALUE) {
-  if (HasAttributes(to, FILE_ATTRIBUTE_READONLY)) {
+// A read-only target is refused by name before the move (unless `lookForReadOnly` is false):
+// Windows would refuse it with a bare "access denied", and Wine would replace it. With `handle`,
+// the file open there is moved.
+Status MoveOver(const std::string& from, const std::string& to, HANDLE handle = INVALID_HANDLE_VALUE,
+                bool lookForReadOnly = true) {
+  if (lookForReadOnly && HasAttributes(to, FILE_ATTRIBUTE_READONLY)) {
     return std::unexpected(
         FileError(ErrorKind::Io, to + ": is read-only, not replaced", to, FileAction::Write, ErrorReason::ReadOnly));
   }
@@ -309,7 +311,9 @@ Result<std::unique_ptr<InputFile>> OpenForReading(const std::string& path, DWORD
 
 class Win32Folder final : public Folder {
  public:
-  Win32Folder(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  // `made`: this run created the folder, so what is in it this run put there.
+  Win32Folder(HANDLE handle, std::string path, bool made = false)
+      : handle_(handle), path_(std::move(path)), made_(made) {}
   ~Win32Folder() override { CloseHandle(handle_); }
   const std::string& Path() const override { return path_; }
 
@@ -318,12 +322,13 @@ class Win32Folder final : public Folder {
   Result<std::unique_ptr<Folder>> OpenFolderBelow(const std::string& name) override {
     const std::string path = path_ + name;
     Result<HANDLE> handle = OpenPlainFolder(path);
+    bool made = false;
     if (!handle && handle.error().reason == ErrorReason::NoSuchFolder) {
-      CreateFolderAt(path);  // one made meanwhile by another is no error; the open below tells
+      made = CreateFolderAt(path) != 0;  // one made meanwhile by another is no error; the open below tells
       handle = OpenPlainFolder(path);
     }
     if (!handle) return std::unexpected(handle.error());
-    return std::make_unique<Win32Folder>(*handle, path + '\\');
+    return std::make_unique<Win32Folder>(*handle, path + '\\', made);
   }
 
   // CREATE_NEW never opens what is there: not another run's file, not a hard link to a file
@@ -380,14 +385,17 @@ class Win32Folder final : public Folder {
 
  private:
   static bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+  // In a folder this run made no file is there to be read-only before this run writes it, and
+  // the look for one would cost a read of the whole folder under Wine, once per file.
   Status MoveIn(const std::string& from, const std::string& to, HANDLE handle) {
     const std::string path = path_ + from;
-    Status moved = MoveOver(path, path_ + to, handle);
+    Status moved = MoveOver(path, path_ + to, handle, !made_);
     if (moved && ForgetTemporary) ForgetTemporary(path);
     return moved;
   }
   HANDLE handle_;
   std::string path_;
+  bool made_;
 };
 
 class Win32FileSystem final : public FileSystem {
