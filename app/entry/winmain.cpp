@@ -16,10 +16,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // A damaged settings record ends as damaged compressed data does: code 1, no window.
   if (!szybki::app::LoadProgramSettings()) return 1;
   szybki::InitializeCom();
+  // Switches on the command line: the unattended run or the list of switches, which end here.
+  // The unattended run shows no window, so it goes without the common controls (loading them cost
+  // it a twentieth of a small install under Wine); the list of switches loads them for its box.
+  szybki::app::RunCommandLine();
   // The manifest asks for the themed common controls; this loads them.
   szybki::app::InitStandardControls();
-  // Switches on the command line: the unattended run or the list of switches, which end here.
-  szybki::app::RunCommandLine();
 
   szybki::app::TForm1 form;
   szybki::app::Form1 = &form;

@@ -8,6 +8,7 @@
 #include "app/own_executable.h"
 #include "app/program_end.h"
 #include "app/program_settings.h"
+#include "app/ui/common_controls.h"
 #include "app/unattended/unattended_log.h"
 #include "extract/payload_reader.h"
 #include "format/payload_format.h"
@@ -190,7 +191,9 @@ void ShowAsTable(const std::wstring& text, UINT icon) {
   MessageBoxW(nullptr, table, WidenUtf8(texts::ErrorCaption).c_str(), MB_OK | icon);
 }
 
+// With the themed common controls the manifest asks for, as the dialog's boxes have them.
 void ShowSwitches(const std::string& reason, UINT icon) {
+  InitStandardControls();
   const std::string text = reason.empty() ? texts::Switches : reason + "\n\n" + texts::Switches;
   ShowAsTable(WidenUtf8(text), icon);
 }

@@ -56,10 +56,8 @@ void ClearMarkers() {
   for (const std::string& name : PlantedNames()) DeleteFileA((Downloads + name + ".loaded").c_str());
 }
 
-// Runs the probe in the Downloads folder; its exit code, 0 when it ran.
-DWORD RunProbe(bool defended) {
-  std::string commandLine = std::string("\"") + Downloads + "plant_probe.exe\"" + (defended ? " --defended" : "");
-  for (const std::string& name : PlantedNames()) commandLine += " " + name;
+// Runs a program of the Downloads folder there; its exit code.
+DWORD RunInDownloads(std::string commandLine) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -72,6 +70,13 @@ DWORD RunProbe(bool defended) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return code;
+}
+
+// Runs the probe in the Downloads folder; its exit code, 0 when it ran.
+DWORD RunProbe(bool defended) {
+  std::string commandLine = std::string("\"") + Downloads + "plant_probe.exe\"" + (defended ? " --defended" : "");
+  for (const std::string& name : PlantedNames()) commandLine += " " + name;
+  return RunInDownloads(commandLine);
 }
 
 class Planting : public ::testing::Test {
@@ -108,6 +113,17 @@ TEST_F(Planting, TheInstallerLoadsNoneFromStartToSuccess) {
   EXPECT_EQ(outcome.exitCode, std::optional<DWORD>(0));
   std::string why;
   EXPECT_TRUE(SameFiles(WinePath(SZYBKI_SEC_PAYLOAD), Target, why)) << why;
+  EXPECT_EQ(Markers(), std::vector<std::string>{});
+}
+
+// The unattended run, its links included, goes without the dialog's common controls: nothing it
+// loads in their place comes from beside the installer either.
+TEST_F(Planting, TheUnattendedInstallLoadsNoneFromStartToSuccess) {
+  const std::string silentTarget = "C:\\Szybki Security\\Planted silent install\\";
+  RemoveTree(silentTarget);
+  EXPECT_EQ(RunInDownloads("\"" + Downloads + "setup.exe\" /S /D=" + silentTarget), 0u);
+  std::string why;
+  EXPECT_TRUE(SameFiles(WinePath(SZYBKI_SEC_PAYLOAD), silentTarget, why)) << why;
   EXPECT_EQ(Markers(), std::vector<std::string>{});
 }
 
