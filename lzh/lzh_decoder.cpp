@@ -623,10 +623,12 @@ inline void CopyWords16(uint8_t* to, const uint8_t* from) {
     std::memset(to, to[-1], static_cast<size_t>(n));
     return;
   }
+  // Each word copied from d back makes its first d bytes final (the rest is overwritten next),
+  // until RepeatStep[d] bytes are; from then on whole words come from that far back.
   const int step = RepeatStep[d];
-  const int head = n < step ? n : step;
-  for (int i = 0; i < head; ++i) to[i] = to[i - d];
-  for (int i = head; i < n; i += 8) CopyWord(to + i, to + i - step);
+  int i = 0;
+  for (; i < step && i < n; i += d) CopyWord(to + i, to + i - d);
+  for (; i < n; i += 8) CopyWord(to + i, to + i - step);
 }
 
 // Decodes the chunk of `count` bytes at window + at, after the Carried bytes a match
