@@ -119,6 +119,24 @@ constexpr unsigned EntrySymbolMask = (1u << EntryLengthShift) - 1;
 static_assert(TreeNodes <= static_cast<int>(EntrySymbolMask), "node numbers fit below the length");
 static_assert((LiteralTableBits << EntryLengthShift) <= 0xFFFF, "table entries stay 16-bit");
 
+// The lengths of one code as they are read: how many codes there are of each length, and the
+// symbols that have a code, in increasing order, so that the table is built from them without
+// another pass over all of the code's symbols.
+struct LengthTally {
+  uint32_t Count[MaxCodeLength + 1];
+  uint16_t Used[LiteralSymbols];
+  int UsedCount;
+
+  void Clear() {
+    std::memset(Count, 0, sizeof Count);
+    UsedCount = 0;
+  }
+  void Add(int symbol, int length) {
+    ++Count[length];
+    Used[UsedCount++] = static_cast<uint16_t>(symbol);
+  }
+};
+
 // One call's decoder state: the bit reader, the current block's code tables and how many of its
 // symbols are left. The routines read a block in the order it is stored: its symbol count, the
 // code-length code, the literal/length code, the position code, then the symbols. The state
@@ -154,6 +172,7 @@ class Decoder {
   Status ReadSizePrefix();
 
   Status BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table);
+  void ReadLiteralLengthSymbols(int n);
   void PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s);
   unsigned LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
                   const uint8_t* const& lengths) const;
@@ -162,8 +181,6 @@ class Decoder {
   int ReadShortLength();
   Status ReadLiteralLengths();
   Status ReadSingleLiteralValue();
-  unsigned DecodeCodeLengthSymbol();
-  int ReadZeroRun(unsigned c);
   Status ReadBlockHead();
   bool StartBlock();
   int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
@@ -184,6 +201,7 @@ class Decoder {
   uint16_t ShortTable[ShortTableSize] = {};
   uint32_t DistanceTable[ShortTableSize] = {};  // the position code, as DistanceEntry values
   uint8_t ShortLengths[ShortLengthsSize] = {};
+  LengthTally Tally;  // the code being read, for BuildDecodeTable
   uint16_t* LiteralTable = nullptr;
   uint8_t* LiteralLengths = nullptr;
   uint16_t BlockCodesLeft = 0;
@@ -310,11 +328,9 @@ void Decoder::InitBitReader() {
 
 // The first code of each length, left-aligned to 16 bits, in start[1..16]; start[17] is the sum
 // of the code space the lengths take.
-void CodeStarts(int symbolCount, const uint8_t* lengths, uint32_t (&start)[MaxCodeLength + 2]) {
-  uint32_t count[MaxCodeLength + 1] = {};
-  for (int s = 0; s < symbolCount; ++s) ++count[lengths[s]];
+void CodeStarts(const LengthTally& tally, uint32_t (&start)[MaxCodeLength + 2]) {
   start[1] = 0;
-  for (int len = 1; len <= MaxCodeLength; ++len) start[len + 1] = start[len] + (count[len] << (16 - len));
+  for (int len = 1; len <= MaxCodeLength; ++len) start[len + 1] = start[len] + (tally.Count[len] << (16 - len));
 }
 
 // A code longer than the table: from its table slot on, one tree node per further bit, made
@@ -356,7 +372,7 @@ inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry) {
 // inside its table and the trees within symbolCount - 1 nodes.
 Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table) {
   uint32_t start[MaxCodeLength + 2];
-  CodeStarts(symbolCount, lengths, start);
+  CodeStarts(Tally, start);
   if (start[MaxCodeLength + 1] > 0x10000) return Damaged("code lengths overfill the code space");
   if (start[MaxCodeLength + 1] < 0x10000) return Damaged("code lengths leave part of the code space unused");
 
@@ -370,9 +386,9 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
   if (firstLong < tableSize) std::memset(table + firstLong, 0, (tableSize - firstLong) * sizeof *table);
 
   unsigned nextNode = static_cast<unsigned>(symbolCount);
-  for (int s = 0; s < symbolCount; ++s) {
-    int len = lengths[s];
-    if (len == 0) continue;
+  for (int u = 0; u < Tally.UsedCount; ++u) {
+    const int s = Tally.Used[u];
+    const int len = lengths[s];
     if (len <= tableBits) {
       FillEntries(table + start[len], weight[len], static_cast<uint16_t>(s | len << EntryLengthShift));
     } else {
@@ -432,10 +448,12 @@ Status Decoder::ReadShortLengths(int symbolCount, int countBits, int zeroRunInde
   if (n > symbolCount) {
     return Damaged(Decimal(n) + " code lengths for a code of " + Decimal(symbolCount) + " symbols");
   }
+  Tally.Clear();
   int i = 0;
   while (i < n) {
     int c = ReadShortLength();
     if (c > MaxCodeLength) return Damaged("code length " + Decimal(c) + " above 16");
+    if (c != 0) Tally.Add(i, c);
     ShortLengths[i++] = static_cast<uint8_t>(c);
     if (i == zeroRunIndex) {
       // At most 3 zeros after entry 3, so i stays within the code's symbols.
@@ -456,35 +474,45 @@ Status Decoder::ReadSingleLiteralValue() {
   return {};
 }
 
-unsigned Decoder::DecodeCodeLengthSymbol() {
-  unsigned c = LookUp(Reader, ShortTable, ShortTableBits, CodeLengthSymbols, ShortLengths);
-  FillBits(Reader, 0);
-  return c;
-}
-
-int Decoder::ReadZeroRun(unsigned c) {
-  if (c == 0) return 1;
-  if (c == ZeroRunShort) return static_cast<int>(TakeBits(4)) + 3;
-  return static_cast<int>(TakeBits(9)) + 20;
+// The n lengths through a copy of the cursor (the length stores could otherwise alias it), zeros
+// after them; a zero run past symbol 509 leaves UsedCount at -1.
+void Decoder::ReadLiteralLengthSymbols(int n) {
+  BitCursor bits = Reader;
+  Tally.Clear();
+  int i = 0;
+  while (i < n) {
+    const unsigned c = LookUp(bits, ShortTable, ShortTableBits, CodeLengthSymbols, ShortLengths);
+    if (bits.BitCount < ViewBits) Refill(bits);
+    if (c > ZeroRunLong) {
+      Tally.Add(i, static_cast<int>(c - 2));
+      LiteralLengths[i++] = static_cast<uint8_t>(c - 2);
+      continue;
+    }
+    int zeros = 1;
+    if (c != 0) {
+      const unsigned extraBits = c == ZeroRunShort ? 4 : 9;
+      zeros = static_cast<int>(bits.Top(extraBits)) + (c == ZeroRunShort ? 3 : 20);
+      bits.Drop(extraBits);
+      if (bits.BitCount < ViewBits) Refill(bits);
+    }
+    if (zeros > LiteralSymbols - i) {
+      Reader = bits;
+      Tally.UsedCount = -1;
+      return;
+    }
+    std::memset(LiteralLengths + i, 0, static_cast<size_t>(zeros));
+    i += zeros;
+  }
+  std::memset(LiteralLengths + i, 0, static_cast<size_t>(LiteralSymbols - i));
+  Reader = bits;
 }
 
 Status Decoder::ReadLiteralLengths() {
   int n = static_cast<int>(TakeBits(LiteralCountBits));
   if (n == 0) return ReadSingleLiteralValue();
   if (n > LiteralSymbols) return Damaged(Decimal(n) + " code lengths for a code of 510 symbols");
-  int i = 0;
-  while (i < n) {
-    unsigned c = DecodeCodeLengthSymbol();
-    if (c > ZeroRunLong) {
-      LiteralLengths[i++] = static_cast<uint8_t>(c - 2);
-      continue;
-    }
-    int zeros = ReadZeroRun(c);
-    if (zeros > LiteralSymbols - i) return Damaged("a run of zero code lengths passes symbol 509");
-    std::memset(LiteralLengths + i, 0, static_cast<size_t>(zeros));
-    i += zeros;
-  }
-  std::memset(LiteralLengths + i, 0, static_cast<size_t>(LiteralSymbols - i));
+  ReadLiteralLengthSymbols(n);
+  if (Tally.UsedCount < 0) return Damaged("a run of zero code lengths passes symbol 509");
   return BuildDecodeTable(LiteralSymbols, LiteralLengths, LiteralTableBits, LiteralTable);
 }
 
