@@ -139,11 +139,13 @@ int CompareKeys(const void* left, const void* right) {
   // Equal bytes fold alike: the folding starts where the bytes first differ (names of one
   // archive share long folder prefixes).
   size_t i = 0;
+#ifndef __OPTIMIZE_SIZE__  // not in the stub, which counts its bytes: a word at a time
   for (uint64_t x, y; i + 8 <= n; i += 8) {
     std::memcpy(&x, a.name.data() + i, 8);
     std::memcpy(&y, b.name.data() + i, 8);
     if (x != y) break;
   }
+#endif
   while (i < n && a.name[i] == b.name[i]) ++i;
   for (; i < n; ++i) {
     const uint8_t x = Fold(*a.table, a.name[i]);

@@ -111,22 +111,43 @@ struct BitCursor {
 };
 
 // Decode-table entries (of LiteralTable and ShortTable) carry the code's length beside the
-// symbol, so that one lookup gives both: the low bits hold a symbol (below the code's symbol
-// count) or a tree node (from it on), the bits from EntryLengthShift on the length of a code the
-// table resolves. Node entries and the entries of a single-symbol code have length 0.
-constexpr int EntryLengthShift = 11;
-constexpr unsigned EntrySymbolMask = (1u << EntryLengthShift) - 1;
-static_assert(TreeNodes <= static_cast<int>(EntrySymbolMask), "node numbers fit below the length");
-static_assert((LiteralTableBits << EntryLengthShift) <= 0xFFFF, "table entries stay 16-bit");
+// symbol, so that one lookup gives both: the low bits the length of a code the table resolves,
+// the bits from EntrySymbolShift on a symbol (below the code's symbol count) or a tree node (from
+// it on). Node entries and the entries of a single-symbol code have length 0. The length at the
+// bottom is the shift that drops the code as it stands, and a literal is any entry below
+// FirstMatchEntry, so the decoding loop tests and uses an entry without unpacking it first.
+constexpr int EntrySymbolShift = 6;
+constexpr unsigned EntryLengthMask = (1u << EntrySymbolShift) - 1;
+constexpr unsigned FirstMatchEntry = 256u << EntrySymbolShift;
+static_assert(MaxCodeLength <= static_cast<int>(EntryLengthMask), "a code's length fits below the symbol");
+static_assert(((TreeNodes - 1) << EntrySymbolShift) <= 0xFFFF, "table entries stay 16-bit");
 
-// The lengths of one code as they are read: how many codes there are of each length, and the
-// symbols that have a code, in increasing order, so that the table is built from them without
-// another pass over all of the code's symbols.
+constexpr uint16_t Entry(unsigned symbol, unsigned length) {
+  return static_cast<uint16_t>(symbol << EntrySymbolShift | length);
+}
+
+// The lengths of one code: how many codes there are of each length, and the symbols that have a
+// code, in increasing order, so that the table is built from them without another pass over all
+// of the code's symbols. Tallied as the lengths are read (Clear, then Add for each length but
+// 0); in the stub, which counts its bytes, in one pass when the table is built (Take) instead.
 struct LengthTally {
   uint32_t Count[MaxCodeLength + 1];
   uint16_t Used[LiteralSymbols];
   int UsedCount;
 
+#ifdef __OPTIMIZE_SIZE__
+  void Clear() {}
+  void Add(int, int) {}
+  void Take(int symbolCount, const uint8_t* lengths) {
+    std::memset(Count, 0, sizeof Count);
+    UsedCount = 0;
+    for (int s = 0; s < symbolCount; ++s) {
+      ++Count[lengths[s]];
+      Used[UsedCount] = static_cast<uint16_t>(s);
+      UsedCount += lengths[s] != 0;
+    }
+  }
+#else
   void Clear() {
     std::memset(Count, 0, sizeof Count);
     UsedCount = 0;
@@ -135,6 +156,8 @@ struct LengthTally {
     ++Count[length];
     Used[UsedCount++] = static_cast<uint16_t>(symbol);
   }
+  void Take(int, const uint8_t*) {}
+#endif
 };
 
 // One call's decoder state: the bit reader, the current block's code tables and how many of its
@@ -172,8 +195,9 @@ class Decoder {
   Status ReadSizePrefix();
 
   Status BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table);
-  void ReadLiteralLengthSymbols(int n);
+  bool ReadLiteralLengthSymbols(int n);
   void PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s);
+  unsigned WalkTree(const BitCursor& bits, unsigned s, int tableBits, unsigned symbolCount) const;
   unsigned LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
                   const uint8_t* const& lengths) const;
   Status ReadShortLengths(int symbolCount, int countBits, int zeroRunIndex);
@@ -183,7 +207,7 @@ class Decoder {
   Status ReadSingleLiteralValue();
   Status ReadBlockHead();
   bool StartBlock();
-  int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
+  bool StartBlockIfDone(BitCursor& bits, uint16_t& codesLeft);
   unsigned DecodePosition(BitCursor& bits);
   void BuildDistanceTable();
   unsigned DecodeDistance(BitCursor& bits);
@@ -209,7 +233,7 @@ class Decoder {
 
   uint32_t BytesPastEnd = 0;  // zero bytes handed out after the stream's last byte
   int64_t Written = 0;        // bytes of the file handed to OutputFile
-  Status BlockHeadStatus;     // why DecodeLiteral could not read a block head
+  Status BlockHeadStatus;     // why StartBlockIfDone could not read a block head
   Status ReadStatus;          // why the file could not give the next piece
 };
 
@@ -335,15 +359,25 @@ void CodeStarts(const LengthTally& tally, uint32_t (&start)[MaxCodeLength + 2]) 
 
 // A code longer than the table: from its table slot on, one tree node per further bit, made
 // when the slot is still empty (0, which no tree node number can be), then the symbol as leaf.
+// The table slot holds its node as an entry, the children plain numbers.
 void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s) {
-  for (; depth > 0; --depth, code <<= 1) {
-    if (*slot == 0) {
-      LeftChild[nextNode] = RightChild[nextNode] = 0;
-      *slot = static_cast<uint16_t>(nextNode++);
-    }
-    slot = (code & mask) ? &RightChild[*slot] : &LeftChild[*slot];
+  if (*slot == 0) {
+    LeftChild[nextNode] = RightChild[nextNode] = 0;
+    *slot = Entry(nextNode++, 0);
   }
-  *slot = static_cast<uint16_t>(s);
+  unsigned node = *slot >> EntrySymbolShift;
+  for (;; code <<= 1) {
+    uint16_t* child = (code & mask) ? &RightChild[node] : &LeftChild[node];
+    if (--depth == 0) {
+      *child = static_cast<uint16_t>(s);
+      return;
+    }
+    if (*child == 0) {
+      LeftChild[nextNode] = RightChild[nextNode] = 0;
+      *child = static_cast<uint16_t>(nextNode++);
+    }
+    node = *child;
+  }
 }
 
 // The table slots of one code: a run of `count` entries (a power of two) that starts at a multiple
@@ -371,6 +405,7 @@ inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry) {
 // lengths must fill the code space exactly: only a complete prefix code keeps every table entry
 // inside its table and the trees within symbolCount - 1 nodes.
 Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table) {
+  Tally.Take(symbolCount, lengths);
   uint32_t start[MaxCodeLength + 2];
   CodeStarts(Tally, start);
   if (start[MaxCodeLength + 1] > 0x10000) return Damaged("code lengths overfill the code space");
@@ -390,7 +425,7 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
     const int s = Tally.Used[u];
     const int len = lengths[s];
     if (len <= tableBits) {
-      FillEntries(table + start[len], weight[len], static_cast<uint16_t>(s | len << EntryLengthShift));
+      FillEntries(table + start[len], weight[len], Entry(static_cast<unsigned>(s), static_cast<unsigned>(len)));
     } else {
       uint16_t* slot = &table[start[len] >> (16 - tableBits)];
       PlaceLongCode(slot, start[len], len - tableBits, 1u << (15 - tableBits), nextNode, s);
@@ -406,16 +441,23 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
 inline unsigned Decoder::LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
                                 const uint8_t* const& lengths) const {
   unsigned entry = table[bits.Top(static_cast<unsigned>(tableBits))];
-  unsigned s = entry & EntrySymbolMask;
-  unsigned len = entry >> EntryLengthShift;
+  unsigned s = entry >> EntrySymbolShift;
+  unsigned len = entry & EntryLengthMask;
   if (s >= symbolCount) [[unlikely]] {
-    unsigned view = bits.View();
-    for (unsigned bit = 1u << (15 - tableBits); s >= symbolCount; bit >>= 1) {
-      s = (view & bit) ? RightChild[s] : LeftChild[s];
-    }
+    s = WalkTree(bits, s, tableBits, symbolCount);
     len = lengths[s];
   }
   bits.Drop(len);
+  return s;
+}
+
+// The rest of a code longer than the table, from its table entry's node s: one bit of the view
+// per node, down to the symbol.
+inline unsigned Decoder::WalkTree(const BitCursor& bits, unsigned s, int tableBits, unsigned symbolCount) const {
+  const unsigned view = bits.View();
+  for (unsigned bit = 1u << (15 - tableBits); s >= symbolCount; bit >>= 1) {
+    s = (view & bit) ? RightChild[s] : LeftChild[s];
+  }
   return s;
 }
 
@@ -426,7 +468,7 @@ Status Decoder::ReadSingleShortValue(int symbolCount, int countBits) {
     return Damaged("single symbol " + Decimal(v) + " of a " + Decimal(symbolCount) + "-symbol code");
   }
   std::memset(ShortLengths, 0, static_cast<size_t>(symbolCount));
-  for (uint16_t& entry : ShortTable) entry = static_cast<uint16_t>(v);
+  for (uint16_t& entry : ShortTable) entry = Entry(v, 0);
   return {};
 }
 
@@ -470,19 +512,23 @@ Status Decoder::ReadSingleLiteralValue() {
     return Damaged("single literal/length symbol " + Decimal(v) + " of a 510-symbol code");
   }
   std::memset(LiteralLengths, 0, LiteralSymbols);
-  for (int i = 0; i < LiteralTableSize; ++i) LiteralTable[i] = static_cast<uint16_t>(v);
+  for (int i = 0; i < LiteralTableSize; ++i) LiteralTable[i] = Entry(v, 0);
   return {};
 }
 
-// The n lengths through a copy of the cursor (the length stores could otherwise alias it), zeros
-// after them; a zero run past symbol 509 leaves UsedCount at -1.
-void Decoder::ReadLiteralLengthSymbols(int n) {
+// The n lengths, zeros after them, through a copy of the cursor (the length stores could
+// otherwise alias it); false when a run of zeros passes symbol 509.
+bool Decoder::ReadLiteralLengthSymbols(int n) {
+#ifdef __OPTIMIZE_SIZE__  // the stub, which counts its bytes: the one cursor
+  BitCursor& bits = Reader;
+#else
   BitCursor bits = Reader;
+#endif
   Tally.Clear();
   int i = 0;
   while (i < n) {
     const unsigned c = LookUp(bits, ShortTable, ShortTableBits, CodeLengthSymbols, ShortLengths);
-    if (bits.BitCount < ViewBits) Refill(bits);
+    FillBits(bits, 0);
     if (c > ZeroRunLong) {
       Tally.Add(i, static_cast<int>(c - 2));
       LiteralLengths[i++] = static_cast<uint8_t>(c - 2);
@@ -492,27 +538,22 @@ void Decoder::ReadLiteralLengthSymbols(int n) {
     if (c != 0) {
       const unsigned extraBits = c == ZeroRunShort ? 4 : 9;
       zeros = static_cast<int>(bits.Top(extraBits)) + (c == ZeroRunShort ? 3 : 20);
-      bits.Drop(extraBits);
-      if (bits.BitCount < ViewBits) Refill(bits);
+      FillBits(bits, extraBits);
     }
-    if (zeros > LiteralSymbols - i) {
-      Reader = bits;
-      Tally.UsedCount = -1;
-      return;
-    }
+    if (zeros > LiteralSymbols - i) return false;  // the decoding ends here: the cursor is not needed
     std::memset(LiteralLengths + i, 0, static_cast<size_t>(zeros));
     i += zeros;
   }
-  std::memset(LiteralLengths + i, 0, static_cast<size_t>(LiteralSymbols - i));
   Reader = bits;
+  std::memset(LiteralLengths + i, 0, static_cast<size_t>(LiteralSymbols - i));
+  return true;
 }
 
 Status Decoder::ReadLiteralLengths() {
   int n = static_cast<int>(TakeBits(LiteralCountBits));
   if (n == 0) return ReadSingleLiteralValue();
   if (n > LiteralSymbols) return Damaged(Decimal(n) + " code lengths for a code of 510 symbols");
-  ReadLiteralLengthSymbols(n);
-  if (Tally.UsedCount < 0) return Damaged("a run of zero code lengths passes symbol 509");
+  if (!ReadLiteralLengthSymbols(n)) return Damaged("a run of zero code lengths passes symbol 509");
   return BuildDecodeTable(LiteralSymbols, LiteralLengths, LiteralTableBits, LiteralTable);
 }
 
@@ -536,17 +577,17 @@ __attribute__((noinline)) bool Decoder::StartBlock() {
   return BlockHeadStatus.has_value();
 }
 
-// Returns a literal/length symbol, or -1 when a block head was damaged (in BlockHeadStatus).
-// codesLeft is the loop's copy of BlockCodesLeft; a block head is read through Reader.
-[[gnu::always_inline]] inline int Decoder::DecodeLiteral(BitCursor& bits, uint16_t& codesLeft) {
+// Reads the next block head when the block's codes are used up; false (the reason in
+// BlockHeadStatus) when it is damaged. codesLeft is the loop's copy of BlockCodesLeft; a block
+// head is read through Reader.
+[[gnu::always_inline]] inline bool Decoder::StartBlockIfDone(BitCursor& bits, uint16_t& codesLeft) {
   if (codesLeft == 0) [[unlikely]] {
     Reader = bits;
-    if (!StartBlock()) return -1;
+    if (!StartBlock()) return false;
     bits = Reader;
     codesLeft = BlockCodesLeft;
   }
-  codesLeft = static_cast<uint16_t>(codesLeft - 1);
-  return static_cast<int>(LookUp(bits, LiteralTable, LiteralTableBits, LiteralSymbols, LiteralLengths));
+  return true;
 }
 
 // The match distance minus 1.
@@ -582,9 +623,9 @@ constexpr std::array<uint32_t, PositionSymbols> SymbolDistances = MakeSymbolDist
 
 void Decoder::BuildDistanceTable() {
   for (int i = 0; i < ShortTableSize; ++i) {
-    unsigned s = ShortTable[i] & EntrySymbolMask;
+    unsigned s = ShortTable[i] >> EntrySymbolShift;
     DistanceTable[i] = s < static_cast<unsigned>(PositionSymbols)
-                           ? SymbolDistances[s] + (ShortTable[i] >> EntryLengthShift)
+                           ? SymbolDistances[s] + (ShortTable[i] & EntryLengthMask)
                            : DistanceLong;
   }
 }
@@ -674,18 +715,33 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
   uint16_t codesLeft = BlockCodesLeft;
   for (;;) {
     TopUp(bits);
-    int c = DecodeLiteral(bits, codesLeft);
-    if (c < 0) return BlockHeadStatus;
-    // Literals: as many as the bits in hand cover without a refill, within the block.
-    while (c <= 255) {
-      out[r++] = static_cast<uint8_t>(c);
+    if (!StartBlockIfDone(bits, codesLeft)) return BlockHeadStatus;
+    // Literals: as many as the bits in hand cover without a refill, within the block. The entry is
+    // used as it stands: below FirstMatchEntry a literal, its code's length at the bottom.
+    unsigned entry;
+    for (;;) {
+      codesLeft = static_cast<uint16_t>(codesLeft - 1);
+      entry = LiteralTable[bits.Top(LiteralTableBits)];
+      if (entry >= FirstMatchEntry) break;
+      bits.Drop(entry & EntryLengthMask);
+      out[r++] = static_cast<uint8_t>(entry >> EntrySymbolShift);
       if (r == count) goto chunkFull;
       if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
-      codesLeft = static_cast<uint16_t>(codesLeft - 1);
-      c = static_cast<int>(LookUp(bits, LiteralTable, LiteralTableBits, LiteralSymbols, LiteralLengths));
     }
     {
-      int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
+      unsigned c = entry >> EntrySymbolShift;
+      if (c >= static_cast<unsigned>(LiteralSymbols)) [[unlikely]] {
+        c = WalkTree(bits, c, LiteralTableBits, LiteralSymbols);
+        bits.Drop(LiteralLengths[c]);
+        if (c <= 255) {
+          out[r++] = static_cast<uint8_t>(c);
+          if (r == count) goto chunkFull;
+          goto nextSymbol;
+        }
+      } else {
+        bits.Drop(entry & EntryLengthMask);
+      }
+      int length = static_cast<int>(c) - (256 - MinMatch);  // symbols 256..509: lengths 3..256
       int distance = static_cast<int>(DecodeDistance(bits));
       CopyMatch(out + r, distance, length);
       r += length;
