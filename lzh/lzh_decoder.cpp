@@ -160,6 +160,8 @@ struct LengthTally {
 #endif
 };
 
+struct LargeTables;
+
 // One call's decoder state: the bit reader, the current block's code tables and how many of its
 // symbols are left. The routines read a block in the order it is stored: its symbol count, the
 // code-length code, the literal/length code, the position code, then the symbols. The state
@@ -219,7 +221,8 @@ class Decoder {
   InputFile& PackedFile;       // at the block's start: the prefix, then the bit stream
   BoundedReader PackedStream;  // the bit stream; its Left() is how many of its bytes are not taken yet
   OutputStream& OutputFile;
-  BitCursor Reader;  // the bits in hand and the place in the stream's current piece
+  BitCursor Reader;               // the bits in hand and the place in the stream's current piece
+  LargeTables* Tables = nullptr;  // LeftChild, RightChild, LiteralTable and LiteralLengths point into it
   uint16_t* LeftChild = nullptr;
   uint16_t* RightChild = nullptr;
   uint16_t ShortTable[ShortTableSize] = {};
@@ -239,24 +242,26 @@ class Decoder {
 
 // ---- state -------------------------------------------------------------------------------
 
-template <class T>
-bool AllocZeroed(T*& buffer, int count) {
-  buffer = new (std::nothrow) T[static_cast<size_t>(count)]();
-  return buffer != nullptr;
-}
-
-template <class T>
-void Release(T*& buffer) {
-  delete[] buffer;
-  buffer = nullptr;
-}
+// The tables too large for the stack, in one allocation. Not cleared: every entry is written
+// before it is read (a block head builds the whole of its tables before any symbol is decoded,
+// and a tree node's children are cleared as the node is made).
+struct LargeTables {
+  uint16_t Literal[LiteralTableSize];
+  uint16_t Left[TreeNodes];
+  uint16_t Right[TreeNodes];
+  uint8_t LiteralLengths[LiteralSymbols];
+};
 
 Status Decoder::AllocDecoderState() {
   FreeDecoderState();
-  if (!PackedStream.Ready() || !AllocZeroed(LeftChild, TreeNodes) || !AllocZeroed(RightChild, TreeNodes) ||
-      !AllocZeroed(LiteralTable, LiteralTableSize) || !AllocZeroed(LiteralLengths, LiteralSymbols)) {
+  Tables = new (std::nothrow) LargeTables;
+  if (!PackedStream.Ready() || Tables == nullptr) {
     return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's tables");
   }
+  LiteralTable = Tables->Literal;
+  LeftChild = Tables->Left;
+  RightChild = Tables->Right;
+  LiteralLengths = Tables->LiteralLengths;
   std::memset(ShortTable, 0, sizeof ShortTable);
   std::memset(ShortLengths, 0, sizeof ShortLengths);
   Reader = BitCursor{};
@@ -268,10 +273,8 @@ Status Decoder::AllocDecoderState() {
 }
 
 void Decoder::FreeDecoderState() {
-  Release(LeftChild);
-  Release(RightChild);
-  Release(LiteralTable);
-  Release(LiteralLengths);
+  delete Tables;
+  Tables = nullptr;
 }
 
 // ---- bit reader --------------------------------------------------------------------------
