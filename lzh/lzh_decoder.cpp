@@ -624,12 +624,19 @@ constexpr std::array<uint32_t, PositionSymbols> MakeSymbolDistances() {
 }
 constexpr std::array<uint32_t, PositionSymbols> SymbolDistances = MakeSymbolDistances();
 
+// Run by run of ShortTable: a code of length len takes an aligned run of 2^(8 - len) entries (all
+// of them for a single-symbol code, of length 0), a tree node one entry.
 void Decoder::BuildDistanceTable() {
-  for (int i = 0; i < ShortTableSize; ++i) {
-    unsigned s = ShortTable[i] >> EntrySymbolShift;
-    DistanceTable[i] = s < static_cast<unsigned>(PositionSymbols)
-                           ? SymbolDistances[s] + (ShortTable[i] & EntryLengthMask)
-                           : DistanceLong;
+  for (int i = 0; i < ShortTableSize;) {
+    const unsigned s = ShortTable[i] >> EntrySymbolShift;
+    const unsigned len = ShortTable[i] & EntryLengthMask;
+    int run = 1;
+    uint32_t entry = DistanceLong;
+    if (s < static_cast<unsigned>(PositionSymbols)) {
+      run = ShortTableSize >> len;
+      entry = SymbolDistances[s] + len;
+    }
+    for (const int end = i + run; i < end; ++i) DistanceTable[i] = entry;
   }
 }
 
