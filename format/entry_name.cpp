@@ -72,7 +72,7 @@ const char* ComponentProblem(std::string_view component) {
   for (char c : component) {
     auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) return "has a control character";
-    if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+    if (c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*') {
       return c == ':' ? "has a drive or a colon" : "has a character Windows forbids in names";
     }
   }
