@@ -698,8 +698,9 @@ inline void CopyWords16(uint8_t* to, const uint8_t* from) {
     for (int i = 16; i < n; i += 8) CopyWord(to + i, from + i);
     return;
   }
-  if (d == 1) {
-    std::memset(to, to[-1], static_cast<size_t>(n));
+  if (d == 1) {  // a run of one byte: words of it, with no call for the short runs most are
+    const uint64_t run = to[-1] * 0x0101010101010101ull;
+    for (int i = 0; i < n; i += 8) std::memcpy(to + i, &run, sizeof run);
     return;
   }
   // Each word copied from d back makes its first d bytes final (the rest is overwritten next),
