@@ -211,14 +211,43 @@ std::string ClashMessage(const Clash& clash, std::span<const std::string_view> n
   return message;
 }
 
+#ifndef __OPTIMIZE_SIZE__
+// Which byte values the names hold.
+std::array<bool, 256> BytesHeld(std::span<const std::string_view> names) {
+  std::array<bool, 256> held{};
+  for (std::string_view name : names) {
+    for (char c : name) held[static_cast<uint8_t>(c)] = true;
+  }
+  return held;
+}
+
+// A folding that folds every byte the names hold as an earlier one does sorts them alike and
+// finds the same clashes: names of ASCII alone (most archives' names) are checked once, not
+// once per code page.
+bool FoldsLikeAnEarlierOne(size_t k, const std::array<bool, 256>& held) {
+  for (size_t j = 0; j < k; ++j) {
+    bool alike = true;
+    for (int b = 0; b < 256 && alike; ++b) alike = !held[b] || NameFoldings[j].folded[b] == NameFoldings[k].folded[b];
+    if (alike) return true;
+  }
+  return false;
+}
+#endif
+
 }  // namespace
 
 Status CheckEntryNamesApart(std::span<const std::string_view> names, NamesCheckedBy by,
                             std::span<const std::string_view> shown) {
   if (names.size() < 2) return {};  // and qsort must not see the null data of an empty vector
   std::vector<Clash> found;
+#ifndef __OPTIMIZE_SIZE__  // not in the stub, which counts its bytes
+  const std::array<bool, 256> held = BytesHeld(names);
+#endif
   for (const NameFolding& folding : NameFoldings) {
     if (by == NamesCheckedBy::Reader && !found.empty()) break;
+#ifndef __OPTIMIZE_SIZE__
+    if (FoldsLikeAnEarlierOne(static_cast<size_t>(&folding - NameFoldings.data()), held)) continue;
+#endif
     FindClashes(names, folding, by, found);
   }
   if (found.empty()) return {};
