@@ -127,9 +127,10 @@ constexpr uint16_t Entry(unsigned symbol, unsigned length) {
 }
 
 // The lengths of one code: how many codes there are of each length, and the symbols that have a
-// code, in increasing order, so that the table is built from them without another pass over all
-// of the code's symbols. Tallied as the lengths are read (Clear, then Add for each length but
-// 0); in the stub, which counts its bytes, in one pass when the table is built (Take) instead.
+// code, so that the table is built from them without another pass over all of the code's
+// symbols. Tallied as the lengths are read (Clear, then Add for each length but 0) and put in the
+// order of the codes' slots when the table is built (Take); in the stub, which counts its bytes,
+// tallied in one pass when the table is built (Take), in the order of the symbols.
 struct LengthTally {
   uint32_t Count[MaxCodeLength + 1];
   uint16_t Used[LiteralSymbols];
@@ -156,7 +157,15 @@ struct LengthTally {
     ++Count[length];
     Used[UsedCount++] = static_cast<uint16_t>(symbol);
   }
-  void Take(int, const uint8_t*) {}
+  // Used in the order of the codes' slots: by length, then by symbol (a stable counting sort).
+  void Take(int, const uint8_t* lengths) {
+    int at[MaxCodeLength + 2];
+    at[1] = 0;
+    for (int len = 1; len <= MaxCodeLength; ++len) at[len + 1] = at[len] + static_cast<int>(Count[len]);
+    uint16_t ordered[LiteralSymbols];
+    for (int u = 0; u < UsedCount; ++u) ordered[at[lengths[Used[u]]]++] = Used[u];
+    std::memcpy(Used, ordered, static_cast<size_t>(UsedCount) * sizeof *Used);
+  }
 #endif
 };
 
@@ -385,24 +394,35 @@ void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t m
 
 // The table slots of one code: a run of `count` entries (a power of two) that starts at a multiple
 // of it, so a run of four or more is whole aligned 8-byte words, and one of eight or more whole
-// 16-byte words.
-inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry) {
+// 16-byte words. `end` is where the table's slots of codes it resolves end.
+#ifdef __OPTIMIZE_SIZE__  // the stub, which counts its bytes: one store size, codes in any order
+inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry, const uint16_t*) {
   if (count < 4) {
     for (uint32_t i = 0; i < count; ++i) at[i] = entry;
     return;
   }
   const uint64_t four = entry * 0x0001000100010001ull;
-#ifdef __OPTIMIZE_SIZE__  // the stub, which counts its bytes: one store size
   for (uint32_t i = 0; i < count; i += 4) std::memcpy(at + i, &four, sizeof four);
+}
 #else
-  if (count == 4) {
-    std::memcpy(at, &four, sizeof four);
+// The codes come in the order of their slots (LengthTally::Take), so a run shorter than a
+// 16-byte word is written as one all the same: what it writes past its end the runs after it
+// overwrite. Only at `end` (the slots of longer codes, or the table's end) is a short run
+// written entry by entry.
+inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry, const uint16_t* end) {
+  const uint64_t four = entry * 0x0001000100010001ull;
+  const uint64_t eight[2] = {four, four};
+  if (count >= 8 || at + 8 <= end) {
+    uint32_t i = 0;
+    do {
+      std::memcpy(at + i, eight, sizeof eight);
+      i += 8;
+    } while (i < count);
     return;
   }
-  const uint64_t eight[2] = {four, four};  // 16 bytes a store: a run of 8 or more is whole 16-byte words
-  for (uint32_t i = 0; i < count; i += 8) std::memcpy(at + i, eight, sizeof eight);
-#endif
+  for (uint32_t i = 0; i < count; ++i) at[i] = entry;
 }
+#endif
 
 // Builds the direct table of a canonical code and the trees below it for longer codes. The
 // lengths must fill the code space exactly: only a complete prefix code keeps every table entry
@@ -428,7 +448,8 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
     const int s = Tally.Used[u];
     const int len = lengths[s];
     if (len <= tableBits) {
-      FillEntries(table + start[len], weight[len], Entry(static_cast<unsigned>(s), static_cast<unsigned>(len)));
+      FillEntries(table + start[len], weight[len], Entry(static_cast<unsigned>(s), static_cast<unsigned>(len)),
+                  table + firstLong);
     } else {
       uint16_t* slot = &table[start[len] >> (16 - tableBits)];
       PlaceLongCode(slot, start[len], len - tableBits, 1u << (15 - tableBits), nextNode, s);
