@@ -171,6 +171,17 @@ struct LengthTally {
 
 struct LargeTables;
 
+// A distance in one lookup: the entry for the next 8 bits of the position code gives, for a code
+// the table resolves, how many bits its code and extra bits take together, and what to add to
+// those bits read as one number (the code's own bits, weighted by the extra bits below them,
+// taken away) to make the distance. A longer code, or one of no bits, is marked for the two-step
+// path by more bits than the reader ever holds.
+struct DistanceEntry {
+  uint32_t offset;
+  uint32_t bits;
+};
+constexpr uint32_t DistanceTwoSteps = 255;
+
 // One call's decoder state: the bit reader, the current block's code tables and how many of its
 // symbols are left. The routines read a block in the order it is stored: its symbol count, the
 // code-length code, the literal/length code, the position code, then the symbols. The state
@@ -235,7 +246,7 @@ class Decoder {
   uint16_t* LeftChild = nullptr;
   uint16_t* RightChild = nullptr;
   uint16_t ShortTable[ShortTableSize] = {};
-  uint32_t DistanceTable[ShortTableSize] = {};  // the position code, as DistanceEntry values
+  DistanceEntry DistanceTable[ShortTableSize] = {};  // the position code, for DecodeDistance
   uint8_t ShortLengths[ShortLengthsSize] = {};
   LengthTally Tally;  // the code being read, for BuildDecodeTable
   uint16_t* LiteralTable = nullptr;
@@ -625,37 +636,36 @@ __attribute__((noinline)) bool Decoder::StartBlock() {
   return (1u << (j - 1)) + extra;
 }
 
-// A distance in one lookup: the entry for the next 8 bits of the position code gives, for a code
-// the table resolves, the distance its symbol starts at, how many extra bits follow the code, and
-// the bits of code and extra bits together; a longer code is marked for the two-step path.
-constexpr unsigned DistanceBitsMask = 31;
-constexpr unsigned DistanceExtraShift = 5;
-constexpr unsigned DistanceLong = 1u << 9;
-constexpr unsigned DistanceBaseShift = 16;
-
-// What a position symbol contributes to its DistanceEntry, the code's own bits aside.
-constexpr std::array<uint32_t, PositionSymbols> MakeSymbolDistances() {
-  std::array<uint32_t, PositionSymbols> d{};
+// What a position symbol's code stands for: the distance of its first match and how many extra
+// bits follow the code.
+struct PositionSymbol {
+  uint32_t first;
+  uint32_t extra;
+};
+constexpr std::array<PositionSymbol, PositionSymbols> MakePositionSymbols() {
+  std::array<PositionSymbol, PositionSymbols> p{};
   for (unsigned s = 0; s < PositionSymbols; ++s) {
-    unsigned extra = s <= 1 ? 0 : s - 1;
-    unsigned first = (s <= 1 ? s : 1u << extra) + 1;
-    d[s] = first << DistanceBaseShift | extra << DistanceExtraShift | extra;
+    const unsigned extra = s <= 1 ? 0 : s - 1;
+    p[s] = {(s <= 1 ? s : 1u << extra) + 1, extra};
   }
-  return d;
+  return p;
 }
-constexpr std::array<uint32_t, PositionSymbols> SymbolDistances = MakeSymbolDistances();
+constexpr std::array<PositionSymbol, PositionSymbols> PositionSymbolTable = MakePositionSymbols();
 
-// Run by run of ShortTable: a code of length len takes an aligned run of 2^(8 - len) entries (all
-// of them for a single-symbol code, of length 0), a tree node one entry.
+// Run by run of ShortTable: a code of length len takes an aligned run of 2^(8 - len) entries, a
+// tree node one entry. A code of length 0 (the only symbol of its code) and a tree node take the
+// two-step path, so the one-step path always has bits to take.
 void Decoder::BuildDistanceTable() {
   for (int i = 0; i < ShortTableSize;) {
     const unsigned s = ShortTable[i] >> EntrySymbolShift;
     const unsigned len = ShortTable[i] & EntryLengthMask;
     int run = 1;
-    uint32_t entry = DistanceLong;
-    if (s < static_cast<unsigned>(PositionSymbols)) {
+    DistanceEntry entry{0, DistanceTwoSteps};
+    if (s < static_cast<unsigned>(PositionSymbols) && len != 0) {
       run = ShortTableSize >> len;
-      entry = SymbolDistances[s] + len;
+      const PositionSymbol p = PositionSymbolTable[s];
+      const uint32_t code = static_cast<uint32_t>(i) >> (ShortTableBits - len);
+      entry = {p.first - (code << p.extra), len + p.extra};
     }
     for (const int end = i + run; i < end; ++i) DistanceTable[i] = entry;
   }
@@ -665,14 +675,12 @@ void Decoder::BuildDistanceTable() {
 // bits, else code and extra bits each after the refill they may need.
 [[gnu::always_inline]] inline unsigned Decoder::DecodeDistance(BitCursor& bits) {
   if (bits.BitCount < ViewBits) Refill(bits);
-  const uint32_t entry = DistanceTable[bits.Top(ShortTableBits)];
-  const unsigned total = entry & DistanceBitsMask;
-  if ((entry & DistanceLong) != 0 || total > bits.BitCount) [[unlikely]]
+  const DistanceEntry entry = DistanceTable[bits.Top(ShortTableBits)];
+  if (entry.bits > bits.BitCount) [[unlikely]]
     return DecodePosition(bits) + 1;
-  const unsigned extra = (entry >> DistanceExtraShift) & 15;
-  const auto top = static_cast<uint32_t>((bits.BitBuffer >> 32) >> (32 - total));
-  bits.Drop(total);
-  return (entry >> DistanceBaseShift) + (top & ((1u << extra) - 1));
+  const auto taken = static_cast<uint32_t>(bits.BitBuffer >> (WordBits - entry.bits));
+  bits.Drop(entry.bits);
+  return entry.offset + taken;
 }
 
 // The window: the sliding dictionary (WindowSize bytes, zeros before the file's first chunk),
