@@ -703,9 +703,9 @@ inline void CopyWord(uint8_t* to, const uint8_t* from) {
   std::memcpy(to, &word, sizeof word);
 }
 
-// The 16 bytes are read before any is written. On i686 as two 8-byte words, which is the same for
-// the distances of 16 and more that use it: -Os makes a 16-byte copy a `rep movs` through the
-// stack, which cost the installer a fifth of its decoding time.
+// 16 bytes for a distance of 16 or more, where they do not overlap what they are copied to. On
+// i686 as two 8-byte words: -Os makes a 16-byte copy a `rep movs` through the stack there, which
+// cost the installer about a fifth of its decoding time.
 [[gnu::always_inline]] inline void CopyWords16(uint8_t* to, const uint8_t* from) {
 #ifdef __i386__
   CopyWord(to, from);
