@@ -140,7 +140,7 @@ std::vector<std::vector<LzToken>> ParseSlice(std::span<const uint8_t> slice, siz
 struct Batch {
   std::vector<uint8_t> bytes;
   size_t history = 0;
-  int64_t first = 0;         // the input offset of the first segment
+  int64_t first = 0;        // the input offset of the first segment
   int64_t independent = 0;  // segments starting at a multiple of this see no history (0: none)
 
   size_t Segments() const { return (bytes.size() - history + SegmentBytes - 1) / SegmentBytes; }
@@ -181,8 +181,8 @@ Result<bool> ReadBatch(InputFile& input, Batch& batch, size_t segments) {
 // Reads the input a batch of segments at a time, parses the batch's segments in parallel and
 // writes their blocks in order, noting where each independent one after the first starts.
 Status EncodeOptimal(InputFile& input, const LevelSettings& settings, BlockStream& blocks,
-                     const std::function<void(int64_t)>& progress, int64_t& position, int threads,
-                     int64_t segmentBytes, std::vector<SegmentStart>& segments) {
+                     const std::function<void(int64_t)>& progress, int64_t& position, int threads, int64_t segmentBytes,
+                     std::vector<SegmentStart>& segments) {
   const size_t batchSegments = 2 * static_cast<size_t>(threads);
   Batch batch;
   batch.independent = segmentBytes;

@@ -1,7 +1,8 @@
 // The installer, written in one pass: stub, padding, header, then each entry in plan order, its
 // block streamed to the file (or, for a small file made ahead on another thread, copied from
 // memory), a large file's segment map after its stream, and its record filled in once the block
-// is complete, so memory does not grow with a file's size; last the integrity table for the entries whose names leave no room for a tag.
+// is complete, so memory does not grow with a file's size; last the integrity table for the entries whose names leave
+// no room for a tag.
 #include "pack/installer_builder.h"
 
 #include <algorithm>
@@ -12,13 +13,13 @@
 #include "format/archive_index.h"
 #include "format/archive_writer.h"
 #include "format/crc32.h"
+#include "format/crc32_combine.h"
 #include "format/payload_format.h"
 #include "format/segment_map.h"
 #include "format/settings_record.h"
 #include "format/uninstaller_image.h"
 #include "lzh/parallel_for.h"
 #include "pack/ahead_encoder.h"
-#include "format/crc32_combine.h"
 #include "pack/pe_image.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
