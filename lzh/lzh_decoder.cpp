@@ -182,6 +182,9 @@ class Decoder {
   unsigned DecodeDistance(BitCursor& bits);
   Status DecodeChunk(int count, uint8_t* __restrict window, int at);
   Status DecodeFirstChunk(int count, uint8_t* window, int at);
+  // Segment: for RunSegment, the one way through that starts inside the stream and checks a
+  // segment's first chunk; the whole stream's (and the installer's) has none of it.
+  template <bool Segment>
   Status DecodeToFile();
   int64_t BitsTaken() const;
   Status CheckSegmentEnd(const LzhSegment& segment) const;
@@ -694,18 +697,24 @@ chunkFull:
 // A match that reaches before the file's first byte copies zeros: the dictionary starts zeroed,
 // and every other byte of the window is written before it is read, so the output never depends on
 // memory left over from elsewhere.
+template <bool Segment>
 Status Decoder::DecodeToFile() {
   std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[WindowBytes]);
   if (!window) return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's window");
   std::memset(window.get(), 0, WindowSize);
   InitBitReader();
-  if (StartShift > 0) FillBits(Reader, StartShift);
+  if constexpr (Segment) FillBits(Reader, StartShift);
   BlockCodesLeft = 0;
   Carried = 0;
   int at = WindowSize;
   for (int32_t remaining = UnpackedSize; remaining > 0;) {
     int n = remaining < WindowSize ? remaining : WindowSize;
-    auto chunk = CheckReach && Written == 0 ? DecodeFirstChunk(n, window.get(), at) : DecodeChunk(n, window.get(), at);
+    Status chunk;
+    if constexpr (Segment) {
+      chunk = CheckReach && Written == 0 ? DecodeFirstChunk(n, window.get(), at) : DecodeChunk(n, window.get(), at);
+    } else {
+      chunk = DecodeChunk(n, window.get(), at);
+    }
     if (!chunk) return chunk;
     if (Status input = CheckInput(); !input) return input;
     if (auto write = OutputFile.Write(window.get() + at, n); !write) return write;
@@ -726,7 +735,7 @@ Status Decoder::Run() {
   }
   if (auto alloc = AllocDecoderState(); !alloc) return alloc;
   if (Status prefix = ReadSizePrefix(); !prefix) return prefix;
-  Status result = DecodeToFile();
+  Status result = DecodeToFile<false>();
   FreeDecoderState();
   return result;
 }
@@ -782,7 +791,7 @@ Status Decoder::CheckSegmentEnd(const LzhSegment& segment) const {
 Status Decoder::RunSegment(const LzhSegment& segment) {
   if (auto alloc = AllocDecoderState(); !alloc) return alloc;
   UnpackedSize = segment.outputBytes;
-  Status result = DecodeToFile();
+  Status result = DecodeToFile<true>();
   if (result) result = CheckSegmentEnd(segment);
   FreeDecoderState();
   return result;
