@@ -251,8 +251,8 @@ TEST_F(PackCommandsTest, RefusesNamesThatAreOneFileOnWindowsNamingBoth) {
 }
 
 // Each member's packed data in payload.lzh is its entry's stream in setup.exe, the segment map left
-// out; `segmented`: the large sample has one.
-void ExpectStreamsExportedWithoutMaps(const testing::ScratchFolder& scratch, bool segmented) {
+// out; the large sample has one.
+void ExpectStreamsExportedWithoutMaps(const testing::ScratchFolder& scratch) {
   Bytes archive = testing::ReadWholeFile(scratch / "payload.lzh");
   Bytes setup = testing::ReadWholeFile(scratch / "setup.exe");
   MemoryInputFile archiveFile(archive);
@@ -265,7 +265,7 @@ void ExpectStreamsExportedWithoutMaps(const testing::ScratchFolder& scratch, boo
     if (members[i].originalSize > 0) {
       EXPECT_EQ(members[i].packedSize, map.streamBytes) << members[i].name;
     }
-    EXPECT_EQ(!map.starts.empty(), segmented && members[i].name == "bin\\segmented.dll") << members[i].name;
+    EXPECT_EQ(!map.starts.empty(), members[i].name == "bin\\segmented.dll") << members[i].name;
   }
 }
 
@@ -283,7 +283,7 @@ TEST_F(PackCommandsTest, ToLzhPassesLhasa7ZipAndJlhaBitExact) {
     Outcome exported = Szybki("to-lzh " + Path("setup.exe") + " " + Path("payload.lzh"));
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_EQ(testing::Run("lhasa -t " + Path("payload.lzh")), 0) << level;
-    ExpectStreamsExportedWithoutMaps(scratch, level != std::string("--fast"));
+    ExpectStreamsExportedWithoutMaps(scratch);
     for (const char* peer : {"7z x ../payload.lzh", "jlha x ../payload.lzh"}) {
       fs::remove_all(scratch / "out");
       ASSERT_EQ(testing::Run("mkdir " + Path("out") + " && cd " + Path("out") + " && " + peer), 0) << level << peer;

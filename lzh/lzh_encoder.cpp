@@ -6,6 +6,7 @@
 #include "lzh/lzh_encoder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "format/lzh_format.h"
 #include "lzh/bit_writer.h"
@@ -104,16 +105,31 @@ int64_t RoundLimit(const InputWindow& window, int64_t position) {
   return std::min(end, position + static_cast<int64_t>(SegmentBytes));
 }
 
+// At each independent segment's start the tokens so far become blocks and the match finder starts
+// afresh, so that no match reaches back before it; no round and no match runs past the next one.
 Status EncodeGreedy(InputWindow& window, const LevelSettings& settings, BlockStream& blocks,
-                    const std::function<void(int64_t)>& progress, int64_t& position) {
-  MatchFinder finder(window, settings.maxChain, settings.niceLength);
+                    const std::function<void(int64_t)>& progress, int64_t& position, int64_t segmentBytes,
+                    std::vector<SegmentStart>& segments) {
+  std::optional<MatchFinder> finder;
+  finder.emplace(window, settings.maxChain, settings.niceLength);
   std::vector<LzToken> tokens;
   for (;;) {
     Result<int64_t> shift = window.Fill(position);
     if (!shift) return std::unexpected(shift.error());
-    finder.Rebase(*shift);
+    finder->Rebase(*shift);
     if (window.AtEof() && position >= window.End()) break;
-    position = ParseGreedy(window, finder, position, RoundLimit(window, position), tokens);
+    int64_t next = INT64_MAX;  // the next segment's start
+    if (segmentBytes > 0) {
+      next = (position / segmentBytes + 1) * segmentBytes;
+      if (position % segmentBytes == 0 && position > 0 && (segments.empty() || segments.back().output < position)) {
+        if (Status s = blocks.WriteSplit(tokens, settings.split); !s) return s;
+        tokens.clear();
+        segments.push_back({blocks.BitPosition(), static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX))});
+        finder.emplace(window, settings.maxChain, settings.niceLength);
+      }
+    }
+    position = ParseGreedy(window, *finder, position, std::min(RoundLimit(window, position), next),
+                           std::min(window.End(), next), tokens);
     size_t done = 0;
     for (; tokens.size() - done >= RegionTokens; done += RegionTokens) {
       if (Status s = blocks.WriteSplit(std::span(tokens).subspan(done, RegionTokens), settings.split); !s) return s;
@@ -220,7 +236,7 @@ Result<EncodeStats> LzhEncode(InputFile& input, EncodeLevel level, OutputStream&
                            threads > 0 ? threads : WorkerThreads(MaxThreads), segmentBytes, segments);
   } else {
     InputWindow window(input, static_cast<int64_t>(SegmentBytes) + lzh::MaxMatch);
-    parsed = EncodeGreedy(window, settings, blocks, progress, position);
+    parsed = EncodeGreedy(window, settings, blocks, progress, position, segmentBytes, segments);
   }
   if (!parsed) return std::unexpected(parsed.error());
   if (Status s = blocks.Finish(); !s) return std::unexpected(s.error());

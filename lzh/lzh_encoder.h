@@ -39,8 +39,8 @@ struct EncodeStats {
 // Memory stays bounded whatever the input size. `progress`, when set, is called with the input
 // bytes consumed so far (for progress bars). The default and best levels parse segments of the
 // input on up to `threads` threads (0: as many as the machine has, up to 8); the bytes written
-// are the same for every thread count. The default and best levels start an independent segment
-// every `segmentBytes` of input (a multiple of 128 KiB; 0: none), the fast level none.
+// are the same for every thread count. An independent segment starts every `segmentBytes` of
+// input (a multiple of 128 KiB; 0: none).
 Result<EncodeStats> LzhEncode(InputFile& input, EncodeLevel level, OutputStream& output,
                               const std::function<void(int64_t)>& progress = {}, int threads = 0,
                               int64_t segmentBytes = IndependentSegmentBytes);

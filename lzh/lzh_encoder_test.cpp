@@ -198,7 +198,7 @@ Segmented EncodeSegmented(const std::vector<uint8_t>& data, EncodeLevel level, i
 TEST(LzhEncoder, IndependentSegmentsDecodeAlone) {
   constexpr int64_t SegmentBytes = 256 * 1024;
   const std::vector<uint8_t> data = Repetitive(700000);
-  for (const EncodeLevel level : {EncodeLevel::Default, EncodeLevel::Best}) {
+  for (const EncodeLevel level : Levels) {
     const Segmented one = EncodeSegmented(data, level, 1, SegmentBytes);
     const Segmented three = EncodeSegmented(data, level, 3, SegmentBytes);
     EXPECT_EQ(one.stream, three.stream);
@@ -223,11 +223,9 @@ TEST(LzhEncoder, IndependentSegmentsDecodeAlone) {
   }
 }
 
-// Without independent segments (and at the fast level) none are recorded.
 TEST(LzhEncoder, NoSegmentsWhenNoneAreAskedFor) {
   const std::vector<uint8_t> data = Repetitive(700000);
-  EXPECT_TRUE(EncodeSegmented(data, EncodeLevel::Default, 2, 0).starts.empty());
-  EXPECT_TRUE(EncodeSegmented(data, EncodeLevel::Fast, 2, 256 * 1024).starts.empty());
+  for (const EncodeLevel level : Levels) EXPECT_TRUE(EncodeSegmented(data, level, 2, 0).starts.empty());
 }
 
 }  // namespace
