@@ -537,7 +537,7 @@ std::string SegmentedContent(size_t n) {
 // An installer whose second entry is in three segments, changed by `change` (given that entry's
 // PackedBlock and its segment map) and, with `recheck`, its integrity tag's packed CRC-32 made to
 // match again, as a crafted installer's would.
-using BlockChange = std::function<void(std::span<uint8_t> block, SegmentMap map)>;
+using BlockChange = std::function<void(std::span<uint8_t> block, SegmentMap& map)>;
 
 std::vector<uint8_t> SegmentedInstaller(const std::vector<testing::FixtureEntry>& entries, const BlockChange& change,
                                         bool recheck) {
@@ -580,28 +580,28 @@ TEST_F(ReadCommandsTest, ASegmentedEntryReadsAsOnOneThread) {
     int exitCode;
   };
   const Case cases[] = {
-      {"sound", [](std::span<uint8_t>, SegmentMap) {}, false, 0},
+      {"sound", [](std::span<uint8_t>, SegmentMap&) {}, false, 0},
       {"rows out of order",
-       [](std::span<uint8_t> b, SegmentMap m) {
+       [](std::span<uint8_t> b, const SegmentMap& m) {
          WriteMap(b, {m.starts[1], m.starts[0]});
        },
        true, 0},
       {"a bit offset off its block head",
-       [](std::span<uint8_t> b, SegmentMap m) {
+       [](std::span<uint8_t> b, SegmentMap& m) {
          m.starts[0].bit += 3;
          WriteMap(b, m.starts);
        },
        true, 0},
       {"an output offset moved",
-       [](std::span<uint8_t> b, SegmentMap m) {
+       [](std::span<uint8_t> b, SegmentMap& m) {
          m.starts[0].output += 4096;
          WriteMap(b, m.starts);
        },
        true, 0},
       {"a byte of the second segment changed",
-       [](std::span<uint8_t> b, SegmentMap m) { b[PackedBlockPrefixSize + m.starts[0].bit / 8 + 1000] ^= 0x40; }, true,
-       1},
-      {"a byte of the map changed", [](std::span<uint8_t> b, SegmentMap) { b[b.size() - 20] ^= 1; }, false, 1},
+       [](std::span<uint8_t> b, const SegmentMap& m) { b[PackedBlockPrefixSize + m.starts[0].bit / 8 + 1000] ^= 0x40; },
+       true, 1},
+      {"a byte of the map changed", [](std::span<uint8_t> b, SegmentMap&) { b[b.size() - 20] ^= 1; }, false, 1},
   };
   for (const Case& c : cases) {
     const fs::path setup = Installer(SegmentedInstaller(entries, c.change, c.recheck));
