@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "format/crc32.h"
 #include "format/crc32_combine.h"
@@ -51,15 +52,15 @@ class SegmentedEntry::PlacedOutput final : public OutputStream {
 void SegmentedEntry::Job::Run(InputFile& installer) {
   result = installer.Seek(owner->entry_.BlockOffset() + PackedBlockPrefixSize);
   if (!result) return;
-  NullOutputStream nowhere;
-  PlacedOutput placed(*owner, output);
-  if (owner->out_ && !placed.Ready()) {
+  std::optional<PlacedOutput> placed;  // only where the bytes are written
+  if (owner->out_) placed.emplace(*owner, output);
+  if (placed && !placed->Ready()) {
     result = Fail(ErrorKind::OutOfMemory, "out of memory for a segment's buffer");
     return;
   }
-  Crc32OutputStream checked(owner->out_ ? static_cast<OutputStream*>(&placed) : &nowhere);
+  Crc32OutputStream checked(placed ? &*placed : nullptr);
   result = LzhDecodeSegment(installer, owner->streamBytes_, segment, checked);
-  if (result && owner->out_) result = placed.Flush();
+  if (result && placed) result = placed->Flush();
   crc = checked.Crc();
 }
 
