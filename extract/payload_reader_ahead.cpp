@@ -12,20 +12,32 @@ namespace {
 
 using namespace extraction;
 
-// An entry whose folders and temporary file are open, decoding on the queue.
+// An entry whose folders are open, on the queue: its job creates the file (unnamed, or under a
+// temporary name) in the entry's folder and decodes into it, so that a file's system calls run on
+// the decoding threads too. Only the naming, in archive order, is left to the reader's thread.
 struct PendingEntry final : DecodeJob {
+  FileSystem* fs = nullptr;
   const ArchiveEntry* entry = nullptr;
   int number = 0;
   FolderChain folders;  // held until the file is in place
+  std::string name;     // in the last of them
   std::string path;     // the file's own, once in place
   TemporaryFile temporary;
   Status decoded;
-  void Run(InputFile& installer) override { decoded = DecodeEntry(*entry, installer, *temporary.file); }
+  void Run(InputFile& installer) override {
+    Result<TemporaryFile> created = CreateUnnamedOrTemporaryIn(*fs, folders.Last(), name);
+    if (!created) {
+      decoded = std::unexpected(created.error());
+      return;
+    }
+    temporary = std::move(*created);
+    decoded = DecodeEntry(*entry, installer, *temporary.file);
+  }
 };
 
 // Entries decode ahead on the queue, at most its depth of them at once; each is finished (its
 // file closed and renamed into place) in archive order, only after every earlier one was. After
-// a failure the later entries' temporary files are removed unrenamed. Opening an entry's folders
+// a failure the later entries' files are dropped unnamed (or removed unrenamed). Opening an entry's folders
 // before the earlier files are in place is sound because the pre-scan refused any file that
 // would stand where a later entry needs a folder.
 // The folders are walked once, entry after entry, as one at a time does (`walk`): the target is
@@ -48,15 +60,13 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     PendingEntry& p = *window[first];
     if (ok) showUnpacking(p.number);
     queue.Wait(p);
-    if (ok) {
-      if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
-        ok = EntryFailed(done.error(), p.number, *p.entry);
-      } else {
-        label.ShowWritten(p.path);
-      }
-    } else {
-      (void)FinishTemporary(p.folders.Last(), p.temporary, Fail(ErrorKind::Damaged, "an earlier entry failed"));
+    Status done = std::move(p.decoded);
+    if (p.temporary.file) {
+      if (!ok) done = Fail(ErrorKind::Damaged, "an earlier entry failed");
+      done = FinishUnnamedOrTemporary(x.env.fs, p.folders.Last(), p.temporary, std::move(done));
     }
+    if (ok && !done) ok = EntryFailed(done.error(), p.number, *p.entry);
+    if (ok) label.ShowWritten(p.path);
     window[first].reset();
     first = (first + 1) % depth;
     --pending;
@@ -72,17 +82,12 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     while (pending == depth || (pending > 0 && queue.Full(EntryBytes(entry)))) finishOldest();
     if (!ok) break;
     auto p = std::make_unique<PendingEntry>();
+    p->fs = &x.env.fs;
     p->entry = &entry;
     p->number = number;
     p->bytes = EntryBytes(entry);
-    std::string name;
-    Status opened = OpenFoldersOf(x, entry, walk, name, p->path, &walked);
+    Status opened = OpenFoldersOf(x, entry, walk, p->name, p->path, &walked);
     if (opened) p->folders.Share(walk);
-    if (opened) {
-      Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), name);
-      if (temporary) p->temporary = std::move(*temporary);
-      if (!temporary) opened = std::unexpected(temporary.error());
-    }
     if (!opened) {
       drain();  // an earlier entry's failure comes first
       if (ok) {

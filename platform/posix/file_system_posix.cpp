@@ -175,6 +175,7 @@ class PosixOutputFile final : public OutputFile {
     }
     return {};
   }
+  int Descriptor() const { return fd_; }
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -245,6 +246,41 @@ class PosixFolder final : public Folder {
     return std::make_unique<PosixOutputFile>(fd, shownAs);
   }
 
+  // O_TMPFILE makes the file in this folder's own file system, where linkat can name it. Where the
+  // kernel or the file system has none (EOPNOTSUPP, EISDIR before Linux 3.11) this folder stops
+  // asking; any other refusal is left to the named create, which reports it as on one thread.
+  Result<std::unique_ptr<OutputFile>> CreateUnnamedIn(const std::string& shownAs) override {
+#ifdef O_TMPFILE
+    if (unnamed_.load(std::memory_order_relaxed)) {
+      int fd = openat(fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644);
+      if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, shownAs);
+      if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unnamed_.store(false, std::memory_order_relaxed);
+    }
+#endif
+    (void)shownAs;
+    return std::unique_ptr<OutputFile>();
+  }
+
+  // linkat never replaces nor follows what is at the new name (EEXIST). By the descriptor itself
+  // (AT_EMPTY_PATH) where the process may, else through /proc/self/fd, which names the same file.
+  Result<bool> NameIn(OutputFile& unnamed, const std::string& name, bool temporary) override {
+    const int fd = static_cast<PosixOutputFile&>(unnamed).Descriptor();
+    int linked = -1;
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+      linked = linkat(fd, "", fd_, name.c_str(), AT_EMPTY_PATH);
+      if (linked != 0 && (errno == ENOENT || errno == EPERM)) byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    if (linked != 0 && !byDescriptor.load(std::memory_order_relaxed)) {
+      char self[40];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+      linked = linkat(AT_FDCWD, self, fd_, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (linked != 0 && errno == EEXIST) return false;
+    if (linked != 0) return std::unexpected(IoError(path_ + name, "cannot create", FileAction::Write));
+    if (temporary && RememberTemporary) RememberTemporary(fd_, name);
+    return true;
+  }
+
   Status RenameIn(const std::string& from, const std::string& to) override {
     if (IsReadOnlyFileAt(fd_, to.c_str())) return std::unexpected(ReadOnlyError(path_ + to));
     if (renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
@@ -293,8 +329,13 @@ class PosixFolder final : public Folder {
   }
 
  private:
+  // Whether linkat takes a descriptor itself here (it needs CAP_DAC_READ_SEARCH before Linux 6.10
+  // or so): learnt once for the process.
+  static inline std::atomic<bool> byDescriptor{true};
+
   int fd_;
   std::string path_;
+  std::atomic<bool> unnamed_{true};
 };
 
 // splitmix64's finaliser: every input bit reaches every output bit.
