@@ -244,9 +244,9 @@ class TerminalLabel final : public StatusLabel {
  private:
   void Show(const std::string& text) {
     if (!shown_) return;
+    NoteProgressLine(true);  // first: an interrupt during the write still ends the line
     WriteConsoleText(ConsoleStream::Err, "\r" + text + "\x1b[K");
     wrote_ = true;
-    NoteProgressLine(true);
   }
 
   bool shown_;

@@ -217,6 +217,14 @@ Result<std::unique_ptr<InputFile>> RegularFileInput(int fd, const std::string& p
   return std::make_unique<PosixInputFile>(fd, path, static_cast<int64_t>(st.st_size));
 }
 
+// Tells the interrupt clean-up whether the file of a remembered name was created; errno kept.
+void Created(int slot, bool created) {
+  if (slot < 0) return;
+  const int code = errno;
+  TemporaryCreated(slot, created);
+  errno = code;
+}
+
 class PosixFolder final : public Folder {
  public:
   PosixFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -239,10 +247,11 @@ class PosixFolder final : public Folder {
   // O_EXCL never opens what is there: not a file another run is writing, not a hard link to a
   // file elsewhere, not a FIFO (which would block the open), not a symbolic link.
   Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
+    const int slot = RememberTemporary ? RememberTemporary(fd_, name) : -1;
     int fd = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    Created(slot, fd >= 0);
     if (fd < 0 && errno == EEXIST) return std::unique_ptr<OutputFile>();
     if (fd < 0) return std::unexpected(IoError(shownAs, "cannot create", FileAction::Write));
-    if (RememberTemporary) RememberTemporary(fd_, name);
     return std::make_unique<PosixOutputFile>(fd, shownAs);
   }
 
@@ -265,6 +274,7 @@ class PosixFolder final : public Folder {
   // (AT_EMPTY_PATH) where the process may, else through /proc/self/fd, which names the same file.
   Result<bool> NameIn(OutputFile& unnamed, const std::string& name, bool temporary) override {
     const int fd = static_cast<PosixOutputFile&>(unnamed).Descriptor();
+    const int slot = temporary && RememberTemporary ? RememberTemporary(fd_, name) : -1;
     int linked = -1;
     if (byDescriptor.load(std::memory_order_relaxed)) {
       linked = linkat(fd, "", fd_, name.c_str(), AT_EMPTY_PATH);
@@ -275,9 +285,9 @@ class PosixFolder final : public Folder {
       std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
       linked = linkat(AT_FDCWD, self, fd_, name.c_str(), AT_SYMLINK_FOLLOW);
     }
+    Created(slot, linked == 0);
     if (linked != 0 && errno == EEXIST) return false;
     if (linked != 0) return std::unexpected(IoError(path_ + name, "cannot create", FileAction::Write));
-    if (temporary && RememberTemporary) RememberTemporary(fd_, name);
     return true;
   }
 
