@@ -113,6 +113,13 @@ std::optional<DWORD> RunAndWait(const std::string& exe, const std::string& argum
   return code;
 }
 
+// Yes to the uninstaller's question; its final box once the question has gone.
+std::optional<MessageBoxSeen> AnswerYes(InstallerSession& session, const MessageBoxSeen& question) {
+  session.Answer(question, IDYES);
+  for (int i = 0; i < 200 && IsWindow(question.window); ++i) Sleep(50);
+  return session.WaitForBox();
+}
+
 // Until the second run has removed Odinstaluj.exe and itself, at most 20 s.
 ::testing::AssertionResult WaitForTheEnd(const std::string& uninstaller) {
   for (int i = 0; i < 400; ++i) {
@@ -217,9 +224,7 @@ TEST_P(Uninstall, LeavesTheMachineAsBeforeTheInstallButTheUsersFiles) {
     ASSERT_TRUE(question.has_value());
     EXPECT_EQ(question->caption, Utf8("Odinstalowywanie"));
     EXPECT_EQ(question->text, Utf8("Czy na pewno chcesz usunąć program Vantorel i wszystkie jego składniki?"));
-    session.Answer(*question, IDYES);
-    for (int i = 0; i < 200 && IsWindow(question->window); ++i) Sleep(50);
-    std::optional<MessageBoxSeen> done = session.WaitForBox();
+    std::optional<MessageBoxSeen> done = AnswerYes(session, *question);
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->caption, Utf8("Odinstalowałem!"));
     EXPECT_EQ(done->text, Utf8("Program Vantorel został usunięty z komputera.\n\nTe pliki zmieniono po instalacji, "
@@ -341,6 +346,16 @@ void RemoveLinkedTree(const std::string& folder) {
   RemoveTree(folder);
 }
 
+// A fresh work folder below LinkRoot (emptied of an earlier run's links first) holding setup.exe.
+std::string FreshLinkWork(const char* name) {
+  CreateDirectoryA(LinkRoot, nullptr);
+  const std::string work = std::string(LinkRoot) + name + "\\";
+  RemoveLinkedTree(work);
+  EXPECT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  BuildBrandedInstaller(work + "setup.exe");
+  return work;
+}
+
 // Into `target` without any box, without links; exit 0.
 void InstallSilently(const std::string& installer, const std::string& target) {
   ASSERT_EQ(RunAndWait(installer, "/S /NOSTARTMENU /NODESKTOP /D=" + target), DWORD{0});
@@ -359,12 +374,8 @@ class UninstallMeetingLinks : public ::testing::TestWithParam<bool> {};
 
 TEST_P(UninstallMeetingLinks, NeverFollowsNorRemovesALinkAndNamesIt) {
   const bool silent = GetParam();
-  CreateDirectoryA(LinkRoot, nullptr);
-  const std::string work = std::string(LinkRoot) + (silent ? "Silent\\" : "Asked\\");
-  RemoveLinkedTree(work);
-  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string work = FreshLinkWork(silent ? "Silent" : "Asked");
   const std::string installer = work + "setup.exe", target = work + "U\\", outside = work + "outside\\";
-  BuildBrandedInstaller(installer);
   InstallSilently(installer, target);
   CreateDirectoryA(outside.c_str(), nullptr);
   CreateDirectoryA((outside + "pomoc").c_str(), nullptr);
@@ -385,9 +396,7 @@ TEST_P(UninstallMeetingLinks, NeverFollowsNorRemovesALinkAndNamesIt) {
     ASSERT_TRUE(session.Started());
     std::optional<MessageBoxSeen> question = session.WaitForBox();
     ASSERT_TRUE(question.has_value());
-    session.Answer(*question, IDYES);
-    for (int i = 0; i < 200 && IsWindow(question->window); ++i) Sleep(50);
-    std::optional<MessageBoxSeen> done = session.WaitForBox();
+    std::optional<MessageBoxSeen> done = AnswerYes(session, *question);
     ASSERT_TRUE(done.has_value());
     EXPECT_NE(done->text.find(Ansi(target + "pomoc")), std::wstring::npos);
     EXPECT_NE(done->text.find(Ansi(target + "CZYTAJ.TXT")), std::wstring::npos);
@@ -410,12 +419,8 @@ INSTANTIATE_TEST_SUITE_P(Uninstaller, UninstallMeetingLinks, ::testing::Values(f
 // /LOG= naming a host link, to a file outside or to none: exit 3 before anything is written, the
 // file outside neither written nor made.
 TEST(UnattendedLogThroughALink, IsRefusedWithThree) {
-  CreateDirectoryA(LinkRoot, nullptr);
-  const std::string work = std::string(LinkRoot) + "Log\\";
-  RemoveLinkedTree(work);
-  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string work = FreshLinkWork("Log");
   const std::string installer = work + "setup.exe", target = work + "U\\";
-  BuildBrandedInstaller(installer);
   WriteWholeFile(work + "kept.txt", {'k', 'e', 'e', 'p'});
   MakeHostLink(work + "loglink.txt", work + "kept.txt");
   const std::string dangling = work + "missing.txt";
@@ -433,12 +438,8 @@ TEST(UnattendedLogThroughALink, IsRefusedWithThree) {
 // A list rewritten to name a file above the install folder (with its true size and CRC-32): the
 // uninstaller refuses the list (2) and removes nothing, neither that file nor the program's.
 TEST(UninstallForgedList, RemovesNothingOutsideTheFolder) {
-  CreateDirectoryA(LinkRoot, nullptr);
-  const std::string work = std::string(LinkRoot) + "Forged\\";
-  RemoveLinkedTree(work);
-  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string work = FreshLinkWork("Forged");
   const std::string installer = work + "setup.exe", target = work + "U\\";
-  BuildBrandedInstaller(installer);
   InstallSilently(installer, target);
   const std::vector<uint8_t> victim = {'[', 'f', 'o', 'n', 't', 's', ']'};
   WriteWholeFile(work + "win.ini", victim);
@@ -464,12 +465,8 @@ TEST(UninstallForgedList, RemovesNothingOutsideTheFolder) {
 // A /S run whose /D= cannot be made in full (its last folder is a device name) ends with 3 and
 // takes back the folders it made, those above included; a folder that was there stays.
 TEST(UnattendedFolderRefused, RemovesTheEmptyFoldersItMade) {
-  CreateDirectoryA(LinkRoot, nullptr);
-  const std::string work = std::string(LinkRoot) + "Made\\";
-  RemoveLinkedTree(work);
-  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string work = FreshLinkWork("Made");
   const std::string installer = work + "setup.exe";
-  BuildBrandedInstaller(installer);
   ASSERT_TRUE(CreateDirectoryA((work + "bylo").c_str(), nullptr));
   struct Case {
     const char* target;  // below `work`
@@ -493,12 +490,8 @@ TEST(UnattendedFolderRefused, RemovesTheEmptyFoldersItMade) {
 // its entry are there all the same, and Odinstaluj.exe /S removes what was written and the entry,
 // leaving what was there before.
 TEST(UninstallAfterAFailedInstall, RemovesWhatWasWritten) {
-  CreateDirectoryA(LinkRoot, nullptr);
-  const std::string work = std::string(LinkRoot) + "Failed\\";
-  RemoveLinkedTree(work);
-  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const std::string work = FreshLinkWork("Failed");
   const std::string installer = work + "setup.exe", target = work + "U\\";
-  BuildBrandedInstaller(installer);
   const std::vector<uint8_t> bytes = ReadWholeFile(installer);
   MemoryInputFile file(bytes);
   Result<ArchiveIndex> index = ScanArchive(file, PayloadOffset, "");
