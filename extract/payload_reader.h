@@ -34,8 +34,11 @@ class DecodeJob {
   // The bytes it decodes to: a queue starts the largest of those waiting first, so that one large
   // entry does not end the run alone.
   int64_t bytes = 0;
-  // The queue's own, under its lock: where the job waits in it.
+  // The queue's own, under its lock: where the job waits in it, whether it has run, and whether
+  // it ran out of memory on another thread (to run again where it is waited for).
   size_t queueSlot = static_cast<size_t>(-1);
+  bool finished = false;
+  bool outOfMemory = false;
 
  protected:
   ~DecodeJob() = default;

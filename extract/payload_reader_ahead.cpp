@@ -25,6 +25,11 @@ struct PendingEntry final : DecodeJob {
   TemporaryFile temporary;
   Status decoded;
   void Run(InputFile& installer) override {
+    // Run again after memory ran out on another thread: what that run made goes first.
+    if (temporary.file) {
+      (void)FinishUnnamedOrTemporary(*fs, folders.Last(), temporary, Fail(ErrorKind::Damaged, ""));
+      temporary = TemporaryFile{};
+    }
     Result<TemporaryFile> created = CreateUnnamedOrTemporaryIn(*fs, folders.Last(), name);
     if (!created) {
       decoded = std::unexpected(created.error());
