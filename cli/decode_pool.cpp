@@ -177,6 +177,7 @@ void DecodePool::Work() {
     for (DecodeJob* job : batch) {
       try {
         RunOn(file, *job);
+        job->outOfMemory = job->RanOutOfMemory();
       } catch (const std::bad_alloc&) {
         job->outOfMemory = true;  // not read before the job is marked finished, under the lock
       }

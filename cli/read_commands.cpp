@@ -145,6 +145,7 @@ struct VerifyJob final : DecodeJob {
   const ArchiveEntry* entry = nullptr;
   Status result;
   void Run(InputFile& installer) override { result = VerifyEntry(installer, *entry); }
+  bool RanOutOfMemory() const override { return !result && result.error().kind == ErrorKind::OutOfMemory; }
 };
 
 // Checks every entry, one at a time on this thread or all of them queued on a pool at once (a job

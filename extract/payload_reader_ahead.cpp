@@ -38,6 +38,7 @@ struct PendingEntry final : DecodeJob {
     temporary = std::move(*created);
     decoded = DecodeEntry(*entry, installer, *temporary.file);
   }
+  bool RanOutOfMemory() const override { return !decoded && decoded.error().kind == ErrorKind::OutOfMemory; }
 };
 
 // Entries decode ahead on the queue, at most its depth of them at once; each is finished (its
