@@ -14,7 +14,7 @@
 namespace szybki {
 namespace {
 
-constexpr int SlotCount = 320;  // extract on threads may hold 256 temporary files at once
+constexpr int SlotCount = 320;     // extract on threads may hold 256 temporary files at once
 constexpr size_t NameBytes = 256;  // NAME_MAX and its terminating zero
 
 // A slot is written only while it is Claimed, and read by the handler only while it is Live. While
