@@ -61,6 +61,11 @@ if(SZYBKI_WINDOWS)
   # per object file, a dozen copies each, 6 KB of the stub. Without them the linker keeps one.
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-declone-ctor-dtor> -fno-ipa-sra)
   add_link_options(-static -Wl,--gc-sections)
+  # The stub's libraries also carry GCC's intermediate code for its link-time optimisation
+  # (app/CMakeLists.txt). Every other program links their machine code: without -fno-lto the
+  # linker plugin would take up the intermediate code there too and clash with the plain objects'
+  # copies of the same inline functions. The stub's link turns it on again.
+  add_link_options(-fno-lto)
 endif()
 if(SZYBKI_SANITIZE)
   # vptr checks need RTTI, which the core is built without.

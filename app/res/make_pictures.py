@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the stub's pictures: glyph.bmp (the folder button's 17 x 15, 24-bit glyph: a yellow
 folder with a bent arrow on white), glyph2x.bmp (the same drawn at 34 x 30 for dense screens) and icon.ico (the installer's icon: a folder in a box, 32 x 32
-and 16 x 16). Our own drawings, kept as character maps below; run it again after editing one."""
+and 16 x 16, 16 colours). Our own drawings, kept as character maps below; run it again after editing one."""
 import struct
 from pathlib import Path
 
@@ -137,30 +137,47 @@ def bitmap_file(rows):
     return file_header + header + pixels
 
 
-def bitmap_file_16_colours(rows):
-    """A 4-bit bitmap with a palette of the colours used: a quarter of the 24-bit one's bytes,
-    which the installer stub counts."""
-    colours = sorted(set(''.join(rows)))
-    assert len(colours) <= 16
-    palette = b''.join(bytes((PALETTE[c][2], PALETTE[c][1], PALETTE[c][0], 0)) for c in colours)
+def dib_16_colours(rows, colours):
+    """4-bit bottom-up pixel rows of indices into colours, each padded to 4 bytes."""
     pixels = bytearray()
     for r in reversed(rows):
         indices = [colours.index(c) for c in r] + [0]
         line = bytes((indices[i] << 4) | indices[i + 1] for i in range(0, len(r), 2))
         pixels += line + b'\0' * (-len(line) % 4)
+    return bytes(pixels)
+
+
+def palette_of(colours, entries):
+    """The colours as RGBQUADs, padded with black to entries."""
+    palette = b''.join(bytes((PALETTE[c][2], PALETTE[c][1], PALETTE[c][0], 0)) for c in colours)
+    return palette + b'\0' * (4 * (entries - len(colours)))
+
+
+def bitmap_file_16_colours(rows):
+    """A 4-bit bitmap with a palette of the colours used: a quarter of the 24-bit one's bytes,
+    which the installer stub counts."""
+    colours = sorted(set(''.join(rows)))
+    assert len(colours) <= 16
+    palette = palette_of(colours, len(colours))
+    pixels = dib_16_colours(rows, colours)
     width, height = len(rows[0]), len(rows)
     header = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 4, 0, len(pixels), 2835, 2835, len(colours), 0)
     offset = 14 + len(header) + len(palette)
     file_header = struct.pack('<2sIHHI', b'BM', offset + len(pixels), 0, 0, offset)
-    return file_header + header + palette + bytes(pixels)
+    return file_header + header + palette + pixels
 
 
 def icon_image(rows):
+    """A 16-colour image (the icon uses seven): a quarter of a 24-bit one's bytes in the stub. Its
+    palette has all 16 entries, the form every icon reader takes for 4 bits per pixel."""
+    colours = sorted(set(''.join(rows)))
+    assert len(colours) <= 16
     width, height = len(rows[0]), len(rows)
-    pixels = dib_pixels(rows)
+    pixels = dib_16_colours(rows, colours)
     mask_stride = ((width + 31) // 32) * 4
     mask = b'\0' * (mask_stride * height)  # every pixel opaque
-    return info_header(width, height * 2, len(pixels) + len(mask)) + pixels + mask
+    header = struct.pack('<IiiHHIIiiII', 40, width, height * 2, 1, 4, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+    return header + palette_of(colours, 16) + pixels + mask
 
 
 def icon_file(images):
@@ -169,7 +186,7 @@ def icon_file(images):
     entries, data = b'', b''
     for rows, image in images:
         width, height = len(rows[0]), len(rows)
-        entries += struct.pack('<BBBBHHII', width % 256, height % 256, 0, 0, 1, 24, len(image), offset + len(data))
+        entries += struct.pack('<BBBBHHII', width % 256, height % 256, 16, 0, 1, 4, len(image), offset + len(data))
         data += image
     return directory + entries + data
 
