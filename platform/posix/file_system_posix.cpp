@@ -258,9 +258,12 @@ class PosixFolder final : public Folder {
   // O_TMPFILE makes the file in this folder's own file system, where linkat can name it. Where the
   // kernel or the file system has none (EOPNOTSUPP, EISDIR before Linux 3.11) this folder stops
   // asking; any other refusal is left to the named create, which reports it as on one thread.
+  // Without /proc (a bare chroot) a process that may not link by descriptor could never name the
+  // file: none is made unnamed there.
   Result<std::unique_ptr<OutputFile>> CreateUnnamedIn(const std::string& shownAs) override {
 #ifdef O_TMPFILE
-    if (unnamed_.load(std::memory_order_relaxed)) {
+    static const bool nameable = access("/proc/self/fd", X_OK) == 0;
+    if (nameable && unnamed_.load(std::memory_order_relaxed)) {
       int fd = openat(fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644);
       if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, shownAs);
       if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unnamed_.store(false, std::memory_order_relaxed);
