@@ -51,6 +51,7 @@ std::string InstallerNames::LocalName(std::string_view stored) const { return Co
 
 std::string InstallerNames::Shown(std::string_view stored) const {
   std::string shown;
+  shown.reserve(stored.size());
   for (char c : stored) {
     const auto byte = static_cast<uint8_t>(c);
     if (byte >= 0x20 && byte < 0x7F) {  // the same in every code page's lower half: most names, whole

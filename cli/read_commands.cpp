@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cli/commands.h"
 #include "cli/console_text.h"
@@ -191,8 +193,9 @@ class LineBuffer {
   ~LineBuffer() { Flush(); }
   LineBuffer(const LineBuffer&) = delete;
   LineBuffer& operator=(const LineBuffer&) = delete;
-  void Add(const std::string& line) {
-    held_ += line;
+  // One line from its pieces, put together where it is held: no string of its own per line.
+  void Add(std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) held_ += piece;
     if (direct_ || held_.size() >= 64 * 1024) Flush();
   }
   void Flush() {
@@ -219,7 +222,7 @@ int Verify(const ReadArguments& args) {
           WithContext(ok.error(), args.file + ": entry " + std::to_string(i + 1) + " \"" + entry.name + "\""));
       return;
     }
-    lines.Add("OK  " + names.Shown(entry.name) + (entry.tagged ? "  (CRC-32 checked)" : "") + "\n");
+    lines.Add({"OK  ", names.Shown(entry.name), entry.tagged ? "  (CRC-32 checked)" : "", "\n"});
   });
   lines.Flush();
   if (!all) return Failed(all.error(), args.codePage);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "format/name_folding.h"
 #include "format/payload_format.h"
@@ -48,8 +49,12 @@ bool EndsInTemporarySuffix(std::string_view component) {
 bool IsReservedDeviceName(std::string_view component) {
   std::string_view stem = component.substr(0, component.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  std::string upper(stem);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Every reserved name is at most 7 letters: a longer stem is none, and needs no copy.
+  char letters[7];
+  if (stem.size() > sizeof letters) return false;
+  for (size_t i = 0; i < stem.size(); ++i)
+    letters[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(stem[i])));
+  const std::string_view upper(letters, stem.size());
   static constexpr std::array<std::string_view, 6> Fixed{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   if (std::find(Fixed.begin(), Fixed.end(), upper) != Fixed.end()) return true;
   if (upper.size() != 4 || !(upper.starts_with("COM") || upper.starts_with("LPT"))) return false;
@@ -67,7 +72,7 @@ const char* ComponentProblem(std::string_view component) {
   for (char c : component) {
     auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) return "has a control character";
-    if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+    if (c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*') {
       return c == ':' ? "has a drive or a colon" : "has a character Windows forbids in names";
     }
   }
@@ -80,10 +85,14 @@ const char* ComponentProblem(std::string_view component) {
 const char* NameProblem(std::string_view name) {
   if (name.empty()) return "is empty";
   if (IsSeparator(name.front())) return "is an absolute path";
-  for (const std::string& component : SplitEntryName(name)) {
-    if (const char* problem = ComponentProblem(component)) return problem;
+  // Component by component, in place: the reader checks every name of an archive.
+  for (size_t start = 0;;) {
+    size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (const char* problem = ComponentProblem(name.substr(start, end - start))) return problem;
+    if (end == name.size()) return nullptr;
+    start = end + 1;
   }
-  return nullptr;
 }
 
 // The name as a message shows it: control characters as \xNN, so the message stays one line.
@@ -127,7 +136,18 @@ int CompareKeys(const void* left, const void* right) {
   const SortKey& a = *static_cast<const SortKey*>(left);
   const SortKey& b = *static_cast<const SortKey*>(right);
   const size_t n = std::min(a.name.size(), b.name.size());
-  for (size_t i = 0; i < n; ++i) {
+  // Equal bytes fold alike: the folding starts where the bytes first differ (names of one
+  // archive share long folder prefixes).
+  size_t i = 0;
+#ifndef __OPTIMIZE_SIZE__  // not in the stub, which counts its bytes: a word at a time
+  for (uint64_t x, y; i + 8 <= n; i += 8) {
+    std::memcpy(&x, a.name.data() + i, 8);
+    std::memcpy(&y, b.name.data() + i, 8);
+    if (x != y) break;
+  }
+#endif
+  while (i < n && a.name[i] == b.name[i]) ++i;
+  for (; i < n; ++i) {
     const uint8_t x = Fold(*a.table, a.name[i]);
     const uint8_t y = Fold(*a.table, b.name[i]);
     if (x != y) return x < y ? -1 : 1;
@@ -191,14 +211,43 @@ std::string ClashMessage(const Clash& clash, std::span<const std::string_view> n
   return message;
 }
 
+#ifndef __OPTIMIZE_SIZE__
+// Which byte values the names hold.
+std::array<bool, 256> BytesHeld(std::span<const std::string_view> names) {
+  std::array<bool, 256> held{};
+  for (std::string_view name : names) {
+    for (char c : name) held[static_cast<uint8_t>(c)] = true;
+  }
+  return held;
+}
+
+// A folding that folds every byte the names hold as an earlier one does sorts them alike and
+// finds the same clashes: names of ASCII alone (most archives' names) are checked once, not
+// once per code page.
+bool FoldsLikeAnEarlierOne(size_t k, const std::array<bool, 256>& held) {
+  for (size_t j = 0; j < k; ++j) {
+    bool alike = true;
+    for (int b = 0; b < 256 && alike; ++b) alike = !held[b] || NameFoldings[j].folded[b] == NameFoldings[k].folded[b];
+    if (alike) return true;
+  }
+  return false;
+}
+#endif
+
 }  // namespace
 
 Status CheckEntryNamesApart(std::span<const std::string_view> names, NamesCheckedBy by,
                             std::span<const std::string_view> shown) {
   if (names.size() < 2) return {};  // and qsort must not see the null data of an empty vector
   std::vector<Clash> found;
+#ifndef __OPTIMIZE_SIZE__  // not in the stub, which counts its bytes
+  const std::array<bool, 256> held = BytesHeld(names);
+#endif
   for (const NameFolding& folding : NameFoldings) {
     if (by == NamesCheckedBy::Reader && !found.empty()) break;
+#ifndef __OPTIMIZE_SIZE__
+    if (FoldsLikeAnEarlierOne(static_cast<size_t>(&folding - NameFoldings.data()), held)) continue;
+#endif
     FindClashes(names, folding, by, found);
   }
   if (found.empty()) return {};

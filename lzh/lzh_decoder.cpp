@@ -111,13 +111,76 @@ struct BitCursor {
 };
 
 // Decode-table entries (of LiteralTable and ShortTable) carry the code's length beside the
-// symbol, so that one lookup gives both: the low bits hold a symbol (below the code's symbol
-// count) or a tree node (from it on), the bits from EntryLengthShift on the length of a code the
-// table resolves. Node entries and the entries of a single-symbol code have length 0.
-constexpr int EntryLengthShift = 11;
-constexpr unsigned EntrySymbolMask = (1u << EntryLengthShift) - 1;
-static_assert(TreeNodes <= static_cast<int>(EntrySymbolMask), "node numbers fit below the length");
-static_assert((LiteralTableBits << EntryLengthShift) <= 0xFFFF, "table entries stay 16-bit");
+// symbol, so that one lookup gives both: the low bits the length of a code the table resolves,
+// the bits from EntrySymbolShift on a symbol (below the code's symbol count) or a tree node (from
+// it on). Node entries and the entries of a single-symbol code have length 0. The length at the
+// bottom is the shift that drops the code as it stands, and a literal is any entry below
+// FirstMatchEntry, so the decoding loop tests and uses an entry without unpacking it first.
+constexpr int EntrySymbolShift = 6;
+constexpr unsigned EntryLengthMask = (1u << EntrySymbolShift) - 1;
+constexpr unsigned FirstMatchEntry = 256u << EntrySymbolShift;
+static_assert(MaxCodeLength <= static_cast<int>(EntryLengthMask), "a code's length fits below the symbol");
+static_assert(((TreeNodes - 1) << EntrySymbolShift) <= 0xFFFF, "table entries stay 16-bit");
+
+constexpr uint16_t Entry(unsigned symbol, unsigned length) {
+  return static_cast<uint16_t>(symbol << EntrySymbolShift | length);
+}
+
+// The lengths of one code: how many codes there are of each length, and the symbols that have a
+// code, so that the table is built from them without another pass over all of the code's
+// symbols. Tallied as the lengths are read (Clear, then Add for each length but 0) and put in the
+// order of the codes' slots when the table is built (Take); in the stub, which counts its bytes,
+// tallied in one pass when the table is built (Take), in the order of the symbols.
+struct LengthTally {
+  uint32_t Count[MaxCodeLength + 1];
+  uint16_t Used[LiteralSymbols];
+  int UsedCount;
+
+#ifdef __OPTIMIZE_SIZE__
+  void Clear() {}
+  void Add(int, int) {}
+  void Take(int symbolCount, const uint8_t* lengths) {
+    std::memset(Count, 0, sizeof Count);
+    UsedCount = 0;
+    for (int s = 0; s < symbolCount; ++s) {
+      ++Count[lengths[s]];
+      Used[UsedCount] = static_cast<uint16_t>(s);
+      UsedCount += lengths[s] != 0;
+    }
+  }
+#else
+  void Clear() {
+    std::memset(Count, 0, sizeof Count);
+    UsedCount = 0;
+  }
+  void Add(int symbol, int length) {
+    ++Count[length];
+    Used[UsedCount++] = static_cast<uint16_t>(symbol);
+  }
+  // Used in the order of the codes' slots: by length, then by symbol (a stable counting sort).
+  void Take(int, const uint8_t* lengths) {
+    int at[MaxCodeLength + 2];
+    at[1] = 0;
+    for (int len = 1; len <= MaxCodeLength; ++len) at[len + 1] = at[len] + static_cast<int>(Count[len]);
+    uint16_t ordered[LiteralSymbols];
+    for (int u = 0; u < UsedCount; ++u) ordered[at[lengths[Used[u]]]++] = Used[u];
+    std::memcpy(Used, ordered, static_cast<size_t>(UsedCount) * sizeof *Used);
+  }
+#endif
+};
+
+struct LargeTables;
+
+// A distance in one lookup: the entry for the next 8 bits of the position code gives, for a code
+// the table resolves, how many bits its code and extra bits take together, and what to add to
+// those bits read as one number (the code's own bits, weighted by the extra bits below them,
+// taken away) to make the distance. A longer code, or one of no bits, is marked for the two-step
+// path by more bits than the reader ever holds.
+struct DistanceEntry {
+  uint32_t offset;
+  uint32_t bits;
+};
+constexpr uint32_t DistanceTwoSteps = 255;
 
 // One call's decoder state: the bit reader, the current block's code tables and how many of its
 // symbols are left. The routines read a block in the order it is stored: its symbol count, the
@@ -154,7 +217,9 @@ class Decoder {
   Status ReadSizePrefix();
 
   Status BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table);
+  bool ReadLiteralLengthSymbols(int n);
   void PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s);
+  unsigned WalkTree(const BitCursor& bits, unsigned s, int tableBits, unsigned symbolCount) const;
   unsigned LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
                   const uint8_t* const& lengths) const;
   Status ReadShortLengths(int symbolCount, int countBits, int zeroRunIndex);
@@ -162,11 +227,9 @@ class Decoder {
   int ReadShortLength();
   Status ReadLiteralLengths();
   Status ReadSingleLiteralValue();
-  unsigned DecodeCodeLengthSymbol();
-  int ReadZeroRun(unsigned c);
   Status ReadBlockHead();
   bool StartBlock();
-  int DecodeLiteral(BitCursor& bits, uint16_t& codesLeft);
+  bool StartBlockIfDone(BitCursor& bits, uint16_t& codesLeft);
   unsigned DecodePosition(BitCursor& bits);
   void BuildDistanceTable();
   unsigned DecodeDistance(BitCursor& bits);
@@ -178,12 +241,14 @@ class Decoder {
   InputFile& PackedFile;       // at the block's start: the prefix, then the bit stream
   BoundedReader PackedStream;  // the bit stream; its Left() is how many of its bytes are not taken yet
   OutputStream& OutputFile;
-  BitCursor Reader;  // the bits in hand and the place in the stream's current piece
+  BitCursor Reader;               // the bits in hand and the place in the stream's current piece
+  LargeTables* Tables = nullptr;  // LeftChild, RightChild, LiteralTable and LiteralLengths point into it
   uint16_t* LeftChild = nullptr;
   uint16_t* RightChild = nullptr;
   uint16_t ShortTable[ShortTableSize] = {};
-  uint32_t DistanceTable[ShortTableSize] = {};  // the position code, as DistanceEntry values
+  DistanceEntry DistanceTable[ShortTableSize] = {};  // the position code, for DecodeDistance
   uint8_t ShortLengths[ShortLengthsSize] = {};
+  LengthTally Tally;  // the code being read, for BuildDecodeTable
   uint16_t* LiteralTable = nullptr;
   uint8_t* LiteralLengths = nullptr;
   uint16_t BlockCodesLeft = 0;
@@ -191,30 +256,32 @@ class Decoder {
 
   uint32_t BytesPastEnd = 0;  // zero bytes handed out after the stream's last byte
   int64_t Written = 0;        // bytes of the file handed to OutputFile
-  Status BlockHeadStatus;     // why DecodeLiteral could not read a block head
+  Status BlockHeadStatus;     // why StartBlockIfDone could not read a block head
   Status ReadStatus;          // why the file could not give the next piece
 };
 
 // ---- state -------------------------------------------------------------------------------
 
-template <class T>
-bool AllocZeroed(T*& buffer, int count) {
-  buffer = new (std::nothrow) T[static_cast<size_t>(count)]();
-  return buffer != nullptr;
-}
-
-template <class T>
-void Release(T*& buffer) {
-  delete[] buffer;
-  buffer = nullptr;
-}
+// The tables too large for the stack, in one allocation. Not cleared: every entry is written
+// before it is read (a block head builds the whole of its tables before any symbol is decoded,
+// and a tree node's children are cleared as the node is made).
+struct LargeTables {
+  uint16_t Literal[LiteralTableSize];
+  uint16_t Left[TreeNodes];
+  uint16_t Right[TreeNodes];
+  uint8_t LiteralLengths[LiteralSymbols];
+};
 
 Status Decoder::AllocDecoderState() {
   FreeDecoderState();
-  if (!PackedStream.Ready() || !AllocZeroed(LeftChild, TreeNodes) || !AllocZeroed(RightChild, TreeNodes) ||
-      !AllocZeroed(LiteralTable, LiteralTableSize) || !AllocZeroed(LiteralLengths, LiteralSymbols)) {
+  Tables = new (std::nothrow) LargeTables;
+  if (!PackedStream.Ready() || Tables == nullptr) {
     return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's tables");
   }
+  LiteralTable = Tables->Literal;
+  LeftChild = Tables->Left;
+  RightChild = Tables->Right;
+  LiteralLengths = Tables->LiteralLengths;
   std::memset(ShortTable, 0, sizeof ShortTable);
   std::memset(ShortLengths, 0, sizeof ShortLengths);
   Reader = BitCursor{};
@@ -226,10 +293,8 @@ Status Decoder::AllocDecoderState() {
 }
 
 void Decoder::FreeDecoderState() {
-  Release(LeftChild);
-  Release(RightChild);
-  Release(LiteralTable);
-  Release(LiteralLengths);
+  delete Tables;
+  Tables = nullptr;
 }
 
 // ---- bit reader --------------------------------------------------------------------------
@@ -310,53 +375,73 @@ void Decoder::InitBitReader() {
 
 // The first code of each length, left-aligned to 16 bits, in start[1..16]; start[17] is the sum
 // of the code space the lengths take.
-void CodeStarts(int symbolCount, const uint8_t* lengths, uint32_t (&start)[MaxCodeLength + 2]) {
-  uint32_t count[MaxCodeLength + 1] = {};
-  for (int s = 0; s < symbolCount; ++s) ++count[lengths[s]];
+void CodeStarts(const LengthTally& tally, uint32_t (&start)[MaxCodeLength + 2]) {
   start[1] = 0;
-  for (int len = 1; len <= MaxCodeLength; ++len) start[len + 1] = start[len] + (count[len] << (16 - len));
+  for (int len = 1; len <= MaxCodeLength; ++len) start[len + 1] = start[len] + (tally.Count[len] << (16 - len));
 }
 
 // A code longer than the table: from its table slot on, one tree node per further bit, made
 // when the slot is still empty (0, which no tree node number can be), then the symbol as leaf.
+// The table slot holds its node as an entry, the children plain numbers.
 void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s) {
-  for (; depth > 0; --depth, code <<= 1) {
-    if (*slot == 0) {
-      LeftChild[nextNode] = RightChild[nextNode] = 0;
-      *slot = static_cast<uint16_t>(nextNode++);
-    }
-    slot = (code & mask) ? &RightChild[*slot] : &LeftChild[*slot];
+  if (*slot == 0) {
+    LeftChild[nextNode] = RightChild[nextNode] = 0;
+    *slot = Entry(nextNode++, 0);
   }
-  *slot = static_cast<uint16_t>(s);
+  unsigned node = *slot >> EntrySymbolShift;
+  for (;; code <<= 1) {
+    uint16_t* child = (code & mask) ? &RightChild[node] : &LeftChild[node];
+    if (--depth == 0) {
+      *child = static_cast<uint16_t>(s);
+      return;
+    }
+    if (*child == 0) {
+      LeftChild[nextNode] = RightChild[nextNode] = 0;
+      *child = static_cast<uint16_t>(nextNode++);
+    }
+    node = *child;
+  }
 }
 
 // The table slots of one code: a run of `count` entries (a power of two) that starts at a multiple
 // of it, so a run of four or more is whole aligned 8-byte words, and one of eight or more whole
-// 16-byte words.
-inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry) {
+// 16-byte words. `end` is where the table's slots of codes it resolves end.
+#ifdef __OPTIMIZE_SIZE__  // the stub, which counts its bytes: one store size, codes in any order
+inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry, const uint16_t*) {
   if (count < 4) {
     for (uint32_t i = 0; i < count; ++i) at[i] = entry;
     return;
   }
   const uint64_t four = entry * 0x0001000100010001ull;
-#ifdef __OPTIMIZE_SIZE__  // the stub, which counts its bytes: one store size
   for (uint32_t i = 0; i < count; i += 4) std::memcpy(at + i, &four, sizeof four);
+}
 #else
-  if (count == 4) {
-    std::memcpy(at, &four, sizeof four);
+// The codes come in the order of their slots (LengthTally::Take), so a run shorter than a
+// 16-byte word is written as one all the same: what it writes past its end the runs after it
+// overwrite. Only at `end` (the slots of longer codes, or the table's end) is a short run
+// written entry by entry.
+inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry, const uint16_t* end) {
+  const uint64_t four = entry * 0x0001000100010001ull;
+  const uint64_t eight[2] = {four, four};
+  if (count >= 8 || at + 8 <= end) {
+    uint32_t i = 0;
+    do {
+      std::memcpy(at + i, eight, sizeof eight);
+      i += 8;
+    } while (i < count);
     return;
   }
-  const uint64_t eight[2] = {four, four};  // 16 bytes a store: a run of 8 or more is whole 16-byte words
-  for (uint32_t i = 0; i < count; i += 8) std::memcpy(at + i, eight, sizeof eight);
-#endif
+  for (uint32_t i = 0; i < count; ++i) at[i] = entry;
 }
+#endif
 
 // Builds the direct table of a canonical code and the trees below it for longer codes. The
 // lengths must fill the code space exactly: only a complete prefix code keeps every table entry
 // inside its table and the trees within symbolCount - 1 nodes.
 Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table) {
+  Tally.Take(symbolCount, lengths);
   uint32_t start[MaxCodeLength + 2];
-  CodeStarts(symbolCount, lengths, start);
+  CodeStarts(Tally, start);
   if (start[MaxCodeLength + 1] > 0x10000) return Damaged("code lengths overfill the code space");
   if (start[MaxCodeLength + 1] < 0x10000) return Damaged("code lengths leave part of the code space unused");
 
@@ -370,11 +455,12 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
   if (firstLong < tableSize) std::memset(table + firstLong, 0, (tableSize - firstLong) * sizeof *table);
 
   unsigned nextNode = static_cast<unsigned>(symbolCount);
-  for (int s = 0; s < symbolCount; ++s) {
-    int len = lengths[s];
-    if (len == 0) continue;
+  for (int u = 0; u < Tally.UsedCount; ++u) {
+    const int s = Tally.Used[u];
+    const int len = lengths[s];
     if (len <= tableBits) {
-      FillEntries(table + start[len], weight[len], static_cast<uint16_t>(s | len << EntryLengthShift));
+      FillEntries(table + start[len], weight[len], Entry(static_cast<unsigned>(s), static_cast<unsigned>(len)),
+                  table + firstLong);
     } else {
       uint16_t* slot = &table[start[len] >> (16 - tableBits)];
       PlaceLongCode(slot, start[len], len - tableBits, 1u << (15 - tableBits), nextNode, s);
@@ -390,16 +476,23 @@ Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int ta
 inline unsigned Decoder::LookUp(BitCursor& bits, const uint16_t* table, int tableBits, unsigned symbolCount,
                                 const uint8_t* const& lengths) const {
   unsigned entry = table[bits.Top(static_cast<unsigned>(tableBits))];
-  unsigned s = entry & EntrySymbolMask;
-  unsigned len = entry >> EntryLengthShift;
+  unsigned s = entry >> EntrySymbolShift;
+  unsigned len = entry & EntryLengthMask;
   if (s >= symbolCount) [[unlikely]] {
-    unsigned view = bits.View();
-    for (unsigned bit = 1u << (15 - tableBits); s >= symbolCount; bit >>= 1) {
-      s = (view & bit) ? RightChild[s] : LeftChild[s];
-    }
+    s = WalkTree(bits, s, tableBits, symbolCount);
     len = lengths[s];
   }
   bits.Drop(len);
+  return s;
+}
+
+// The rest of a code longer than the table, from its table entry's node s: one bit of the view
+// per node, down to the symbol.
+inline unsigned Decoder::WalkTree(const BitCursor& bits, unsigned s, int tableBits, unsigned symbolCount) const {
+  const unsigned view = bits.View();
+  for (unsigned bit = 1u << (15 - tableBits); s >= symbolCount; bit >>= 1) {
+    s = (view & bit) ? RightChild[s] : LeftChild[s];
+  }
   return s;
 }
 
@@ -410,7 +503,7 @@ Status Decoder::ReadSingleShortValue(int symbolCount, int countBits) {
     return Damaged("single symbol " + Decimal(v) + " of a " + Decimal(symbolCount) + "-symbol code");
   }
   std::memset(ShortLengths, 0, static_cast<size_t>(symbolCount));
-  for (uint16_t& entry : ShortTable) entry = static_cast<uint16_t>(v);
+  for (uint16_t& entry : ShortTable) entry = Entry(v, 0);
   return {};
 }
 
@@ -432,10 +525,12 @@ Status Decoder::ReadShortLengths(int symbolCount, int countBits, int zeroRunInde
   if (n > symbolCount) {
     return Damaged(Decimal(n) + " code lengths for a code of " + Decimal(symbolCount) + " symbols");
   }
+  Tally.Clear();
   int i = 0;
   while (i < n) {
     int c = ReadShortLength();
     if (c > MaxCodeLength) return Damaged("code length " + Decimal(c) + " above 16");
+    if (c != 0) Tally.Add(i, c);
     ShortLengths[i++] = static_cast<uint8_t>(c);
     if (i == zeroRunIndex) {
       // At most 3 zeros after entry 3, so i stays within the code's symbols.
@@ -452,39 +547,48 @@ Status Decoder::ReadSingleLiteralValue() {
     return Damaged("single literal/length symbol " + Decimal(v) + " of a 510-symbol code");
   }
   std::memset(LiteralLengths, 0, LiteralSymbols);
-  for (int i = 0; i < LiteralTableSize; ++i) LiteralTable[i] = static_cast<uint16_t>(v);
+  for (int i = 0; i < LiteralTableSize; ++i) LiteralTable[i] = Entry(v, 0);
   return {};
 }
 
-unsigned Decoder::DecodeCodeLengthSymbol() {
-  unsigned c = LookUp(Reader, ShortTable, ShortTableBits, CodeLengthSymbols, ShortLengths);
-  FillBits(Reader, 0);
-  return c;
-}
-
-int Decoder::ReadZeroRun(unsigned c) {
-  if (c == 0) return 1;
-  if (c == ZeroRunShort) return static_cast<int>(TakeBits(4)) + 3;
-  return static_cast<int>(TakeBits(9)) + 20;
+// The n lengths, zeros after them, through a copy of the cursor (the length stores could
+// otherwise alias it); false when a run of zeros passes symbol 509.
+bool Decoder::ReadLiteralLengthSymbols(int n) {
+#ifdef __OPTIMIZE_SIZE__  // the stub, which counts its bytes: the one cursor
+  BitCursor& bits = Reader;
+#else
+  BitCursor bits = Reader;
+#endif
+  Tally.Clear();
+  int i = 0;
+  while (i < n) {
+    const unsigned c = LookUp(bits, ShortTable, ShortTableBits, CodeLengthSymbols, ShortLengths);
+    FillBits(bits, 0);
+    if (c > ZeroRunLong) {
+      Tally.Add(i, static_cast<int>(c - 2));
+      LiteralLengths[i++] = static_cast<uint8_t>(c - 2);
+      continue;
+    }
+    int zeros = 1;
+    if (c != 0) {
+      const unsigned extraBits = c == ZeroRunShort ? 4 : 9;
+      zeros = static_cast<int>(bits.Top(extraBits)) + (c == ZeroRunShort ? 3 : 20);
+      FillBits(bits, extraBits);
+    }
+    if (zeros > LiteralSymbols - i) return false;  // the decoding ends here: the cursor is not needed
+    std::memset(LiteralLengths + i, 0, static_cast<size_t>(zeros));
+    i += zeros;
+  }
+  Reader = bits;
+  std::memset(LiteralLengths + i, 0, static_cast<size_t>(LiteralSymbols - i));
+  return true;
 }
 
 Status Decoder::ReadLiteralLengths() {
   int n = static_cast<int>(TakeBits(LiteralCountBits));
   if (n == 0) return ReadSingleLiteralValue();
   if (n > LiteralSymbols) return Damaged(Decimal(n) + " code lengths for a code of 510 symbols");
-  int i = 0;
-  while (i < n) {
-    unsigned c = DecodeCodeLengthSymbol();
-    if (c > ZeroRunLong) {
-      LiteralLengths[i++] = static_cast<uint8_t>(c - 2);
-      continue;
-    }
-    int zeros = ReadZeroRun(c);
-    if (zeros > LiteralSymbols - i) return Damaged("a run of zero code lengths passes symbol 509");
-    std::memset(LiteralLengths + i, 0, static_cast<size_t>(zeros));
-    i += zeros;
-  }
-  std::memset(LiteralLengths + i, 0, static_cast<size_t>(LiteralSymbols - i));
+  if (!ReadLiteralLengthSymbols(n)) return Damaged("a run of zero code lengths passes symbol 509");
   return BuildDecodeTable(LiteralSymbols, LiteralLengths, LiteralTableBits, LiteralTable);
 }
 
@@ -508,17 +612,17 @@ __attribute__((noinline)) bool Decoder::StartBlock() {
   return BlockHeadStatus.has_value();
 }
 
-// Returns a literal/length symbol, or -1 when a block head was damaged (in BlockHeadStatus).
-// codesLeft is the loop's copy of BlockCodesLeft; a block head is read through Reader.
-[[gnu::always_inline]] inline int Decoder::DecodeLiteral(BitCursor& bits, uint16_t& codesLeft) {
+// Reads the next block head when the block's codes are used up; false (the reason in
+// BlockHeadStatus) when it is damaged. codesLeft is the loop's copy of BlockCodesLeft; a block
+// head is read through Reader.
+[[gnu::always_inline]] inline bool Decoder::StartBlockIfDone(BitCursor& bits, uint16_t& codesLeft) {
   if (codesLeft == 0) [[unlikely]] {
     Reader = bits;
-    if (!StartBlock()) return -1;
+    if (!StartBlock()) return false;
     bits = Reader;
     codesLeft = BlockCodesLeft;
   }
-  codesLeft = static_cast<uint16_t>(codesLeft - 1);
-  return static_cast<int>(LookUp(bits, LiteralTable, LiteralTableBits, LiteralSymbols, LiteralLengths));
+  return true;
 }
 
 // The match distance minus 1.
@@ -532,32 +636,38 @@ __attribute__((noinline)) bool Decoder::StartBlock() {
   return (1u << (j - 1)) + extra;
 }
 
-// A distance in one lookup: the entry for the next 8 bits of the position code gives, for a code
-// the table resolves, the distance its symbol starts at, how many extra bits follow the code, and
-// the bits of code and extra bits together; a longer code is marked for the two-step path.
-constexpr unsigned DistanceBitsMask = 31;
-constexpr unsigned DistanceExtraShift = 5;
-constexpr unsigned DistanceLong = 1u << 9;
-constexpr unsigned DistanceBaseShift = 16;
-
-// What a position symbol contributes to its DistanceEntry, the code's own bits aside.
-constexpr std::array<uint32_t, PositionSymbols> MakeSymbolDistances() {
-  std::array<uint32_t, PositionSymbols> d{};
+// What a position symbol's code stands for: the distance of its first match and how many extra
+// bits follow the code.
+struct PositionSymbol {
+  uint32_t first;
+  uint32_t extra;
+};
+constexpr std::array<PositionSymbol, PositionSymbols> MakePositionSymbols() {
+  std::array<PositionSymbol, PositionSymbols> p{};
   for (unsigned s = 0; s < PositionSymbols; ++s) {
-    unsigned extra = s <= 1 ? 0 : s - 1;
-    unsigned first = (s <= 1 ? s : 1u << extra) + 1;
-    d[s] = first << DistanceBaseShift | extra << DistanceExtraShift | extra;
+    const unsigned extra = s <= 1 ? 0 : s - 1;
+    p[s] = {(s <= 1 ? s : 1u << extra) + 1, extra};
   }
-  return d;
+  return p;
 }
-constexpr std::array<uint32_t, PositionSymbols> SymbolDistances = MakeSymbolDistances();
+constexpr std::array<PositionSymbol, PositionSymbols> PositionSymbolTable = MakePositionSymbols();
 
+// Run by run of ShortTable: a code of length len takes an aligned run of 2^(8 - len) entries, a
+// tree node one entry. A code of length 0 (the only symbol of its code) and a tree node take the
+// two-step path, so the one-step path always has bits to take.
 void Decoder::BuildDistanceTable() {
-  for (int i = 0; i < ShortTableSize; ++i) {
-    unsigned s = ShortTable[i] & EntrySymbolMask;
-    DistanceTable[i] = s < static_cast<unsigned>(PositionSymbols)
-                           ? SymbolDistances[s] + (ShortTable[i] >> EntryLengthShift)
-                           : DistanceLong;
+  for (int i = 0; i < ShortTableSize;) {
+    const unsigned s = ShortTable[i] >> EntrySymbolShift;
+    const unsigned len = ShortTable[i] & EntryLengthMask;
+    int run = 1;
+    DistanceEntry entry{0, DistanceTwoSteps};
+    if (s < static_cast<unsigned>(PositionSymbols) && len != 0) {
+      run = ShortTableSize >> len;
+      const PositionSymbol p = PositionSymbolTable[s];
+      const uint32_t code = static_cast<uint32_t>(i) >> (ShortTableBits - len);
+      entry = {p.first - (code << p.extra), len + p.extra};
+    }
+    for (const int end = i + run; i < end; ++i) DistanceTable[i] = entry;
   }
 }
 
@@ -565,14 +675,12 @@ void Decoder::BuildDistanceTable() {
 // bits, else code and extra bits each after the refill they may need.
 [[gnu::always_inline]] inline unsigned Decoder::DecodeDistance(BitCursor& bits) {
   if (bits.BitCount < ViewBits) Refill(bits);
-  const uint32_t entry = DistanceTable[bits.Top(ShortTableBits)];
-  const unsigned total = entry & DistanceBitsMask;
-  if ((entry & DistanceLong) != 0 || total > bits.BitCount) [[unlikely]]
+  const DistanceEntry entry = DistanceTable[bits.Top(ShortTableBits)];
+  if (entry.bits > bits.BitCount) [[unlikely]]
     return DecodePosition(bits) + 1;
-  const unsigned extra = (entry >> DistanceExtraShift) & 15;
-  const auto top = static_cast<uint32_t>((bits.BitBuffer >> 32) >> (32 - total));
-  bits.Drop(total);
-  return (entry >> DistanceBaseShift) + (top & ((1u << extra) - 1));
+  const auto taken = static_cast<uint32_t>(bits.BitBuffer >> (WordBits - entry.bits));
+  bits.Drop(entry.bits);
+  return entry.offset + taken;
 }
 
 // The window: the sliding dictionary (WindowSize bytes, zeros before the file's first chunk),
@@ -619,14 +727,17 @@ inline void CopyWords16(uint8_t* to, const uint8_t* from) {
     for (int i = 16; i < n; i += 8) CopyWord(to + i, from + i);
     return;
   }
-  if (d == 1) {
-    std::memset(to, to[-1], static_cast<size_t>(n));
+  if (d == 1) {  // a run of one byte: words of it, with no call for the short runs most are
+    const uint64_t run = to[-1] * 0x0101010101010101ull;
+    for (int i = 0; i < n; i += 8) std::memcpy(to + i, &run, sizeof run);
     return;
   }
+  // Each word copied from d back makes its first d bytes final (the rest is overwritten next),
+  // until RepeatStep[d] bytes are; from then on whole words come from that far back.
   const int step = RepeatStep[d];
-  const int head = n < step ? n : step;
-  for (int i = 0; i < head; ++i) to[i] = to[i - d];
-  for (int i = head; i < n; i += 8) CopyWord(to + i, to + i - step);
+  int i = 0;
+  for (; i < step && i < n; i += d) CopyWord(to + i, to + i - d);
+  for (; i < n; i += 8) CopyWord(to + i, to + i - step);
 }
 
 // Decodes the chunk of `count` bytes at window + at, after the Carried bytes a match
@@ -644,18 +755,33 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
   uint16_t codesLeft = BlockCodesLeft;
   for (;;) {
     TopUp(bits);
-    int c = DecodeLiteral(bits, codesLeft);
-    if (c < 0) return BlockHeadStatus;
-    // Literals: as many as the bits in hand cover without a refill, within the block.
-    while (c <= 255) {
-      out[r++] = static_cast<uint8_t>(c);
+    if (!StartBlockIfDone(bits, codesLeft)) return BlockHeadStatus;
+    // Literals: as many as the bits in hand cover without a refill, within the block. The entry is
+    // used as it stands: below FirstMatchEntry a literal, its code's length at the bottom.
+    unsigned entry;
+    for (;;) {
+      codesLeft = static_cast<uint16_t>(codesLeft - 1);
+      entry = LiteralTable[bits.Top(LiteralTableBits)];
+      if (entry >= FirstMatchEntry) break;
+      bits.Drop(entry & EntryLengthMask);
+      out[r++] = static_cast<uint8_t>(entry >> EntrySymbolShift);
       if (r == count) goto chunkFull;
       if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
-      codesLeft = static_cast<uint16_t>(codesLeft - 1);
-      c = static_cast<int>(LookUp(bits, LiteralTable, LiteralTableBits, LiteralSymbols, LiteralLengths));
     }
     {
-      int length = c - (256 - MinMatch);  // symbols 256..509: lengths 3..256
+      unsigned c = entry >> EntrySymbolShift;
+      if (c >= static_cast<unsigned>(LiteralSymbols)) [[unlikely]] {
+        c = WalkTree(bits, c, LiteralTableBits, LiteralSymbols);
+        bits.Drop(LiteralLengths[c]);
+        if (c <= 255) {
+          out[r++] = static_cast<uint8_t>(c);
+          if (r == count) goto chunkFull;
+          goto nextSymbol;
+        }
+      } else {
+        bits.Drop(entry & EntryLengthMask);
+      }
+      int length = static_cast<int>(c) - (256 - MinMatch);  // symbols 256..509: lengths 3..256
       int distance = static_cast<int>(DecodeDistance(bits));
       CopyMatch(out + r, distance, length);
       r += length;
