@@ -12,9 +12,11 @@ namespace {
 
 using namespace extraction;
 
-// An entry whose folders are open, on the queue: its job creates the file (unnamed, or under a
-// temporary name) in the entry's folder and decodes into it, so that a file's system calls run on
-// the decoding threads too. Only the naming, in archive order, is left to the reader's thread.
+// An entry whose folders are open, on the queue: where the folder makes files without a name, its
+// job creates the file in the entry's folder and decodes into it, so that a file's system calls
+// run on the decoding threads too, and only the naming, in archive order, is left to the reader's
+// thread. Elsewhere the reader creates it under a temporary name, as before: named files created
+// side by side on threads queue on the folder's lock.
 struct PendingEntry final : DecodeJob {
   FileSystem* fs = nullptr;
   const ArchiveEntry* entry = nullptr;
@@ -24,18 +26,22 @@ struct PendingEntry final : DecodeJob {
   std::string path;     // the file's own, once in place
   TemporaryFile temporary;
   Status decoded;
+  bool ran = false;
   void Run(InputFile& installer) override {
-    // Run again after memory ran out on another thread: what that run made goes first.
-    if (temporary.file) {
+    // Run again after memory ran out on another thread: it starts afresh, in a file of its own.
+    if (ran && temporary.file) {
       (void)FinishUnnamedOrTemporary(*fs, folders.Last(), temporary, Fail(ErrorKind::Damaged, ""));
       temporary = TemporaryFile{};
     }
-    Result<TemporaryFile> created = CreateUnnamedOrTemporaryIn(*fs, folders.Last(), name);
-    if (!created) {
-      decoded = std::unexpected(created.error());
-      return;
+    ran = true;
+    if (!temporary.file) {
+      Result<TemporaryFile> created = CreateUnnamedOrTemporaryIn(*fs, folders.Last(), name);
+      if (!created) {
+        decoded = std::unexpected(created.error());
+        return;
+      }
+      temporary = std::move(*created);
     }
-    temporary = std::move(*created);
     decoded = DecodeEntry(*entry, installer, *temporary.file);
   }
   bool RanOutOfMemory() const override { return !decoded && decoded.error().kind == ErrorKind::OutOfMemory; }
@@ -94,6 +100,11 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     p->bytes = EntryBytes(entry);
     Status opened = OpenFoldersOf(x, entry, walk, p->name, p->path, &walked);
     if (opened) p->folders.Share(walk);
+    if (opened && !p->folders.Last().MakesUnnamed()) {
+      Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), p->name);
+      if (temporary) p->temporary = std::move(*temporary);
+      if (!temporary) opened = std::unexpected(temporary.error());
+    }
     if (!opened) {
       drain();  // an earlier entry's failure comes first
       if (ok) {

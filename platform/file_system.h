@@ -86,6 +86,8 @@ class Folder {
     (void)shownAs;
     return std::unique_ptr<OutputFile>();
   }
+  // Whether CreateUnnamedIn is likely to make one here (it may still answer null).
+  virtual bool MakesUnnamed() const { return false; }
   // Gives a file CreateUnnamedIn made the name `name`, which it must not have yet: false (no error)
   // when something is there, which is never replaced nor followed. A `temporary` name is removed by
   // the interrupt clean-up until it is renamed or removed.

@@ -260,10 +260,10 @@ class PosixFolder final : public Folder {
   // asking; any other refusal is left to the named create, which reports it as on one thread.
   // Without /proc (a bare chroot) a process that may not link by descriptor could never name the
   // file: none is made unnamed there.
+  bool MakesUnnamed() const override { return Nameable() && unnamed_.load(std::memory_order_relaxed); }
   Result<std::unique_ptr<OutputFile>> CreateUnnamedIn(const std::string& shownAs) override {
 #ifdef O_TMPFILE
-    static const bool nameable = access("/proc/self/fd", X_OK) == 0;
-    if (nameable && unnamed_.load(std::memory_order_relaxed)) {
+    if (MakesUnnamed()) {
       int fd = openat(fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644);
       if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, shownAs);
       if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unnamed_.store(false, std::memory_order_relaxed);
@@ -342,6 +342,14 @@ class PosixFolder final : public Folder {
   }
 
  private:
+  static bool Nameable() {
+#ifdef O_TMPFILE
+    static const bool nameable = access("/proc/self/fd", X_OK) == 0;
+    return nameable;
+#else
+    return false;
+#endif
+  }
   // Whether linkat takes a descriptor itself here (it needs CAP_DAC_READ_SEARCH before Linux 6.10
   // or so): learnt once for the process.
   static inline std::atomic<bool> byDescriptor{true};
