@@ -177,8 +177,8 @@ struct LargeTables;
 // taken away) to make the distance. A longer code, or one of no bits, is marked for the two-step
 // path by more bits than the reader ever holds.
 struct DistanceEntry {
+  uint32_t bits;  // first, the low half of the entry read as one word: the shift that drops them
   uint32_t offset;
-  uint32_t bits;
 };
 constexpr uint32_t DistanceTwoSteps = 255;
 
@@ -660,12 +660,12 @@ void Decoder::BuildDistanceTable() {
     const unsigned s = ShortTable[i] >> EntrySymbolShift;
     const unsigned len = ShortTable[i] & EntryLengthMask;
     int run = 1;
-    DistanceEntry entry{0, DistanceTwoSteps};
+    DistanceEntry entry{DistanceTwoSteps, 0};
     if (s < static_cast<unsigned>(PositionSymbols) && len != 0) {
       run = ShortTableSize >> len;
       const PositionSymbol p = PositionSymbolTable[s];
       const uint32_t code = static_cast<uint32_t>(i) >> (ShortTableBits - len);
-      entry = {p.first - (code << p.extra), len + p.extra};
+      entry = {len + p.extra, p.first - (code << p.extra)};
     }
     for (const int end = i + run; i < end; ++i) DistanceTable[i] = entry;
   }
