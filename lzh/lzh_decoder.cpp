@@ -753,20 +753,24 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
   }
   BitCursor bits = Reader;
   uint16_t codesLeft = BlockCodesLeft;
+  unsigned entry;
   for (;;) {
     TopUp(bits);
     if (!StartBlockIfDone(bits, codesLeft)) return BlockHeadStatus;
+    entry = LiteralTable[bits.Top(LiteralTableBits)];
+#ifndef __OPTIMIZE_SIZE__
+  haveEntry:  // entry: the literal/length table's, for the bits in view
+#endif
     // Literals: as many as the bits in hand cover without a refill, within the block. The entry is
     // used as it stands: below FirstMatchEntry a literal, its code's length at the bottom.
-    unsigned entry;
     for (;;) {
       codesLeft = static_cast<uint16_t>(codesLeft - 1);
-      entry = LiteralTable[bits.Top(LiteralTableBits)];
       if (entry >= FirstMatchEntry) break;
       bits.Drop(entry & EntryLengthMask);
       out[r++] = static_cast<uint8_t>(entry >> EntrySymbolShift);
       if (r == count) goto chunkFull;
       if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
+      entry = LiteralTable[bits.Top(LiteralTableBits)];
     }
     {
       unsigned c = entry >> EntrySymbolShift;
@@ -783,9 +787,24 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
       }
       int length = static_cast<int>(c) - (256 - MinMatch);  // symbols 256..509: lengths 3..256
       int distance = static_cast<int>(DecodeDistance(bits));
-      CopyMatch(out + r, distance, length);
+      uint8_t* const to = out + r;
       r += length;
+#ifndef __OPTIMIZE_SIZE__
+      // The next entry is looked up before the copy, whose tests of distance and length the
+      // processor often mispredicts: work that comes before them in the program is not thrown
+      // away with what follows them. It is used only if the block and the chunk go on.
+      TopUp(bits);
+      const unsigned next = LiteralTable[bits.Top(LiteralTableBits)];
+      CopyMatch(to, distance, length);
       if (r >= count) break;
+      if (codesLeft != 0) {
+        entry = next;
+        goto haveEntry;
+      }
+#else
+      CopyMatch(to, distance, length);
+      if (r >= count) break;
+#endif
     }
   nextSymbol:;
   }
