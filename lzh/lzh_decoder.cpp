@@ -757,12 +757,12 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
   for (;;) {
     TopUp(bits);
     if (!StartBlockIfDone(bits, codesLeft)) return BlockHeadStatus;
+    // Literals: as many as the bits in hand cover without a refill, within the block. The entry is
+    // used as it stands: below FirstMatchEntry a literal, its code's length at the bottom.
     entry = LiteralTable[bits.Top(LiteralTableBits)];
 #ifndef __OPTIMIZE_SIZE__
   haveEntry:  // entry: the literal/length table's, for the bits in view
 #endif
-    // Literals: as many as the bits in hand cover without a refill, within the block. The entry is
-    // used as it stands: below FirstMatchEntry a literal, its code's length at the bottom.
     for (;;) {
       codesLeft = static_cast<uint16_t>(codesLeft - 1);
       if (entry >= FirstMatchEntry) break;
