@@ -765,12 +765,23 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
 #endif
     for (;;) {
       codesLeft = static_cast<uint16_t>(codesLeft - 1);
+#ifndef __OPTIMIZE_SIZE__
+      // The entry after the code is looked up before the test of literal or length, which the
+      // data makes unpredictable: work before it in the program is not thrown away when it is
+      // mispredicted. It is used only for a literal the loop goes on after (the bits then in view).
+      unsigned next = LiteralTable[(bits.BitBuffer << (entry & EntryLengthMask)) >> (WordBits - LiteralTableBits)];
+      asm volatile("" : "+r"(next));  // kept where it is, not moved after the test
+#endif
       if (entry >= FirstMatchEntry) break;
       bits.Drop(entry & EntryLengthMask);
       out[r++] = static_cast<uint8_t>(entry >> EntrySymbolShift);
       if (r == count) goto chunkFull;
       if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
+#ifndef __OPTIMIZE_SIZE__
+      entry = next;
+#else
       entry = LiteralTable[bits.Top(LiteralTableBits)];
+#endif
     }
     {
       unsigned c = entry >> EntrySymbolShift;
