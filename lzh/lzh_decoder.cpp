@@ -674,8 +674,19 @@ void Decoder::BuildDistanceTable() {
 // The match distance (1 to 8192): in one step when the bits in hand hold the code and its extra
 // bits, else code and extra bits each after the refill they may need.
 [[gnu::always_inline]] inline unsigned Decoder::DecodeDistance(BitCursor& bits) {
+#ifdef __OPTIMIZE_SIZE__
   if (bits.BitCount < ViewBits) Refill(bits);
   const DistanceEntry entry = DistanceTable[bits.Top(ShortTableBits)];
+#else
+  // Looked up before the test for a refill (mispredicted often, the bits left being close to
+  // random), so that the lookup is not thrown away with what follows the test; again after a refill.
+  DistanceEntry entry = DistanceTable[bits.Top(ShortTableBits)];
+  asm volatile("" : "+r"(entry.bits), "+r"(entry.offset));  // kept before the test
+  if (bits.BitCount < ViewBits) {
+    Refill(bits);
+    entry = DistanceTable[bits.Top(ShortTableBits)];
+  }
+#endif
   if (entry.bits > bits.BitCount) [[unlikely]]
     return DecodePosition(bits) + 1;
   const auto taken = static_cast<uint32_t>(bits.BitBuffer >> (WordBits - entry.bits));
