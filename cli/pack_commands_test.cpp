@@ -25,6 +25,7 @@
 #include "format/archive_index.h"
 #include "format/archive_writer.h"
 #include "format/payload_format.h"
+#include "format/segment_map.h"
 #include "format/settings_record.h"
 #include "format/uninstall_list.h"
 #include "pack/lha/lha_reader.h"
@@ -249,10 +250,32 @@ TEST_F(PackCommandsTest, RefusesNamesThatAreOneFileOnWindowsNamingBoth) {
   }
 }
 
-TEST_F(PackCommandsTest, ToLzhPassesLhasaAnd7ZipBitExact) {
+// Each member's packed data in payload.lzh is its entry's stream in setup.exe, the segment map left
+// out; the large sample has one.
+void ExpectStreamsExportedWithoutMaps(const testing::ScratchFolder& scratch) {
+  Bytes archive = testing::ReadWholeFile(scratch / "payload.lzh");
+  Bytes setup = testing::ReadWholeFile(scratch / "setup.exe");
+  MemoryInputFile archiveFile(archive);
+  MemoryInputFile setupFile(setup);
+  const ArchiveIndex index = ScanArchive(setupFile, PayloadOffset, "").value();
+  const std::vector<LhaMember> members = ReadLhaArchive(archiveFile, "payload.lzh").value();
+  ASSERT_EQ(members.size(), index.entries.size());
+  for (size_t i = 0; i < members.size(); ++i) {
+    const SegmentMap map = ReadSegmentMap(setupFile, index.entries[i]).value();
+    if (members[i].originalSize > 0) {
+      EXPECT_EQ(members[i].packedSize, map.streamBytes) << members[i].name;
+    }
+    EXPECT_EQ(!map.starts.empty(), members[i].name == "bin\\segmented.dll") << members[i].name;
+  }
+}
+
+// The peers read what to-lzh exports bit for bit, a file packed in segments (its stream's blocks
+// starting anew every MiB, its segment map left out of the export) among the rest.
+TEST_F(PackCommandsTest, ToLzhPassesLhasa7ZipAndJlhaBitExact) {
   std::vector<SampleFile> files = Samples();
   // 75 bytes as stored: no room for a tag, so the installer ends with the integrity table.
   files.push_back({"docs/" + std::string(66, 'n') + ".txt", testing::CorpusPrefix("GPL-3", 3000)});
+  files.push_back({"bin/segmented.dll", testing::CorpusPrefix("user32.dll", 5 << 19)});
   WriteSamples("in", files);
   for (const char* level : {"--fast", "--best", ""}) {
     Outcome packed = Szybki("pack " + Pack(Path("in"), "setup.exe", level));
@@ -260,9 +283,12 @@ TEST_F(PackCommandsTest, ToLzhPassesLhasaAnd7ZipBitExact) {
     Outcome exported = Szybki("to-lzh " + Path("setup.exe") + " " + Path("payload.lzh"));
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_EQ(testing::Run("lhasa -t " + Path("payload.lzh")), 0) << level;
-    fs::remove_all(scratch / "out");
-    ASSERT_EQ(testing::Run("mkdir " + Path("out") + " && cd " + Path("out") + " && 7z x ../payload.lzh"), 0) << level;
-    ExpectSameFiles("out", files);
+    ExpectStreamsExportedWithoutMaps(scratch);
+    for (const char* peer : {"7z x ../payload.lzh", "jlha x ../payload.lzh"}) {
+      fs::remove_all(scratch / "out");
+      ASSERT_EQ(testing::Run("mkdir " + Path("out") + " && cd " + Path("out") + " && " + peer), 0) << level << peer;
+      ExpectSameFiles("out", files);
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/console_text.h"
 #include "cli/decode_pool.h"
+#include "extract/entry_segments.h"
 #include "extract/payload_reader.h"
 #include "format/archive_index.h"
 #include "format/codepage.h"
@@ -143,15 +144,38 @@ Status VerifyEntry(InputFile& file, const ArchiveEntry& entry) {
   return DecodeEntry(entry, file, sink);
 }
 
+// One entry on the pool: a job of its own, or one per segment of a large entry.
 struct VerifyJob final : DecodeJob {
   const ArchiveEntry* entry = nullptr;
+  std::unique_ptr<SegmentedEntry> segments;
   Status result;
   void Run(InputFile& installer) override { result = VerifyEntry(installer, *entry); }
+
+  void Submit(DecodeQueue& pool) {
+    if (segments) {
+      segments->Submit(pool);
+    } else {
+      pool.Submit(*this);
+    }
+  }
+  Status Finish(DecodePool& pool, InputFile& installer) {
+    if (segments) return segments->Finish(pool, installer);
+    pool.Wait(*this);
+    return std::move(result);
+  }
+  void Drop(DecodePool& pool) {
+    if (segments) {
+      segments->Drop(pool);
+    } else {
+      pool.Wait(*this);
+    }
+  }
 };
 
 // Checks every entry, one at a time on this thread or all of them queued on a pool at once (a job
-// holds no descriptor and decodes into nothing, so nothing bounds how far ahead it runs), and
-// calls report(index, result) in archive order up to the first failure, whose result it returns.
+// holds no descriptor and decodes into nothing, so nothing bounds how far ahead it runs; a large
+// entry goes as its segments), and calls report(index, result) in archive order up to the first
+// failure, whose result it returns.
 template <class Report>
 Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int threads, Report&& report) {
   const std::vector<ArchiveEntry>& entries = installer.index.entries;
@@ -168,15 +192,15 @@ Status VerifyEntries(OpenedInstaller& installer, const std::string& path, int th
   for (size_t i = 0; i < entries.size(); ++i) {
     jobs[i].entry = &entries[i];
     jobs[i].bytes = std::max<int64_t>(entries[i].unpackedSize, 0);
-    pool.Submit(jobs[i]);
+    jobs[i].segments = SegmentedEntry::Plan(entries[i], *installer.file, nullptr);
+    jobs[i].Submit(pool);
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    pool.Wait(jobs[i]);
-    Status ok = std::move(jobs[i].result);
+    Status ok = jobs[i].Finish(pool, *installer.file);
     report(i, ok);
     if (!ok) {
       pool.Abandon();
-      for (size_t j = i + 1; j < entries.size(); ++j) pool.Wait(jobs[j]);  // none outlives the vector
+      for (size_t j = i + 1; j < entries.size(); ++j) jobs[j].Drop(pool);  // none outlives the vector
       return ok;
     }
   }

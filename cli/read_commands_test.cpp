@@ -9,8 +9,15 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 
+#include "format/archive_index.h"
+#include "format/crc32.h"
+#include "format/payload_format.h"
+#include "format/segment_map.h"
+#include "platform/bytes.h"
+#include "platform/memory_input_file.h"
 #include "testing/encoded_installer.h"
 #include "testing/test_support.h"
 
@@ -512,6 +519,113 @@ TEST_F(ReadCommandsTest, ADamagedMiddleEntryEndsAsOnOneThread) {
       if (!target.empty()) {
         EXPECT_EQ(Tree(dir / "target"), expectedTree) << what;  // no later file, no .szybki-part
       }
+    }
+  }
+}
+
+// Text that repeats itself near and far, of `n` bytes: a file that packs into several segments.
+std::string SegmentedContent(size_t n) {
+  std::string text;
+  for (uint32_t x = 24; text.size() < n;) {
+    x = x * 1103515245u + 12345u;
+    text += "wiersz " + std::to_string(x >> 22) + ((x & 0x100) != 0 ? " tak\n" : " nie\n");
+  }
+  text.resize(n);
+  return text;
+}
+
+// An installer whose second entry is in three segments, changed by `change` (given that entry's
+// PackedBlock and its segment map) and, with `recheck`, its integrity tag's packed CRC-32 made to
+// match again, as a crafted installer's would.
+using BlockChange = std::function<void(std::span<uint8_t> block, SegmentMap& map)>;
+
+std::vector<uint8_t> SegmentedInstaller(const std::vector<testing::FixtureEntry>& entries, const BlockChange& change,
+                                        bool recheck) {
+  std::vector<uint8_t> bytes = testing::MakeEncodedInstaller(entries, PayloadOffset);
+  MemoryInputFile file(bytes);
+  Result<ArchiveIndex> index = ScanArchive(file, PayloadOffset, "");
+  EXPECT_TRUE(index);
+  if (!index) return {};
+  const ArchiveEntry& large = index->entries[1];
+  Result<SegmentMap> map = ReadSegmentMap(file, large);
+  EXPECT_TRUE(map && map->starts.size() == 2);
+  if (!map || map->starts.size() != 2) return {};
+  const std::span<uint8_t> block(bytes.data() + large.BlockOffset(), static_cast<size_t>(large.packedSize));
+  change(block, *map);
+  if (recheck) {
+    Crc32 crc = TagCrcStart(large.name, large.unpackedCrc);
+    crc.Update(block);
+    PutLe32(bytes.data() + large.recordOffset + RecordPackedCrcOffset, crc.Value());
+  }
+  return bytes;
+}
+
+// The map written over the one the block has, as `starts` (of the same count).
+void WriteMap(std::span<uint8_t> block, const std::vector<SegmentStart>& starts) {
+  const std::vector<uint8_t> map = SegmentMapBytes(starts);
+  std::copy(map.begin(), map.end(), block.end() - static_cast<ptrdiff_t>(map.size()));
+}
+
+// A large entry decodes in segments side by side, among small ones: verify and extract give what
+// one thread gives, the same files, and the same message and exit code when it is damaged. A map
+// that does not fit its stream (crafted: the packed CRC-32 holds) costs the decoding in segments,
+// never the right bytes; damage inside a segment is reported as one thread reports it.
+TEST_F(ReadCommandsTest, ASegmentedEntryReadsAsOnOneThread) {
+  const std::vector<testing::FixtureEntry> entries = {
+      {"a.txt", "przed"}, {"dane\\duzy.txt", SegmentedContent(5 << 19)}, {"b.txt", "po"}};
+  struct Case {
+    const char* what;
+    BlockChange change;
+    bool recheck;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"sound", [](std::span<uint8_t>, SegmentMap&) {}, false, 0},
+      {"rows out of order",
+       [](std::span<uint8_t> b, const SegmentMap& m) {
+         WriteMap(b, {m.starts[1], m.starts[0]});
+       },
+       true, 0},
+      {"a bit offset off its block head",
+       [](std::span<uint8_t> b, SegmentMap& m) {
+         m.starts[0].bit += 3;
+         WriteMap(b, m.starts);
+       },
+       true, 0},
+      {"an output offset moved",
+       [](std::span<uint8_t> b, SegmentMap& m) {
+         m.starts[0].output += 4096;
+         WriteMap(b, m.starts);
+       },
+       true, 0},
+      {"a byte of the second segment changed",
+       [](std::span<uint8_t> b, const SegmentMap& m) { b[PackedBlockPrefixSize + m.starts[0].bit / 8 + 1000] ^= 0x40; },
+       true, 1},
+      {"a byte of the map changed", [](std::span<uint8_t> b, SegmentMap&) { b[b.size() - 20] ^= 1; }, false, 1},
+  };
+  for (const Case& c : cases) {
+    const fs::path setup = Installer(SegmentedInstaller(entries, c.change, c.recheck));
+    for (const char* command : {"verify ", "extract "}) {
+      std::optional<Outcome> serial;
+      std::map<std::string, std::string> serialTree;
+      for (const std::string threads : {"--threads 1 ", "--threads 4 ", ""}) {
+        fs::remove_all(dir / "target");
+        const std::string target = command == std::string("extract ") ? " " + (dir / "target").string() : "";
+        Outcome run = Szybki(command + threads + setup.string() + target);
+        const std::string what = std::string(c.what) + ": " + command + threads;
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << run.err;
+        if (!serial) {
+          serial = run;
+          serialTree = Tree(dir / "target");
+        }
+        EXPECT_EQ(run.out, serial->out) << what;
+        EXPECT_EQ(run.err, serial->err) << what;
+        if (!target.empty()) {
+          EXPECT_EQ(Tree(dir / "target"), serialTree) << what;
+        }
+      }
+      if (!std::string(command).starts_with("extract") || c.exitCode != 0) continue;
+      EXPECT_EQ(serialTree["dane/duzy.txt"], entries[1].content) << c.what;
     }
   }
 }

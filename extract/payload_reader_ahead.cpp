@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "extract/entry_extraction.h"
+#include "extract/entry_segments.h"
 #include "platform/atomic_file.h"
 
 namespace szybki {
@@ -12,15 +13,36 @@ namespace {
 
 using namespace extraction;
 
-// An entry whose folders and temporary file are open, decoding on the queue.
+// An entry whose folders and temporary file are open, decoding on the queue: as one job, or a large
+// one as a job per segment, each writing at its place in the file.
 struct PendingEntry final : DecodeJob {
   const ArchiveEntry* entry = nullptr;
   int number = 0;
   FolderChain folders;  // held until the file is in place
   std::string path;     // the file's own, once in place
   TemporaryFile temporary;
+  std::unique_ptr<SegmentedEntry> segments;
   Status decoded;
   void Run(InputFile& installer) override { decoded = DecodeEntry(*entry, installer, *temporary.file); }
+
+  void Submit(DecodeQueue& queue, InputFile& installer) {
+    segments = SegmentedEntry::Plan(*entry, installer, temporary.file.get());
+    if (segments) {
+      segments->Submit(queue);
+    } else {
+      queue.Submit(*this);
+    }
+  }
+  // Waits for the decoding; `check`: the result is wanted (else the segments are only waited for).
+  void Finish(DecodeQueue& queue, InputFile& installer, bool check) {
+    if (!segments) {
+      queue.Wait(*this);
+    } else if (check) {
+      decoded = segments->Finish(queue, installer);
+    } else {
+      segments->Drop(queue);
+    }
+  }
 };
 
 // Entries decode ahead on the queue, at most its depth of them at once; each is finished (its
@@ -47,7 +69,7 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
   auto finishOldest = [&] {
     PendingEntry& p = *window[first];
     if (ok) showUnpacking(p.number);
-    queue.Wait(p);
+    p.Finish(queue, x.executable, ok.has_value());
     if (ok) {
       if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
         ok = EntryFailed(done.error(), p.number, *p.entry);
@@ -91,7 +113,7 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
       }
       break;
     }
-    queue.Submit(*p);
+    p->Submit(queue, x.executable);
     window[(first + pending) % depth] = std::move(p);
     ++pending;
   }

@@ -17,6 +17,7 @@
 #include "format/bounded_reader.h"
 #include "format/payload_format.h"
 #include "testing/archive_fixture.h"
+#include "testing/encoded_installer.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
@@ -653,7 +654,8 @@ class NewestFirstQueue final : public DecodeQueue {
 // With entries decoded ahead and out of order, the files, the folders, the error and the
 // captions are those of one entry at a time: a file is renamed into place only after every entry
 // before it, and none after a failing one is. The window is bounded by a count of entries, or by
-// bytes (a budget of 1: one entry at a time), alike.
+// bytes (a budget of 1: one entry at a time), alike. A large entry's segments are decoded last
+// first, each written at its place in the file.
 TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
   std::vector<uint8_t> damaged = MakeInstaller({{"a.txt", "1"}, {"b\\c.txt", "22"}}, Stub, 6);
   std::vector<uint8_t> block = RunLengthBlock("333");
@@ -667,15 +669,21 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
   const std::vector<uint8_t> fileThenFolder = MakeInstaller({{"x", "file"}, {"X\\y.txt", "below"}}, Stub);
   std::vector<FixtureEntry> many;
   for (int i = 0; i < 10; ++i) many.push_back({"m\\" + std::to_string(i) + ".txt", std::string(i * 10, 'm')});
+  std::string large;
+  for (uint32_t x = 7; large.size() < (5u << 19); x = x * 69069u + 1) large += std::to_string(x >> 24) + " ";
+  const std::vector<uint8_t> segmented =
+      testing::MakeEncodedInstaller({{"a.txt", "before"}, {"large.txt", large}, {"b.txt", "after"}}, Stub);
   const struct {
     const char* what;
     std::vector<uint8_t> installer;
     size_t written;  // files reported in place
   } cases[] = {{"sound", MakeInstaller(many, Stub), 10},
                {"damaged third of six", damaged, 2},
-               {"file then folder", fileThenFolder, 0}};
+               {"file then folder", fileThenFolder, 0},
+               {"a large entry in segments", segmented, 3}};
   for (const auto& c : cases) {
     std::optional<std::set<std::string>> files;
+    std::map<std::string, std::vector<uint8_t>> contents;
     std::string outcome;
     std::vector<std::string> captions, written;
     for (int window : {0, 1, 2}) {
@@ -693,6 +701,7 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
       const std::string got = result ? (*result ? "true" : "false") : result.error().message;
       if (!ahead) {
         files = fs.Files();
+        for (const std::string& path : *files) contents[path] = *fs.File(path);
         outcome = got;
         captions = label.captions;
         written = label.written;
@@ -703,6 +712,9 @@ TEST(PayloadReaderAheadTest, EntriesDecodedOutOfOrderEndAsOneAtATime) {
       }
       EXPECT_EQ(label.written, written) << c.what << ", window " << window;
       EXPECT_EQ(fs.Files(), *files) << c.what << ", window " << window;
+      for (const auto& [path, bytes] : contents) {
+        EXPECT_TRUE(fs.HasFile(path) && *fs.File(path) == bytes) << c.what << ", window " << window << ": " << path;
+      }
       EXPECT_EQ(got, outcome) << c.what << ", window " << window;
       EXPECT_EQ(label.captions, captions) << c.what << ", window " << window;
       EXPECT_EQ(fs.Opens(), fs.Closes()) << c.what << ", window " << window;

@@ -55,6 +55,27 @@
 //   PackedBlock, PackedSize bytes:
 //     +0   4 bytes   UnpackedSize (0 or negative: an empty file)
 //     +4   ...       -lh5- bit stream (format/lzh_format.h)
+//     then, optionally, the segment map (our builder's) up to the block's end
+//
+//   Segment map (our builder's, optional): at the end of a large entry's PackedBlock, after the
+//   last byte of its bit stream, so that the stream can be decoded in segments side by side. The
+//   builder starts a new block at each segment's first byte and lets no match of a segment reach
+//   back before it, so each segment decodes from its first block head with an empty window.
+//   Every reader decodes the stream from its start and stops at UnpackedSize, never reaching the
+//   map; an export to an LHA archive carries the stream without it.
+//     +0   12*n      rows, one per segment after the first, in order:
+//                      +0  8 bytes  bit offset of the segment's first block head, counted from
+//                                   the stream's first byte (bits most significant first)
+//                      +8  4 bytes  output offset: the segment's first byte in the unpacked file
+//     +12n 4 bytes   row count n (at least 1)
+//     +12n+4 4 bytes CRC-32 of the rows and the count
+//     +12n+8 4 bytes SegmentMapMagic, the block's last 4 bytes
+//   A map holds together when its CRC-32 matches, it leaves at least one byte of stream before
+//   it, bit offsets and output offsets both increase strictly from above 0, every bit offset lies
+//   inside the stream and every output offset inside the file, and every segment but the last
+//   has at least SegmentMinimumBytes of output. One that does not is no map: the entry is then
+//   decoded in one piece, as every other reader decodes it. The map is covered by the entry's
+//   packed CRC-32 like the rest of the block.
 //
 // The archive ends at the first position where a complete record with a valid marker cannot be
 // read. The signature, the default key, the first password weight and the marker are build
@@ -113,6 +134,12 @@ inline constexpr int TableRowPackedCrcOffset = 4;
 inline constexpr int TableRowUnpackedCrcOffset = 8;
 inline constexpr int TableCrcSize = 4;
 
+inline constexpr std::array<uint8_t, 4> SegmentMapMagic{0xA7, 'S', 'z', 'S'};
+inline constexpr int SegmentRowSize = 12;  // bit offset (8 bytes), output offset
+inline constexpr int SegmentRowOutputOffset = 8;
+inline constexpr int SegmentMapTrailerSize = 12;  // row count, CRC-32, magic
+inline constexpr int32_t SegmentMinimumBytes = 64 * 1024;
+
 static_assert(ArchiveSignature.size() == SignatureSize, "the signature has 9 characters");
 static_assert(EntryMarker.size() == 25, "the marker has 25 characters");
 static_assert(MarkerFieldSize + NameFieldSize + 4 == EntryRecordSize);
@@ -122,6 +149,8 @@ static_assert(IntegrityTableMagic[0] != EntryMarker.size(), "the table never beg
 static_assert(IntegrityTableMagic != IntegrityTagMagic);
 static_assert(TableCountOffset == IntegrityTableMagic.size() && TableRowsOffset == TableCountOffset + 4);
 static_assert(TableRowUnpackedCrcOffset + 4 == TableRowSize);
+static_assert(SegmentRowOutputOffset + 4 == SegmentRowSize);
+static_assert(SegmentMapMagic != IntegrityTableMagic && SegmentMapMagic != IntegrityTagMagic);
 
 // The sum of each character's code times its weight, the first weight PasswordKeyStartWeight and
 // each next one more. 32-bit wrap-around arithmetic; callers keep the low 8 bits.

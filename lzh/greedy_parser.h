@@ -11,9 +11,10 @@
 
 namespace szybki {
 
-// Parses from `position` while it is below `limit` (matches may run past it, up to the end of
-// the window's bytes) and appends the tokens; returns the position after the last token.
-int64_t ParseGreedy(const InputWindow& window, MatchFinder& finder, int64_t position, int64_t limit,
+// Parses from `position` while it is below `limit` (matches may run past it, up to `matchEnd`, at
+// most the end of the window's bytes) and appends the tokens; returns the position after the last
+// token.
+int64_t ParseGreedy(const InputWindow& window, MatchFinder& finder, int64_t position, int64_t limit, int64_t matchEnd,
                     std::vector<LzToken>& tokens);
 
 // A match of 3 bytes this far back costs more than three literals in a typical block.

@@ -193,11 +193,21 @@ class Decoder {
         PackedFile(packed),
         PackedStream(packed, packedSize > 4 ? packedSize - 4 : 0),
         OutputFile(output) {}
+  // For one segment: the `rangeBytes` bytes of the stream from the file's position, which hold it.
+  Decoder(InputFile& packed, int32_t rangeBytes, OutputStream& output, const LzhSegment& segment)
+      : PackedSize(rangeBytes + 4),
+        PackedFile(packed),
+        PackedStream(packed, rangeBytes),
+        OutputFile(output),
+        RangeBytes(rangeBytes),
+        StartShift(static_cast<unsigned>(segment.startBit % 8)),
+        CheckReach(segment.startBit > 0) {}
   ~Decoder() { FreeDecoderState(); }
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
   Status Run();
+  Status RunSegment(const LzhSegment& segment);
 
  private:
   Status AllocDecoderState();
@@ -234,7 +244,13 @@ class Decoder {
   void BuildDistanceTable();
   unsigned DecodeDistance(BitCursor& bits);
   Status DecodeChunk(int count, uint8_t* __restrict window, int at);
+  Status DecodeFirstChunk(int count, uint8_t* window, int at);
+  // Segment: for RunSegment, the one way through that starts inside the stream and checks a
+  // segment's first chunk; the whole stream's (and the installer's) has none of it.
+  template <bool Segment>
   Status DecodeToFile();
+  int64_t BitsTaken() const;
+  Status CheckSegmentEnd(const LzhSegment& segment) const;
 
   int32_t UnpackedSize = 0;
   int32_t PackedSize;          // the whole block's, prefix included
@@ -258,6 +274,13 @@ class Decoder {
   int64_t Written = 0;        // bytes of the file handed to OutputFile
   Status BlockHeadStatus;     // why StartBlockIfDone could not read a block head
   Status ReadStatus;          // why the file could not give the next piece
+
+  // A segment's (LzhDecodeSegment): its bytes, the bits of its first byte before its first block
+  // head, and whether a match may not reach back before its first byte (every segment but the
+  // stream's first).
+  int32_t RangeBytes = 0;
+  unsigned StartShift = 0;
+  bool CheckReach = false;
 };
 
 // ---- state -------------------------------------------------------------------------------
@@ -841,17 +864,25 @@ chunkFull:
 // A match that reaches before the file's first byte copies zeros: the dictionary starts zeroed,
 // and every other byte of the window is written before it is read, so the output never depends on
 // memory left over from elsewhere.
+template <bool Segment>
 Status Decoder::DecodeToFile() {
   std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[WindowBytes]);
   if (!window) return Fail(ErrorKind::OutOfMemory, "out of memory for the decoder's window");
   std::memset(window.get(), 0, WindowSize);
   InitBitReader();
+  if constexpr (Segment) FillBits(Reader, StartShift);
   BlockCodesLeft = 0;
   Carried = 0;
   int at = WindowSize;
   for (int32_t remaining = UnpackedSize; remaining > 0;) {
     int n = remaining < WindowSize ? remaining : WindowSize;
-    if (auto chunk = DecodeChunk(n, window.get(), at); !chunk) return chunk;
+    Status chunk;
+    if constexpr (Segment) {
+      chunk = CheckReach && Written == 0 ? DecodeFirstChunk(n, window.get(), at) : DecodeChunk(n, window.get(), at);
+    } else {
+      chunk = DecodeChunk(n, window.get(), at);
+    }
+    if (!chunk) return chunk;
     if (Status input = CheckInput(); !input) return input;
     if (auto write = OutputFile.Write(window.get() + at, n); !write) return write;
     Written += n;
@@ -871,7 +902,65 @@ Status Decoder::Run() {
   }
   if (auto alloc = AllocDecoderState(); !alloc) return alloc;
   if (Status prefix = ReadSizePrefix(); !prefix) return prefix;
-  Status result = DecodeToFile();
+  Status result = DecodeToFile<false>();
+  FreeDecoderState();
+  return result;
+}
+
+// ---- segments ----------------------------------------------------------------------------
+
+// A segment's first chunk, symbol by symbol: a match there may reach no further back than the
+// segment's first byte (the window before it is the previous segment's, which this decoder never
+// saw). Past the first WindowSize bytes no distance can reach back that far, so the rest of the
+// segment goes through DecodeChunk (the longest distance is WindowSize, see the static_asserts at
+// the top, and a chunk is a window's worth).
+Status Decoder::DecodeFirstChunk(int count, uint8_t* window, int at) {
+  uint8_t* const out = window + at;
+  int r = 0;
+  BitCursor bits = Reader;
+  uint16_t codesLeft = BlockCodesLeft;
+  while (r < count) {
+    TopUp(bits);
+    if (!StartBlockIfDone(bits, codesLeft)) return BlockHeadStatus;
+    codesLeft = static_cast<uint16_t>(codesLeft - 1);
+    const auto c = static_cast<int>(LookUp(bits, LiteralTable, LiteralTableBits, LiteralSymbols, LiteralLengths));
+    if (c <= 255) {
+      out[r++] = static_cast<uint8_t>(c);
+      continue;
+    }
+    const int distance = static_cast<int>(DecodeDistance(bits));
+    if (distance > r) return Damaged("a match reaches back before the segment's first byte");
+    const int length = c - (256 - MinMatch);
+    CopyMatch(out + r, distance, length);
+    r += length;
+  }
+  if (bits.BitCount < ViewBits) Refill(bits);
+  Reader = bits;
+  BlockCodesLeft = codesLeft;
+  Carried = r - count;
+  return {};
+}
+
+// The bits of the segment's bytes consumed so far (see the bit reader's accounting).
+int64_t Decoder::BitsTaken() const {
+  const int64_t taken = int64_t{RangeBytes} - PackedStream.Left() - (Reader.InputEnd - Reader.Input) + BytesPastEnd;
+  return taken * 8 - Reader.BitCount;
+}
+
+// Where the next segment starts, this one must have ended a block and a match, having used
+// exactly the bits before it.
+Status Decoder::CheckSegmentEnd(const LzhSegment& segment) const {
+  if (segment.endBit < 0) return {};
+  if (Carried != 0 || BlockCodesLeft != 0 || segment.startBit / 8 * 8 + BitsTaken() != segment.endBit)
+    return Damaged("a segment does not end where the next one starts");
+  return {};
+}
+
+Status Decoder::RunSegment(const LzhSegment& segment) {
+  if (auto alloc = AllocDecoderState(); !alloc) return alloc;
+  UnpackedSize = segment.outputBytes;
+  Status result = DecodeToFile<true>();
+  if (result) result = CheckSegmentEnd(segment);
   FreeDecoderState();
   return result;
 }
@@ -886,6 +975,19 @@ Status Decoder::ReadSizePrefix() {
 }
 
 }  // namespace
+
+Status LzhDecodeSegment(InputFile& packedFile, int32_t streamBytes, const LzhSegment& segment,
+                        OutputStream& outputFile) {
+  const int64_t firstByte = segment.startBit / 8;
+  const int64_t endByte = segment.endBit < 0 ? streamBytes : (segment.endBit + 7) / 8;
+  if (segment.startBit < 0 || segment.outputBytes <= 0 || (segment.endBit >= 0 && segment.endBit <= segment.startBit) ||
+      firstByte >= endByte || endByte > streamBytes) {
+    return Damaged("a segment lies outside its stream");
+  }
+  if (Status seek = packedFile.Seek(packedFile.Position() + firstByte); !seek) return seek;
+  Decoder decoder(packedFile, static_cast<int32_t>(endByte - firstByte), outputFile, segment);
+  return decoder.RunSegment(segment);
+}
 
 Status LzhDecodeStream(InputFile& packedFile, int32_t packedSize, OutputStream& outputFile) {
   Decoder decoder(packedFile, packedSize, outputFile);

@@ -26,4 +26,21 @@ Status LzhDecodeStream(InputFile& packedFile, int32_t packedSize, OutputStream& 
 // left where the read-ahead stopped.
 Status LzhDecodeStream(MemoryStream& packedStream, OutputStream& outputFile);
 
+// One segment of a stream that the encoder made independent (format/segment_map.h): it starts
+// with a block head at `startBit` and ends `outputBytes` later, at the block head that starts the
+// next segment at `endBit` (-1: the stream's last segment, ending wherever its bytes do).
+struct LzhSegment {
+  int64_t startBit = 0;
+  int64_t endBit = -1;
+  int32_t outputBytes = 0;
+};
+
+// Decodes one segment of the stream of `streamBytes` bytes that starts at the file's position,
+// with an empty window, reading only the segment's own bytes. Besides LzhDecodeStream's damage, a
+// segment is damaged when a match reaches back before its first byte (unless it starts the
+// stream) or it does not end exactly where `endBit` says, at the end of a block and a match: so
+// segments that decode give exactly the bytes the whole stream gives there.
+Status LzhDecodeSegment(InputFile& packedFile, int32_t streamBytes, const LzhSegment& segment,
+                        OutputStream& outputFile);
+
 }  // namespace szybki

@@ -633,5 +633,119 @@ TEST(LzhDecoder, RejectsBlockShorterThanItsSizePrefix) {
   }
 }
 
+// ---- segments ----------------------------------------------------------------------------
+
+// Two blocks of the test codes, the second a segment of its own: it starts at `second` (its head's
+// first bit), with codes given by `put` for each block.
+struct TwoBlocks {
+  Bytes stream;
+  int64_t second = 0;
+};
+
+TwoBlocks MakeTwoBlocks(const std::function<void(TestCodes&, BitWriter&)>& first,
+                        const std::function<void(TestCodes&, BitWriter&)>& next, int firstCodes, int nextCodes) {
+  BitWriter bits;
+  TwoBlocks blocks;
+  for (int b = 0; b < 2; ++b) {
+    if (b == 1) blocks.second = bits.BitCount();
+    bits.Put(16, static_cast<uint32_t>(b == 0 ? firstCodes : nextCodes));  // block size
+    PutTestCodeLengthCode(bits);
+    PutTestLiteralCode(bits);
+    PutSingleCode(bits, 4, 1);  // position code: symbol 1 alone, distance 2
+    TestCodes codes(bits);
+    (b == 0 ? first : next)(codes, bits);
+  }
+  blocks.stream = bits.Take();
+  return blocks;
+}
+
+Decoded DecodeSegment(const Bytes& stream, const LzhSegment& segment) {
+  MemoryInputFile in(stream);
+  RecordingOutput out;
+  Status status = LzhDecodeSegment(in, static_cast<int32_t>(stream.size()), segment, out);
+  return {status, out.Writes(), out.Bytes()};
+}
+
+// Block 1: "xAx"; block 2: "Ax", then a match of 3 at distance 2: "AxA".
+const TwoBlocks Sound = MakeTwoBlocks(
+    [](TestCodes& c, BitWriter&) {
+      c.Literal('x');
+      c.Literal('A');
+      c.Literal('x');
+    },
+    [](TestCodes& c, BitWriter&) {
+      c.Literal('A');
+      c.Literal('x');
+      c.Match(3, 2);
+    },
+    3, 3);
+
+TEST(LzhDecoder, ASegmentDecodesAloneFromItsBlockHead) {
+  Decoded first = DecodeSegment(Sound.stream, {0, Sound.second, 3});
+  ASSERT_TRUE(first.status) << first.status.error().message;
+  EXPECT_EQ(first.bytes, Bytes({'x', 'A', 'x'}));
+  Decoded second = DecodeSegment(Sound.stream, {Sound.second, -1, 5});
+  ASSERT_TRUE(second.status) << second.status.error().message;
+  EXPECT_EQ(second.bytes, Bytes({'A', 'x', 'A', 'x', 'A'}));
+}
+
+// A segment that does not fit the stream as the whole decoder reads it is damaged, so that no
+// segment gives other bytes than the whole stream does there.
+TEST(LzhDecoder, ASegmentThatDoesNotFitTheStreamIsDamaged) {
+  // Block 2 opens with a match of distance 2 after one literal: it reaches into block 1.
+  const TwoBlocks reachesBack = MakeTwoBlocks(
+      [](TestCodes& c, BitWriter&) {
+        c.Literal('x');
+        c.Literal('A');
+      },
+      [](TestCodes& c, BitWriter&) {
+        c.Literal('A');
+        c.Match(3, 2);
+      },
+      2, 2);
+  // Block 1 ends with a match of 3: a segment ending one byte into it has the match run past it.
+  const TwoBlocks endsInAMatch = MakeTwoBlocks(
+      [](TestCodes& c, BitWriter&) {
+        c.Literal('x');
+        c.Literal('A');
+        c.Match(3, 2);
+      },
+      [](TestCodes& c, BitWriter&) { c.Literal('A'); }, 3, 1);
+  struct Case {
+    const char* what;
+    const TwoBlocks& blocks;
+    LzhSegment segment;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a match reaching back before it", reachesBack, {reachesBack.second, -1, 4}, "reaches back before"},
+      {"its block not used up", Sound, {0, Sound.second, 2}, "does not end where the next one starts"},
+      {"the next one's start a bit off", Sound, {0, Sound.second + 1, 3}, "does not end where the next one starts"},
+      {"a match running past its end", endsInAMatch, {0, endsInAMatch.second, 3}, "does not end where"},
+      {"a start past the stream", Sound, {int64_t{8} * static_cast<int64_t>(Sound.stream.size()), -1, 1}, "outside"},
+      {"an end before its start", Sound, {Sound.second, 8, 5}, "outside"},
+      {"no bytes", Sound, {Sound.second, -1, 0}, "outside"},
+  };
+  for (const Case& c : cases) {
+    Decoded out = DecodeSegment(c.blocks.stream, c.segment);
+    ASSERT_FALSE(out.status) << c.what;
+    EXPECT_EQ(out.status.error().kind, ErrorKind::Damaged) << c.what;
+    EXPECT_THAT(out.status.error().message, ::testing::HasSubstr(c.message)) << c.what;
+  }
+}
+
+// The stream's first segment is the file's start: a match there reaches into the zeros before it,
+// as when the stream is decoded whole.
+TEST(LzhDecoder, TheFirstSegmentMayReachBeforeTheFile) {
+  Decoded whole = DecodeSegment(Sound.stream, {0, -1, 8});
+  ASSERT_TRUE(whole.status) << whole.status.error().message;
+  EXPECT_EQ(whole.bytes, Bytes({'x', 'A', 'x', 'A', 'x', 'A', 'x', 'A'}));
+  const TwoBlocks early = MakeTwoBlocks([](TestCodes& c, BitWriter&) { c.Match(3, 2); },
+                                        [](TestCodes& c, BitWriter&) { c.Literal('A'); }, 1, 1);
+  Decoded first = DecodeSegment(early.stream, {0, early.second, 3});
+  ASSERT_TRUE(first.status) << first.status.error().message;
+  EXPECT_EQ(first.bytes, Bytes(3, 0));
+}
+
 }  // namespace
 }  // namespace szybki

@@ -6,6 +6,7 @@
 #include "lzh/lzh_encoder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "format/lzh_format.h"
 #include "lzh/bit_writer.h"
@@ -79,6 +80,8 @@ class BlockStream {
     return Drain();
   }
   int64_t Written() const { return written_; }
+  // Bits of the stream so far: where the next block's head starts.
+  int64_t BitPosition() const { return written_ * 8 + bits_.BitCount(); }
 
  private:
   Status Drain() {
@@ -102,16 +105,31 @@ int64_t RoundLimit(const InputWindow& window, int64_t position) {
   return std::min(end, position + static_cast<int64_t>(SegmentBytes));
 }
 
+// At each independent segment's start the tokens so far become blocks and the match finder starts
+// afresh, so that no match reaches back before it; no round and no match runs past the next one.
 Status EncodeGreedy(InputWindow& window, const LevelSettings& settings, BlockStream& blocks,
-                    const std::function<void(int64_t)>& progress, int64_t& position) {
-  MatchFinder finder(window, settings.maxChain, settings.niceLength);
+                    const std::function<void(int64_t)>& progress, int64_t& position, int64_t segmentBytes,
+                    std::vector<SegmentStart>& segments) {
+  std::optional<MatchFinder> finder;
+  finder.emplace(window, settings.maxChain, settings.niceLength);
   std::vector<LzToken> tokens;
   for (;;) {
     Result<int64_t> shift = window.Fill(position);
     if (!shift) return std::unexpected(shift.error());
-    finder.Rebase(*shift);
+    finder->Rebase(*shift);
     if (window.AtEof() && position >= window.End()) break;
-    position = ParseGreedy(window, finder, position, RoundLimit(window, position), tokens);
+    int64_t next = INT64_MAX;  // the next segment's start
+    if (segmentBytes > 0) {
+      next = (position / segmentBytes + 1) * segmentBytes;
+      if (position % segmentBytes == 0 && position > 0 && (segments.empty() || segments.back().output < position)) {
+        if (Status s = blocks.WriteSplit(tokens, settings.split); !s) return s;
+        tokens.clear();
+        segments.push_back({blocks.BitPosition(), static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX))});
+        finder.emplace(window, settings.maxChain, settings.niceLength);
+      }
+    }
+    position = ParseGreedy(window, *finder, position, std::min(RoundLimit(window, position), next),
+                           std::min(window.End(), next), tokens);
     size_t done = 0;
     for (; tokens.size() - done >= RegionTokens; done += RegionTokens) {
       if (Status s = blocks.WriteSplit(std::span(tokens).subspan(done, RegionTokens), settings.split); !s) return s;
@@ -138,12 +156,17 @@ std::vector<std::vector<LzToken>> ParseSlice(std::span<const uint8_t> slice, siz
 struct Batch {
   std::vector<uint8_t> bytes;
   size_t history = 0;
+  int64_t first = 0;        // the input offset of the first segment
+  int64_t independent = 0;  // segments starting at a multiple of this see no history (0: none)
 
   size_t Segments() const { return (bytes.size() - history + SegmentBytes - 1) / SegmentBytes; }
   size_t Start(size_t i) const { return history + i * SegmentBytes; }
   size_t End(size_t i) const { return std::min(Start(i) + SegmentBytes, bytes.size()); }
-  // Bytes before segment i that its matches may reach: a window, fewer at the input's start.
-  size_t HistoryOf(size_t i) const { return std::min<size_t>(Start(i), lzh::WindowSize); }
+  int64_t InputOffset(size_t i) const { return first + static_cast<int64_t>(i * SegmentBytes); }
+  bool Independent(size_t i) const { return independent > 0 && InputOffset(i) % independent == 0; }
+  // Bytes before segment i that its matches may reach: a window, fewer at the input's start, none
+  // at an independent segment's.
+  size_t HistoryOf(size_t i) const { return Independent(i) ? 0 : std::min<size_t>(Start(i), lzh::WindowSize); }
   // Segment i after its history.
   std::span<const uint8_t> Slice(size_t i) const {
     return std::span(bytes).subspan(Start(i) - HistoryOf(i), End(i) - Start(i) + HistoryOf(i));
@@ -172,19 +195,24 @@ Result<bool> ReadBatch(InputFile& input, Batch& batch, size_t segments) {
 }
 
 // Reads the input a batch of segments at a time, parses the batch's segments in parallel and
-// writes their blocks in order.
+// writes their blocks in order, noting where each independent one after the first starts.
 Status EncodeOptimal(InputFile& input, const LevelSettings& settings, BlockStream& blocks,
-                     const std::function<void(int64_t)>& progress, int64_t& position, int threads) {
+                     const std::function<void(int64_t)>& progress, int64_t& position, int threads, int64_t segmentBytes,
+                     std::vector<SegmentStart>& segments) {
   const size_t batchSegments = 2 * static_cast<size_t>(threads);
   Batch batch;
+  batch.independent = segmentBytes;
   std::vector<std::vector<std::vector<LzToken>>> parsed(batchSegments);
   for (;;) {
     Result<bool> more = ReadBatch(input, batch, batchSegments);
     if (!more) return std::unexpected(more.error());
     if (!*more) return {};
+    batch.first = position;
     ParallelFor(batch.Segments(), threads,
                 [&](size_t i) { parsed[i] = ParseSlice(batch.Slice(i), batch.HistoryOf(i), settings); });
     for (size_t i = 0; i < batch.Segments(); ++i) {
+      if (position > 0 && batch.Independent(i))
+        segments.push_back({blocks.BitPosition(), static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX))});
       for (const std::vector<LzToken>& block : parsed[i]) {
         if (Status s = blocks.WriteBlock(block); !s) return s;
       }
@@ -197,21 +225,22 @@ Status EncodeOptimal(InputFile& input, const LevelSettings& settings, BlockStrea
 }  // namespace
 
 Result<EncodeStats> LzhEncode(InputFile& input, EncodeLevel level, OutputStream& output,
-                              const std::function<void(int64_t)>& progress, int threads) {
+                              const std::function<void(int64_t)>& progress, int threads, int64_t segmentBytes) {
   const LevelSettings settings = SettingsFor(level);
   BlockStream blocks(output);
   int64_t position = 0;
+  std::vector<SegmentStart> segments;
   Status parsed;
   if (settings.optimal) {
-    parsed =
-        EncodeOptimal(input, settings, blocks, progress, position, threads > 0 ? threads : WorkerThreads(MaxThreads));
+    parsed = EncodeOptimal(input, settings, blocks, progress, position,
+                           threads > 0 ? threads : WorkerThreads(MaxThreads), segmentBytes, segments);
   } else {
     InputWindow window(input, static_cast<int64_t>(SegmentBytes) + lzh::MaxMatch);
-    parsed = EncodeGreedy(window, settings, blocks, progress, position);
+    parsed = EncodeGreedy(window, settings, blocks, progress, position, segmentBytes, segments);
   }
   if (!parsed) return std::unexpected(parsed.error());
   if (Status s = blocks.Finish(); !s) return std::unexpected(s.error());
-  return EncodeStats{position, blocks.Written()};
+  return EncodeStats{position, blocks.Written(), std::move(segments)};
 }
 
 Result<std::vector<uint8_t>> LzhEncodeBytes(std::span<const uint8_t> data, EncodeLevel level, int threads) {

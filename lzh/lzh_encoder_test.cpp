@@ -178,5 +178,55 @@ TEST(LzhEncoder, StreamsItsOutputAndReportsProgress) {
   EXPECT_EQ(lastProgress, static_cast<int64_t>(data.size()));
 }
 
+// Independent segments: at every segmentBytes of input a block starts and no match reaches back
+// before it, so each decodes alone from its recorded bit offset with an empty window, to the
+// bytes of its stretch of the input; where they start is the same on every thread count. The
+// input repeats itself across the boundaries, so matches would reach back were they let.
+struct Segmented {
+  std::vector<uint8_t> stream;
+  std::vector<SegmentStart> starts;
+};
+
+Segmented EncodeSegmented(const std::vector<uint8_t>& data, EncodeLevel level, int threads, int64_t segmentBytes) {
+  MemoryInputFile input(data);
+  MemoryStream output;
+  Result<EncodeStats> stats = LzhEncode(input, level, output, {}, threads, segmentBytes);
+  EXPECT_TRUE(stats);
+  return stats ? Segmented{output.Bytes(), stats->segments} : Segmented{};
+}
+
+TEST(LzhEncoder, IndependentSegmentsDecodeAlone) {
+  constexpr int64_t SegmentBytes = 256 * 1024;
+  const std::vector<uint8_t> data = Repetitive(700000);
+  for (const EncodeLevel level : Levels) {
+    const Segmented one = EncodeSegmented(data, level, 1, SegmentBytes);
+    const Segmented three = EncodeSegmented(data, level, 3, SegmentBytes);
+    EXPECT_EQ(one.stream, three.stream);
+    EXPECT_EQ(one.starts, three.starts);
+    ASSERT_EQ(one.starts.size(), 2u);
+    EXPECT_EQ(one.starts[0].output, SegmentBytes);
+    EXPECT_EQ(one.starts[1].output, 2 * SegmentBytes);
+    EXPECT_TRUE(Decode(one.stream, data.size()) == data);
+    std::vector<SegmentStart> bounds = one.starts;
+    bounds.insert(bounds.begin(), SegmentStart{0, 0});
+    bounds.push_back({-1, static_cast<int32_t>(data.size())});
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+      MemoryInputFile stream(one.stream);
+      MemoryStream out;
+      const LzhSegment segment{bounds[i].bit, bounds[i + 1].bit, bounds[i + 1].output - bounds[i].output};
+      const Status decoded = LzhDecodeSegment(stream, static_cast<int32_t>(one.stream.size()), segment, out);
+      ASSERT_TRUE(decoded) << "segment " << i << ": " << decoded.error().message;
+      EXPECT_TRUE(out.Bytes() == std::vector<uint8_t>(data.begin() + bounds[i].output,
+                                                      data.begin() + bounds[i].output + segment.outputBytes))
+          << "segment " << i;
+    }
+  }
+}
+
+TEST(LzhEncoder, NoSegmentsWhenNoneAreAskedFor) {
+  const std::vector<uint8_t> data = Repetitive(700000);
+  for (const EncodeLevel level : Levels) EXPECT_TRUE(EncodeSegmented(data, level, 2, 0).starts.empty());
+}
+
 }  // namespace
 }  // namespace szybki

@@ -63,7 +63,7 @@ Result<MadeStream> EncodeStream(InputFile& input, EncodeLevel level, OutputStrea
     return Fail(ErrorKind::Unsupported, name + ": larger than the 2 GiB an entry can hold");
   if (counted.Covered() != stats->inputBytes)
     return Fail(ErrorKind::Io, name + ": not read from start to end in one pass");
-  return MadeStream{stats->inputBytes, counted.Crc()};
+  return MadeStream{stats->inputBytes, counted.Crc(), std::move(stats->segments)};
 }
 
 class FileEntry final : public EntrySource {
@@ -128,7 +128,7 @@ class LhaEntry final : public EntrySource {
     if (!crc) return std::unexpected(crc.error());
     if (auto put = stream.Write(data.data(), static_cast<int32_t>(data.size())); !put)
       return std::unexpected(put.error());
-    return MadeStream{member_.originalSize, *crc};
+    return MadeStream{member_.originalSize, *crc, {}};
   }
   Result<MadeStream> EncodeStored(const std::vector<uint8_t>& data, OutputStream& stream,
                                   const std::function<void(int64_t)>& progress, int threads) {

@@ -22,10 +22,12 @@
 namespace szybki {
 
 // What making a stream learnt of the contents: the byte count the encoder took (the block's
-// UnpackedSize) and their CRC-32, for the entry's integrity check.
+// UnpackedSize) and their CRC-32, for the entry's integrity check, and where the stream's
+// independent segments start, for its segment map (none for a stream carried as it was).
 struct MadeStream {
   int64_t unpackedBytes = 0;
   uint32_t unpackedCrc = 0;
+  std::vector<SegmentStart> segments;
 };
 
 class EntrySource {

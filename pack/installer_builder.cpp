@@ -1,7 +1,8 @@
 // The installer, written in one pass: stub, padding, header, then each entry in plan order, its
 // block streamed to the file (or, for a small file made ahead on another thread, copied from
-// memory) and its record filled in once the block is complete, so memory does not grow with a
-// file's size; last the integrity table for the entries whose names leave no room for a tag.
+// memory), a large file's segment map after its stream, and its record filled in once the block
+// is complete, so memory does not grow with a file's size; last the integrity table for the entries whose names leave
+// no room for a tag.
 #include "pack/installer_builder.h"
 
 #include <algorithm>
@@ -12,12 +13,13 @@
 #include "format/archive_index.h"
 #include "format/archive_writer.h"
 #include "format/crc32.h"
+#include "format/crc32_combine.h"
 #include "format/payload_format.h"
+#include "format/segment_map.h"
 #include "format/settings_record.h"
 #include "format/uninstaller_image.h"
 #include "lzh/parallel_for.h"
 #include "pack/ahead_encoder.h"
-#include "pack/crc32_combine.h"
 #include "pack/pe_image.h"
 #include "platform/atomic_file.h"
 #include "platform/bytes.h"
@@ -73,6 +75,11 @@ Result<int32_t> WriteEntry(OutputFile& out, int64_t offset, ArchiveWriter& write
   Crc32OutputStream stream(&out);
   Result<MadeStream> made = make(stream);
   if (!made) return std::unexpected(made.error());
+  if (!made->segments.empty()) {
+    const std::vector<uint8_t> map = SegmentMapBytes(made->segments);
+    if (Status put = stream.Write(map.data(), static_cast<int32_t>(map.size())); !put)
+      return std::unexpected(put.error());
+  }
   if (stream.Written() > INT32_MAX - PackedBlockPrefixSize)
     return Fail(ErrorKind::Unsupported, entry.Name() + ": its packed data is larger than the 2 GiB an entry can hold");
   const auto packedSize = static_cast<int32_t>(stream.Written() + PackedBlockPrefixSize);

@@ -52,7 +52,10 @@ class OutputFile : public OutputStream {
  public:
   virtual Status Close() = 0;
   // Overwrites n bytes already written, starting at `offset`; later writes still append at the
-  // end. The builder fills in a record once the block streamed after it is complete.
+  // end. The builder fills in a record once the block streamed after it is complete. A file
+  // written through WriteAt alone may also be written past its end, in any order, and is then as
+  // long as the furthest byte written: the segments of a large entry, decoded side by side, land
+  // at their offsets.
   virtual Status WriteAt(int64_t offset, const void* data, int32_t n) = 0;
 };
 

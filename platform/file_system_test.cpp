@@ -53,6 +53,18 @@ TEST_F(NativeFileSystemTest, WriteAtOverwritesInPlaceAndWritesGoOnAtTheEnd) {
   EXPECT_EQ(ReadFile(At("p.bin")), ".AB.tail!");
 }
 
+// A fresh file written through WriteAt alone, past its end and out of order, as the segments of
+// a large entry are.
+TEST_F(NativeFileSystemTest, WriteAtFillsAFreshFileInAnyOrder) {
+  auto file = fs.CreateOutputFile(At("s.bin"));
+  ASSERT_TRUE(file.has_value()) << file.error().message;
+  ASSERT_TRUE((*file)->WriteAt(8, "third", 5).has_value());
+  ASSERT_TRUE((*file)->WriteAt(0, "first", 5).has_value());
+  ASSERT_TRUE((*file)->WriteAt(5, "2nd", 3).has_value());
+  ASSERT_TRUE((*file)->Close().has_value());
+  EXPECT_EQ(ReadFile(At("s.bin")), "first2ndthird");
+}
+
 TEST_F(NativeFileSystemTest, CreateTruncatesAndReadSeeksAndStopsAtTheEnd) {
   ASSERT_TRUE(WriteFile(At("a.bin"), "0123456789").has_value());
   ASSERT_TRUE(WriteFile(At("a.bin"), "abcdef").has_value());  // replaces, does not append

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/segment_map.h"
 #include "lzh/lzh_encoder.h"
+#include "platform/memory_input_file.h"
 #include "testing/archive_fixture.h"
 
 namespace szybki::testing {
 
-// A small installer as `szybki pack` makes one: every entry encoded by our encoder and covered.
+// A small installer as `szybki pack` makes one: every entry encoded by our encoder and covered,
+// one of more than IndependentSegmentBytes in segments, with its segment map.
 inline std::vector<uint8_t> MakeEncodedInstaller(const std::vector<FixtureEntry>& entries, int32_t stubSize) {
   MemoryStream out;
   std::vector<uint8_t> stub(static_cast<size_t>(stubSize), 'M');
@@ -20,12 +23,18 @@ inline std::vector<uint8_t> MakeEncodedInstaller(const std::vector<FixtureEntry>
   (void)writer.WriteHeader(static_cast<int32_t>(entries.size()));
   for (const FixtureEntry& entry : entries) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(entry.content.data());
-    Result<std::vector<uint8_t>> stream = LzhEncodeBytes({bytes, entry.content.size()}, EncodeLevel::Default);
-    if (!stream) return {};
-    std::vector<uint8_t> block(PackedBlockPrefixSize);
-    PutLe32(block.data(), static_cast<uint32_t>(entry.content.size()));
-    block.insert(block.end(), stream->begin(), stream->end());
-    if (!writer.WriteEntry(entry.name, block, ContentCrc(entry.content))) return {};
+    MemoryInputFile input({bytes, entry.content.size()});
+    MemoryStream block;
+    uint8_t prefix[PackedBlockPrefixSize];
+    PutLe32(prefix, static_cast<uint32_t>(entry.content.size()));
+    (void)block.Write(prefix, PackedBlockPrefixSize);
+    Result<EncodeStats> stats = LzhEncode(input, EncodeLevel::Default, block);
+    if (!stats) return {};
+    if (!stats->segments.empty()) {
+      const std::vector<uint8_t> map = SegmentMapBytes(stats->segments);
+      (void)block.Write(map.data(), static_cast<int32_t>(map.size()));
+    }
+    if (!writer.WriteEntry(entry.name, block.Bytes(), ContentCrc(entry.content))) return {};
   }
   if (!writer.Finish()) return {};
   return out.Bytes();

@@ -96,8 +96,8 @@ class MemoryOutput final : public OutputFile {
   Status WriteAt(int64_t offset, const void* data, int32_t n) override {
     std::vector<uint8_t>* file = fs_.MutableFile(path_);
     if (!fs_.Call("WriteAt " + std::to_string(offset)) || file == nullptr) return std::unexpected(Refused(path_));
-    if (offset < 0 || n < 0 || offset + n > static_cast<int64_t>(file->size()))
-      return Fail(ErrorKind::Io, path_ + ": cannot write past the end it has reached");
+    if (offset < 0 || n < 0) return Fail(ErrorKind::Io, path_ + ": cannot write before the file's start");
+    if (offset + n > static_cast<int64_t>(file->size())) file->resize(static_cast<size_t>(offset + n));
     std::memcpy(file->data() + offset, data, static_cast<size_t>(n));
     return {};
   }

@@ -1,5 +1,6 @@
 // to-lzh: each entry decoded once (checked against its size and integrity tag, and for the CRC-16
-// its LHA header needs), its packed stream carried over as it is; both straight from the
+// its LHA header needs), its packed stream carried over as it is (its segment map left out: LHA
+// readers want the stream alone); both straight from the
 // installer through a fixed buffer, so an entry of any size costs no more memory than that.
 #include "pack/lha/lzh_export.h"
 
@@ -7,6 +8,7 @@
 #include "format/archive_index.h"
 #include "format/bounded_reader.h"
 #include "format/payload_format.h"
+#include "format/segment_map.h"
 #include "pack/lha/crc16.h"
 #include "pack/lha/lha_format.h"
 #include "pack/lha/lha_writer.h"
@@ -22,10 +24,11 @@ std::string WithBackslashes(std::string name) {
   return name;
 }
 
-// The block's bit stream, behind its size prefix, from the installer to the archive.
-Status CopyBitStream(InputFile& installer, const ArchiveEntry& entry, OutputStream& out) {
+// The block's bit stream, behind its size prefix and before its segment map, from the installer
+// to the archive.
+Status CopyBitStream(InputFile& installer, const ArchiveEntry& entry, int32_t streamBytes, OutputStream& out) {
   if (auto seek = installer.Seek(entry.BlockOffset() + PackedBlockPrefixSize); !seek) return seek;
-  BoundedReader stream(installer, entry.packedSize - PackedBlockPrefixSize);
+  BoundedReader stream(installer, streamBytes);
   if (!stream.Ready()) return std::unexpected(BoundedReaderOutOfMemory());
   for (;;) {
     auto piece = stream.NextPiece();
@@ -47,13 +50,15 @@ Status ExportEntry(InputFile& installer, const ArchiveEntry& entry, LhaWriter& w
   // An empty file is stored: a -lh5- member of size 0 is unusual enough to trip LHA tools.
   const bool empty = contents.Written() == 0;
   member.method = empty ? lha::MethodLh0 : lha::MethodLh5;
-  const int32_t streamBytes = empty ? 0 : entry.packedSize - PackedBlockPrefixSize;
+  Result<SegmentMap> map = ReadSegmentMap(installer, entry);
+  if (!map) return std::unexpected(WithContext(map.error(), entry.name));
+  const int32_t streamBytes = empty ? 0 : map->streamBytes;
   if (auto header = writer.AddHeader(member, static_cast<uint64_t>(streamBytes)); !header) return header;
   ++counts.files;
   counts.unpackedBytes += contents.Written();
   counts.packedBytes += streamBytes;
   if (empty) return {};
-  if (auto copied = CopyBitStream(installer, entry, out); !copied)
+  if (auto copied = CopyBitStream(installer, entry, streamBytes, out); !copied)
     return std::unexpected(WithContext(copied.error(), entry.name));
   return {};
 }

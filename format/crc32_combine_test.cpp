@@ -1,4 +1,4 @@
-#include "pack/crc32_combine.h"
+#include "format/crc32_combine.h"
 
 #include <gtest/gtest.h>
 

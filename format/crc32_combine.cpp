@@ -1,7 +1,7 @@
 // CRC-32 arithmetic over GF(2): polynomials modulo the CRC's own, in its reflected bit order
 // (bit 31 is x^0). Appending n bytes to A multiplies A's remainder by x^(8n); the initial value
 // and the final xor of A and of B cancel out, so no correction is needed.
-#include "pack/crc32_combine.h"
+#include "format/crc32_combine.h"
 
 namespace szybki {
 namespace {
