@@ -26,6 +26,8 @@ class UnreadableFile final : public InputFile {
 
 // About this much output makes a batch of small jobs that one wake-up of a worker is worth.
 constexpr int64_t BatchBytes = 1 << 20;
+// A batch's room, taken once per worker, so that its loop allocates nothing.
+constexpr size_t MaxBatch = 256;
 
 }  // namespace
 
@@ -70,6 +72,8 @@ void DecodePool::Submit(DecodeJob& job) {
         workers_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
         threads_ = workers_.size();
+      } catch (const std::bad_alloc&) {
+        threads_ = workers_.size();
       }
     }
     queuedBytes_ += job.bytes;
@@ -85,7 +89,7 @@ void DecodePool::Submit(DecodeJob& job) {
   std::unique_ptr<InputFile> file;
   RunOn(file, job);
   std::lock_guard lock(mutex_);
-  done_.insert(&job);
+  job.finished = true;
 }
 
 void DecodePool::RunOn(std::unique_ptr<InputFile>& file, DecodeJob& job) {
@@ -114,17 +118,22 @@ void DecodePool::Wait(DecodeJob& job) {
     RunOn(callerFile_, job);  // a bad_alloc here is the caller's own
     return;
   }
-  if (done_.count(&job) == 0 && !jobs_.Empty()) queued_.notify_all();  // the caller sleeps: let none idle
+  if (!job.finished && !jobs_.Empty()) queued_.notify_all();  // the caller sleeps: let none idle
   awaited_ = &job;
-  finished_.wait(lock, [&] { return done_.count(&job) > 0; });
+  finished_.wait(lock, [&] { return job.finished; });
   awaited_ = nullptr;
-  done_.erase(&job);
-  if (outOfMemory_.erase(&job) > 0) throw std::bad_alloc();
+  job.finished = false;
+  if (!job.outOfMemory) return;
+  // A worker's memory ran out (its own arena or stack, or others decoding beside it): the job runs
+  // once more here, alone, so that what it reports is the entry's own outcome, as on one thread.
+  job.outOfMemory = false;
+  lock.unlock();
+  RunOn(callerFile_, job);
 }
 
 void DecodePool::Abandon() {
   std::lock_guard lock(mutex_);
-  for (DecodeJob* job : jobs_.TakeAll()) done_.insert(job);
+  for (DecodeJob* job : jobs_.TakeAll()) job->finished = true;
   queuedBytes_ = 0;
 }
 
@@ -134,7 +143,8 @@ void DecodePool::TakeBatch(std::vector<DecodeJob*>& batch) {
   const size_t share = jobs_.Size() / (threads_ + 1) + 1;
   int64_t bytes = 0;
   batch.clear();
-  while (!jobs_.Empty() && batch.size() < share && (batch.empty() || bytes + jobs_.Top().bytes <= BatchBytes)) {
+  while (!jobs_.Empty() && batch.size() < std::min(share, MaxBatch) &&
+         (batch.empty() || bytes + jobs_.Top().bytes <= BatchBytes)) {
     DecodeJob& job = jobs_.Pop();
     batch.push_back(&job);
     bytes += job.bytes;
@@ -145,10 +155,16 @@ void DecodePool::TakeBatch(std::vector<DecodeJob*>& batch) {
   }
 }
 
+// A worker without memory for its batch's room ends at once and leaves the jobs to the others
+// and to the caller's thread, which runs whatever is still queued when it waits for it.
 void DecodePool::Work() {
   std::unique_ptr<InputFile> file;
   std::vector<DecodeJob*> batch;
-  std::vector<DecodeJob*> outOfMemory;
+  try {
+    batch.reserve(MaxBatch);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   for (;;) {
     {
       std::unique_lock lock(mutex_);
@@ -158,20 +174,19 @@ void DecodePool::Work() {
       if (jobs_.Empty()) return;
       TakeBatch(batch);
     }
-    outOfMemory.clear();
     for (DecodeJob* job : batch) {
       try {
         RunOn(file, *job);
+        job->outOfMemory = job->RanOutOfMemory();
       } catch (const std::bad_alloc&) {
-        outOfMemory.push_back(job);  // thrown again on the caller's thread, which reports it
+        job->outOfMemory = true;  // not read before the job is marked finished, under the lock
       }
     }
     bool wake = false;
     {
       std::lock_guard lock(mutex_);
-      done_.insert(batch.begin(), batch.end());
-      outOfMemory_.insert(outOfMemory.begin(), outOfMemory.end());
-      wake = awaited_ != nullptr && done_.count(awaited_) > 0;
+      for (DecodeJob* job : batch) job->finished = true;
+      wake = awaited_ != nullptr && awaited_->finished;
     }
     if (wake) finished_.notify_all();
   }

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,11 +55,9 @@ class DecodePool final : public DecodeQueue {
   std::condition_variable queued_;
   std::condition_variable finished_;
   JobHeap jobs_;
-  int64_t queuedBytes_ = 0;    // what the jobs in jobs_ decode to
-  size_t inFlight_ = 0;        // jobs submitted and not yet waited for
-  int64_t inFlightBytes_ = 0;  // what they decode to
-  std::set<DecodeJob*> done_;
-  std::set<DecodeJob*> outOfMemory_;
+  int64_t queuedBytes_ = 0;                // what the jobs in jobs_ decode to
+  size_t inFlight_ = 0;                    // jobs submitted and not yet waited for
+  int64_t inFlightBytes_ = 0;              // what they decode to
   std::unique_ptr<InputFile> callerFile_;  // for the jobs the caller's thread runs itself
   DecodeJob* awaited_ = nullptr;           // the job the caller waits for, whose end wakes it
   bool stopping_ = false;

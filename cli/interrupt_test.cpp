@@ -49,8 +49,10 @@ struct Interrupted {
 };
 
 // Runs the program with standard error on a terminal, waits until a temporary file appears below
-// `watch` and the progress line has been drawn, then sends `signal`.
-Interrupted RunAndInterrupt(const std::vector<std::string>& arguments, const stdfs::path& watch, int signal) {
+// `watch` (unless `unnamed`: files made without a name show none until complete) and the progress
+// line has been drawn, then sends `signal`.
+Interrupted RunAndInterrupt(const std::vector<std::string>& arguments, const stdfs::path& watch, int signal,
+                            bool unnamed = false) {
   Interrupted run;
   int terminal = -1;
   pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -77,7 +79,7 @@ Interrupted RunAndInterrupt(const std::vector<std::string>& arguments, const std
   bool ended = false;
   while (!run.sawTemporary && !ended && std::chrono::steady_clock::now() < deadline) {
     read(0);
-    run.sawTemporary = !run.terminal.empty() && !TemporaryFilesIn(watch).empty();
+    run.sawTemporary = !run.terminal.empty() && (unnamed || !TemporaryFilesIn(watch).empty());
     if (!run.sawTemporary) ended = waitpid(child, &run.status, WNOHANG) != 0;
     if (!run.sawTemporary && !ended) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -117,10 +119,15 @@ TEST_F(InterruptTest, AnInterruptedExtractLeavesNoTemporaryFileAndTheOldFileAsIt
   ASSERT_EQ(testing::Run(std::string(SZYBKI_CLI) + " pack " + (scratch / "in").string() + " -o " + setup + " --fast"),
             0);
   testing::WriteWholeFile(scratch / "dest" / "big.bin", Bytes{'o', 'l', 'd'});
-  Interrupted run = RunAndInterrupt({"extract", setup, (scratch / "dest").string()}, scratch / "dest", SIGINT);
-  ExpectEndedBy(run, SIGINT);
-  EXPECT_EQ(TemporaryFilesIn(scratch / "dest"), std::vector<std::string>{});
-  EXPECT_EQ(testing::ReadWholeFile(scratch / "dest" / "big.bin"), (Bytes{'o', 'l', 'd'}));
+  // One thread writes under a temporary name; on threads the file is made without one where the
+  // file system can, and the interrupt comes once the progress line shows it decoding.
+  for (const char* threads : {"1", "4"}) {
+    Interrupted run = RunAndInterrupt({"extract", "--threads", threads, setup, (scratch / "dest").string()},
+                                      scratch / "dest", SIGINT, threads[0] != '1');
+    ExpectEndedBy(run, SIGINT);
+    EXPECT_EQ(TemporaryFilesIn(scratch / "dest"), std::vector<std::string>{}) << threads;
+    EXPECT_EQ(testing::ReadWholeFile(scratch / "dest" / "big.bin"), (Bytes{'o', 'l', 'd'})) << threads;
+  }
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ struct VerifyJob final : DecodeJob {
   std::unique_ptr<SegmentedEntry> segments;
   Status result;
   void Run(InputFile& installer) override { result = VerifyEntry(installer, *entry); }
+  bool RanOutOfMemory() const override { return !result && result.error().kind == ErrorKind::OutOfMemory; }
 
   void Submit(DecodeQueue& pool) {
     if (segments) {
@@ -271,9 +272,9 @@ class TerminalLabel final : public StatusLabel {
  private:
   void Show(const std::string& text) {
     if (!shown_) return;
+    NoteProgressLine(true);  // first: an interrupt during the write still ends the line
     WriteConsoleText(ConsoleStream::Err, "\r" + text + "\x1b[K");
     wrote_ = true;
-    NoteProgressLine(true);
   }
 
   bool shown_;

@@ -485,6 +485,42 @@ TEST_F(ReadCommandsTest, VerifyAndExtractOnThreadsMatchOneThread) {
   }
 }
 
+// Over files already there (threads make new files without a name and must then take the path of
+// a temporary name and a rename): each is replaced, and a read-only one refused, exactly as on
+// one thread; nothing after the refused one is written and no temporary file is left.
+TEST_F(ReadCommandsTest, ExtractOverExistingFilesOnThreadsMatchesOneThread) {
+  std::vector<testing::FixtureEntry> entries;
+  for (int i = 0; i < 30; ++i) entries.push_back({"d\\f" + std::to_string(i) + ".txt", std::string(200 + i, 'n')});
+  const fs::path setup = Installer(testing::MakeEncodedInstaller(entries, PayloadOffset));
+  std::optional<Outcome> serial;
+  std::map<std::string, std::string> serialTree;
+  for (const std::string threads : {"--threads 1 ", "--threads 4 ", ""}) {
+    const fs::path target = dir / "target";
+    fs::remove_all(target);
+    fs::create_directories(target / "d");
+    for (int i = 0; i < 30; i += 3) std::ofstream(target / "d" / ("f" + std::to_string(i) + ".txt")) << "old";
+    fs::permissions(target / "d" / "f21.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Outcome run = Szybki("extract " + threads + setup.string() + " " + target.string());
+    EXPECT_EQ(run.exitCode, 1) << threads << run.err;
+    EXPECT_NE(run.err.find("f21.txt: is read-only, not replaced"), std::string::npos) << threads << run.err;
+    const std::map<std::string, std::string> tree = Tree(target);
+    fs::permissions(target / "d" / "f21.txt", fs::perms::owner_write, fs::perm_options::add);
+    if (!serial) {
+      serial = run;
+      serialTree = tree;
+      EXPECT_EQ(tree.at("d/f18.txt"), entries[18].content);
+      EXPECT_EQ(tree.at("d/f21.txt"), "old");
+      EXPECT_EQ(tree.at("d/f24.txt"), "old");
+      EXPECT_EQ(tree.count("d/f22.txt"), 0u);
+      EXPECT_EQ(tree.size(), 22u + 2u);  // 0 to 20 written, 21 refused, the old 24 and 27 untouched
+      continue;
+    }
+    EXPECT_EQ(run.err, serial->err) << threads;
+    EXPECT_EQ(tree, serialTree) << threads;  // and so no .szybki-part
+  }
+}
+
 // A damaged entry in the middle, a large one that decodes slowly, with small sound ones after it
 // that finish first: the same message, exit code and output as one thread; the files before it
 // are in place, none after it, no temporary file is left.

@@ -19,9 +19,9 @@ struct Extraction {
 };
 
 // One open folder shared by the walk and the entries in flight below it, closed with its last
-// holder. Only the reader's own thread makes, copies and drops them (the decoding threads see the
-// entry's file, not its folders), so a plain count serves; and it costs the stub less than
-// shared_ptr would.
+// holder. Only the reader's own thread makes, copies and drops them (a decoding thread only creates
+// its entry's file in the folder the entry holds, while the entry holds it), so a plain count
+// serves; and it costs the stub less than shared_ptr would.
 class SharedFolder {
  public:
   SharedFolder() = default;

@@ -26,6 +26,8 @@ class SegmentedEntry {
   SegmentedEntry& operator=(const SegmentedEntry&) = delete;
 
   size_t Segments() const { return jobs_.size(); }
+  // The file the segments are written into, when it is made only once the entry is known to have them.
+  void WriteInto(OutputFile* out) { out_ = out; }
   void Submit(DecodeQueue& queue);
   // Waits for every segment; when one failed or the CRC-32 does not match, decodes the entry whole
   // from `installer` (into `out` from its first byte) and returns that result.

@@ -31,11 +31,18 @@ class EntryNameMapper {
 class DecodeJob {
  public:
   virtual void Run(InputFile& installer) = 0;
+  // Whether the last Run failed for want of memory (an error value, not an exception): a queue
+  // runs such a job once more where it is waited for, alone, so that what it reports is the
+  // entry's own outcome rather than the memory the jobs beside it took.
+  virtual bool RanOutOfMemory() const { return false; }
   // The bytes it decodes to: a queue starts the largest of those waiting first, so that one large
   // entry does not end the run alone.
   int64_t bytes = 0;
-  // The queue's own, under its lock: where the job waits in it.
+  // The queue's own, under its lock: where the job waits in it, whether it has run, and whether
+  // it ran out of memory on another thread (to run again where it is waited for).
   size_t queueSlot = static_cast<size_t>(-1);
+  bool finished = false;
+  bool outOfMemory = false;
 
  protected:
   ~DecodeJob() = default;

@@ -13,25 +13,57 @@ namespace {
 
 using namespace extraction;
 
-// An entry whose folders and temporary file are open, decoding on the queue: as one job, or a large
-// one as a job per segment, each writing at its place in the file.
+// An entry whose folders are open, on the queue: where the folder makes files without a name, its
+// job creates the file in the entry's folder and decodes into it, so that a file's system calls
+// run on the decoding threads too, and only the naming, in archive order, is left to the reader's
+// thread. Elsewhere the reader creates it under a temporary name, as before: named files created
+// side by side on threads queue on the folder's lock. A large entry with a segment map decodes as
+// a job per segment instead, each writing at its place in the file, which the reader makes first.
 struct PendingEntry final : DecodeJob {
+  FileSystem* fs = nullptr;
   const ArchiveEntry* entry = nullptr;
   int number = 0;
   FolderChain folders;  // held until the file is in place
+  std::string name;     // in the last of them
   std::string path;     // the file's own, once in place
   TemporaryFile temporary;
   std::unique_ptr<SegmentedEntry> segments;
   Status decoded;
-  void Run(InputFile& installer) override { decoded = DecodeEntry(*entry, installer, *temporary.file); }
-
-  void Submit(DecodeQueue& queue, InputFile& installer) {
-    segments = SegmentedEntry::Plan(*entry, installer, temporary.file.get());
-    if (segments) {
-      segments->Submit(queue);
-    } else {
-      queue.Submit(*this);
+  bool ran = false;
+  void Run(InputFile& installer) override {
+    // Run again after memory ran out on another thread: it starts afresh, in a file of its own.
+    if (ran && temporary.file) {
+      (void)FinishUnnamedOrTemporary(*fs, folders.Last(), temporary, Fail(ErrorKind::Damaged, ""));
+      temporary = TemporaryFile{};
     }
+    ran = true;
+    if (!temporary.file) {
+      Result<TemporaryFile> created = CreateUnnamedOrTemporaryIn(*fs, folders.Last(), name);
+      if (!created) {
+        decoded = std::unexpected(created.error());
+        return;
+      }
+      temporary = std::move(*created);
+    }
+    decoded = DecodeEntry(*entry, installer, *temporary.file);
+  }
+  bool RanOutOfMemory() const override { return !decoded && decoded.error().kind == ErrorKind::OutOfMemory; }
+
+  // On the queue: nothing is submitted when the file a segmented entry needs cannot be made.
+  Status Submit(DecodeQueue& queue, InputFile& installer) {
+    segments = SegmentedEntry::Plan(*entry, installer, nullptr);
+    if (!segments) {
+      queue.Submit(*this);
+      return {};
+    }
+    if (!temporary.file) {
+      Result<TemporaryFile> created = CreateUnnamedOrTemporaryIn(*fs, folders.Last(), name);
+      if (!created) return std::unexpected(created.error());
+      temporary = std::move(*created);
+    }
+    segments->WriteInto(temporary.file.get());
+    segments->Submit(queue);
+    return {};
   }
   // Waits for the decoding; `check`: the result is wanted (else the segments are only waited for).
   void Finish(DecodeQueue& queue, InputFile& installer, bool check) {
@@ -47,7 +79,7 @@ struct PendingEntry final : DecodeJob {
 
 // Entries decode ahead on the queue, at most its depth of them at once; each is finished (its
 // file closed and renamed into place) in archive order, only after every earlier one was. After
-// a failure the later entries' temporary files are removed unrenamed. Opening an entry's folders
+// a failure the later entries' files are dropped unnamed (or removed unrenamed). Opening an entry's folders
 // before the earlier files are in place is sound because the pre-scan refused any file that
 // would stand where a later entry needs a folder.
 // The folders are walked once, entry after entry, as one at a time does (`walk`): the target is
@@ -70,15 +102,13 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     PendingEntry& p = *window[first];
     if (ok) showUnpacking(p.number);
     p.Finish(queue, x.executable, ok.has_value());
-    if (ok) {
-      if (Status done = FinishTemporary(p.folders.Last(), p.temporary, std::move(p.decoded)); !done) {
-        ok = EntryFailed(done.error(), p.number, *p.entry);
-      } else {
-        label.ShowWritten(p.path);
-      }
-    } else {
-      (void)FinishTemporary(p.folders.Last(), p.temporary, Fail(ErrorKind::Damaged, "an earlier entry failed"));
+    Status done = std::move(p.decoded);
+    if (p.temporary.file) {
+      if (!ok) done = Fail(ErrorKind::Damaged, "an earlier entry failed");
+      done = FinishUnnamedOrTemporary(x.env.fs, p.folders.Last(), p.temporary, std::move(done));
     }
+    if (ok && !done) ok = EntryFailed(done.error(), p.number, *p.entry);
+    if (ok) label.ShowWritten(p.path);
     window[first].reset();
     first = (first + 1) % depth;
     --pending;
@@ -94,17 +124,18 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     while (pending == depth || (pending > 0 && queue.Full(EntryBytes(entry)))) finishOldest();
     if (!ok) break;
     auto p = std::make_unique<PendingEntry>();
+    p->fs = &x.env.fs;
     p->entry = &entry;
     p->number = number;
     p->bytes = EntryBytes(entry);
-    std::string name;
-    Status opened = OpenFoldersOf(x, entry, walk, name, p->path, &walked);
+    Status opened = OpenFoldersOf(x, entry, walk, p->name, p->path, &walked);
     if (opened) p->folders.Share(walk);
-    if (opened) {
-      Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), name);
+    if (opened && !p->folders.Last().MakesUnnamed()) {
+      Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), p->name);
       if (temporary) p->temporary = std::move(*temporary);
       if (!temporary) opened = std::unexpected(temporary.error());
     }
+    if (opened) opened = p->Submit(queue, x.executable);
     if (!opened) {
       drain();  // an earlier entry's failure comes first
       if (ok) {
@@ -113,7 +144,6 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
       }
       break;
     }
-    p->Submit(queue, x.executable);
     window[(first + pending) % depth] = std::move(p);
     ++pending;
   }

@@ -61,6 +61,51 @@ Status FinishTemporary(Folder& folder, TemporaryFile& temporary, Status written)
   return done;
 }
 
+Result<TemporaryFile> CreateUnnamedOrTemporaryIn(FileSystem& fs, Folder& folder, const std::string& name) {
+  const std::string finalPath = folder.Path() + name;
+  Result<std::unique_ptr<OutputFile>> unnamed = folder.CreateUnnamedIn(finalPath);
+  if (unnamed && *unnamed) return TemporaryFile{std::move(*unnamed), std::string(), name, finalPath};
+  return CreateTemporaryIn(fs, folder, name);
+}
+
+namespace {
+
+// An unnamed file whose final name is taken: it gets a temporary name of its own, as a named
+// temporary file would have had, so that replacing what is there goes through the same rename.
+Status NameTemporarily(FileSystem& fs, Folder& folder, TemporaryFile& temporary) {
+  const int digits = TokenDigitsFor(folder, temporary.finalName);
+  for (int attempt = 0; digits > 0 && attempt < TemporaryNameAttempts; ++attempt) {
+    const std::string name = TemporaryNameFor(temporary.finalName, fs.UniqueToken(), digits);
+    Result<bool> named = folder.NameIn(*temporary.file, name, true);
+    if (!named) return std::unexpected(named.error());
+    if (*named) {
+      temporary.name = name;
+      return {};
+    }
+  }
+  return std::unexpected(
+      NoTemporaryName(temporary.finalPath, ErrorReason::Unknown, ": no temporary name is free beside it"));
+}
+
+}  // namespace
+
+Status FinishUnnamedOrTemporary(FileSystem& fs, Folder& folder, TemporaryFile& temporary, Status written) {
+  if (!temporary.name.empty()) return FinishTemporary(folder, temporary, std::move(written));
+  Result<bool> named = written ? folder.NameIn(*temporary.file, temporary.finalName, false) : false;
+  if (named && *named) {
+    Status closed = temporary.file->Close();
+    if (!closed) (void)folder.RemoveIn(temporary.finalName);  // the name this run gave it a moment ago
+    if (!closed) closed.error().path = temporary.finalPath;
+    return closed;
+  }
+  Status done = !written ? std::move(written) : !named ? std::unexpected(named.error()) : Status();
+  if (done) done = NameTemporarily(fs, folder, temporary);
+  if (done) return FinishTemporary(folder, temporary, {});
+  (void)temporary.file->Close();  // unnamed, it is gone with its descriptor
+  done.error().path = temporary.finalPath;
+  return done;
+}
+
 Result<FolderAndName> OpenFolderOf(FileSystem& fs, const std::string& path) {
   size_t cut = path.size();
   while (cut > 0 && !IsPathSeparator(path[cut - 1]) && !(NativeSeparator == '\\' && path[cut - 1] == ':')) --cut;

@@ -42,6 +42,14 @@ struct TemporaryFile {
 Result<TemporaryFile> CreateTemporaryIn(FileSystem& fs, Folder& folder, const std::string& name);
 Status FinishTemporary(Folder& folder, TemporaryFile& temporary, Status written);
 
+// The same for szybki's extraction on threads, which creates files on its decoding threads: the
+// file is made without a name where the folder can (`name` then empty), so that a fresh target
+// costs one directory entry and no rename, and named by Finish as its final name only once
+// complete and checked; else, or where something is at the final name already, it takes a
+// temporary name and the rename as above (the same checks, the same errors).
+Result<TemporaryFile> CreateUnnamedOrTemporaryIn(FileSystem& fs, Folder& folder, const std::string& name);
+Status FinishUnnamedOrTemporary(FileSystem& fs, Folder& folder, TemporaryFile& temporary, Status written);
+
 // Runs `write(OutputFile&) -> Status` on a temporary file in `folder`, closes it and renames it
 // to `name`. On any failure the temporary file is removed and the target is left as it was. A
 // template rather than a std::function: the installer stub counts its bytes.

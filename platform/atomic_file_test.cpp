@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "testing/memory_file_system.h"
@@ -131,6 +132,49 @@ TEST(AtomicFileTest, AFailedWriteRemovesOnlyItsOwnTemporaryFile) {
   EXPECT_EQ(fs.Files(), std::set<std::string>{path});
   EXPECT_EQ(fs.LogOf("Remove"), std::vector<std::string>{Native("/dest/") + TemporaryNameFor("a.txt", 1, 16)});
 }
+
+#ifndef _WIN32
+// On Linux a file of the extraction on threads has no name while it is written, so nothing can
+// meet it; finished, it takes its own name, or, with a file there, replaces it through a temporary
+// name as a named one would: a read-only one is refused and kept, a failed write leaves nothing.
+TEST(AtomicFileTest, AnUnnamedFileAppearsOnlyWhenFinishedAndReplacesAsANamedOneWould) {
+  const struct {
+    const char* what;
+    const char* there;  // the file at the name before, if any
+    bool readOnly, writeFails;
+    const char* after;  // the file at the name after
+    const char* error;  // part of the error, if it fails
+  } cases[] = {{"fresh", nullptr, false, false, "new", nullptr},
+               {"replacing", "old", false, false, "new", nullptr},
+               {"read-only", "old", true, false, "old", ": is read-only, not replaced"},
+               {"failed write", "old", false, true, "old", "no room"}};
+  for (const auto& c : cases) {
+    testing::ScratchFolder scratch;
+    const stdfs::path file = scratch.path() / "a.txt";
+    if (c.there) std::ofstream(file) << c.there;
+    if (c.readOnly) stdfs::permissions(file, stdfs::perms::owner_read);
+    Result<std::unique_ptr<Folder>> folder = NativeFileSystem().OpenFolder(scratch.path().string());
+    ASSERT_TRUE(folder.has_value());
+    ASSERT_TRUE((*folder)->MakesUnnamed()) << "this machine's file system makes files without a name";
+    Result<TemporaryFile> made = CreateUnnamedOrTemporaryIn(NativeFileSystem(), **folder, "a.txt");
+    ASSERT_TRUE(made.has_value()) << made.error().message;
+    EXPECT_TRUE(made->name.empty()) << c.what;
+    ASSERT_TRUE(Put(*made->file, "new").has_value());
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(scratch.path()), {}), c.there ? 1 : 0) << c.what;
+    Status written = c.writeFails ? Fail(ErrorKind::Io, "no room") : Status();
+    Status done = FinishUnnamedOrTemporary(NativeFileSystem(), **folder, *made, std::move(written));
+    EXPECT_EQ(done.has_value(), c.error == nullptr) << c.what;
+    if (!done) {
+      EXPECT_NE(done.error().message.find(c.error), std::string::npos) << c.what << done.error().message;
+      EXPECT_EQ(done.error().path, file.string()) << c.what;
+    }
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after) << c.what;
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(scratch.path()), {}), 1) << c.what << ": only the file";
+    if (c.readOnly) stdfs::permissions(file, stdfs::perms::owner_all);
+  }
+}
+#endif
 
 #ifdef _WIN32
 // The ANSI functions take at most 259 characters: a long path gets a shorter temporary name, and

@@ -81,6 +81,26 @@ class Folder {
   // True when `name` itself is a symbolic link (or reparse point); false if absent.
   virtual bool IsLinkIn(const std::string& name) = 0;
 
+  // For szybki's extraction on threads, where a file costs what its decoding does:
+  // A file in this folder without a name (Linux's O_TMPFILE): nothing can meet it before it is
+  // named, and it vanishes with the process however that ends. Null (no error) where the system
+  // or the file system makes none; the caller then takes a temporary name.
+  virtual Result<std::unique_ptr<OutputFile>> CreateUnnamedIn(const std::string& shownAs) {
+    (void)shownAs;
+    return std::unique_ptr<OutputFile>();
+  }
+  // Whether CreateUnnamedIn is likely to make one here (it may still answer null).
+  virtual bool MakesUnnamed() const { return false; }
+  // Gives a file CreateUnnamedIn made the name `name`, which it must not have yet: false (no error)
+  // when something is there, which is never replaced nor followed. A `temporary` name is removed by
+  // the interrupt clean-up until it is renamed or removed.
+  virtual Result<bool> NameIn(OutputFile& unnamed, const std::string& name, bool temporary) {
+    (void)unnamed;
+    (void)name;
+    (void)temporary;
+    return false;
+  }
+
   // For the uninstaller, which removes only what it finds to be what was installed:
   // The sub-folder `name` as it is, never created: null (no error) when nothing is there; a link
   // (or reparse point) there is refused as Unsafe and never followed, a file there is an Io error.

@@ -12,8 +12,11 @@ namespace szybki {
 extern void (*RememberTemporary)(const std::string& path);
 extern void (*ForgetTemporary)(const std::string& path);
 #else
-// By the folder's descriptor and the file's name in it, as unlinkat takes them.
-extern void (*RememberTemporary)(int folderFd, const std::string& name);
+// By the folder's descriptor and the file's name in it, as unlinkat takes them. Remembered before
+// the file is created (a slot, or -1 when none is free) and told the outcome after, so that an
+// interrupt between the two waits for it rather than leave the file behind.
+extern int (*RememberTemporary)(int folderFd, const std::string& name);
+extern void (*TemporaryCreated)(int slot, bool created);
 extern void (*ForgetTemporary)(int folderFd, const std::string& name);
 #endif
 

@@ -175,6 +175,7 @@ class PosixOutputFile final : public OutputFile {
     }
     return {};
   }
+  int Descriptor() const { return fd_; }
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -216,6 +217,14 @@ Result<std::unique_ptr<InputFile>> RegularFileInput(int fd, const std::string& p
   return std::make_unique<PosixInputFile>(fd, path, static_cast<int64_t>(st.st_size));
 }
 
+// Tells the interrupt clean-up whether the file of a remembered name was created; errno kept.
+void Created(int slot, bool created) {
+  if (slot < 0) return;
+  const int code = errno;
+  TemporaryCreated(slot, created);
+  errno = code;
+}
+
 class PosixFolder final : public Folder {
  public:
   PosixFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -238,11 +247,51 @@ class PosixFolder final : public Folder {
   // O_EXCL never opens what is there: not a file another run is writing, not a hard link to a
   // file elsewhere, not a FIFO (which would block the open), not a symbolic link.
   Result<std::unique_ptr<OutputFile>> CreateExclusiveIn(const std::string& name, const std::string& shownAs) override {
+    const int slot = RememberTemporary ? RememberTemporary(fd_, name) : -1;
     int fd = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    Created(slot, fd >= 0);
     if (fd < 0 && errno == EEXIST) return std::unique_ptr<OutputFile>();
     if (fd < 0) return std::unexpected(IoError(shownAs, "cannot create", FileAction::Write));
-    if (RememberTemporary) RememberTemporary(fd_, name);
     return std::make_unique<PosixOutputFile>(fd, shownAs);
+  }
+
+  // O_TMPFILE makes the file in this folder's own file system, where linkat can name it. Where the
+  // kernel or the file system has none (EOPNOTSUPP, EISDIR before Linux 3.11) this folder stops
+  // asking; any other refusal is left to the named create, which reports it as on one thread.
+  // Without /proc (a bare chroot) a process that may not link by descriptor could never name the
+  // file: none is made unnamed there.
+  bool MakesUnnamed() const override { return Nameable() && unnamed_.load(std::memory_order_relaxed); }
+  Result<std::unique_ptr<OutputFile>> CreateUnnamedIn(const std::string& shownAs) override {
+#ifdef O_TMPFILE
+    if (MakesUnnamed()) {
+      int fd = openat(fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644);
+      if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, shownAs);
+      if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unnamed_.store(false, std::memory_order_relaxed);
+    }
+#endif
+    (void)shownAs;
+    return std::unique_ptr<OutputFile>();
+  }
+
+  // linkat never replaces nor follows what is at the new name (EEXIST). By the descriptor itself
+  // (AT_EMPTY_PATH) where the process may, else through /proc/self/fd, which names the same file.
+  Result<bool> NameIn(OutputFile& unnamed, const std::string& name, bool temporary) override {
+    const int fd = static_cast<PosixOutputFile&>(unnamed).Descriptor();
+    const int slot = temporary && RememberTemporary ? RememberTemporary(fd_, name) : -1;
+    int linked = -1;
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+      linked = linkat(fd, "", fd_, name.c_str(), AT_EMPTY_PATH);
+      if (linked != 0 && (errno == ENOENT || errno == EPERM)) byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    if (linked != 0 && !byDescriptor.load(std::memory_order_relaxed)) {
+      char self[40];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+      linked = linkat(AT_FDCWD, self, fd_, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    Created(slot, linked == 0);
+    if (linked != 0 && errno == EEXIST) return false;
+    if (linked != 0) return std::unexpected(IoError(path_ + name, "cannot create", FileAction::Write));
+    return true;
   }
 
   Status RenameIn(const std::string& from, const std::string& to) override {
@@ -293,8 +342,21 @@ class PosixFolder final : public Folder {
   }
 
  private:
+  static bool Nameable() {
+#ifdef O_TMPFILE
+    static const bool nameable = access("/proc/self/fd", X_OK) == 0;
+    return nameable;
+#else
+    return false;
+#endif
+  }
+  // Whether linkat takes a descriptor itself here (it needs CAP_DAC_READ_SEARCH before Linux 6.10
+  // or so): learnt once for the process.
+  static inline std::atomic<bool> byDescriptor{true};
+
   int fd_;
   std::string path_;
+  std::atomic<bool> unnamed_{true};
 };
 
 // splitmix64's finaliser: every input bit reaches every output bit.

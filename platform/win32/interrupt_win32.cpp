@@ -13,7 +13,7 @@
 namespace szybki {
 namespace {
 
-constexpr int SlotCount = 8;  // one file is written at a time; room for a few more
+constexpr int SlotCount = 320;  // extract on threads may hold 256 temporary files at once
 
 enum SlotState : LONG { Free, Claimed, Live };
 
