@@ -177,8 +177,8 @@ struct LargeTables;
 // taken away) to make the distance. A longer code, or one of no bits, is marked for the two-step
 // path by more bits than the reader ever holds.
 struct DistanceEntry {
+  uint32_t bits;  // first, the low half of the entry read as one word: the shift that drops them
   uint32_t offset;
-  uint32_t bits;
 };
 constexpr uint32_t DistanceTwoSteps = 255;
 
@@ -683,12 +683,12 @@ void Decoder::BuildDistanceTable() {
     const unsigned s = ShortTable[i] >> EntrySymbolShift;
     const unsigned len = ShortTable[i] & EntryLengthMask;
     int run = 1;
-    DistanceEntry entry{0, DistanceTwoSteps};
+    DistanceEntry entry{DistanceTwoSteps, 0};
     if (s < static_cast<unsigned>(PositionSymbols) && len != 0) {
       run = ShortTableSize >> len;
       const PositionSymbol p = PositionSymbolTable[s];
       const uint32_t code = static_cast<uint32_t>(i) >> (ShortTableBits - len);
-      entry = {p.first - (code << p.extra), len + p.extra};
+      entry = {len + p.extra, p.first - (code << p.extra)};
     }
     for (const int end = i + run; i < end; ++i) DistanceTable[i] = entry;
   }
@@ -697,8 +697,19 @@ void Decoder::BuildDistanceTable() {
 // The match distance (1 to 8192): in one step when the bits in hand hold the code and its extra
 // bits, else code and extra bits each after the refill they may need.
 [[gnu::always_inline]] inline unsigned Decoder::DecodeDistance(BitCursor& bits) {
+#ifdef __OPTIMIZE_SIZE__
   if (bits.BitCount < ViewBits) Refill(bits);
   const DistanceEntry entry = DistanceTable[bits.Top(ShortTableBits)];
+#else
+  // Looked up before the test for a refill (mispredicted often, the bits left being close to
+  // random), so that the lookup is not thrown away with what follows the test; again after a refill.
+  DistanceEntry entry = DistanceTable[bits.Top(ShortTableBits)];
+  asm volatile("" : "+r"(entry.bits), "+r"(entry.offset));  // kept before the test
+  if (bits.BitCount < ViewBits) {
+    Refill(bits);
+    entry = DistanceTable[bits.Top(ShortTableBits)];
+  }
+#endif
   if (entry.bits > bits.BitCount) [[unlikely]]
     return DecodePosition(bits) + 1;
   const auto taken = static_cast<uint32_t>(bits.BitBuffer >> (WordBits - entry.bits));
@@ -784,20 +795,35 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
   }
   BitCursor bits = Reader;
   uint16_t codesLeft = BlockCodesLeft;
+  unsigned entry;
   for (;;) {
     TopUp(bits);
     if (!StartBlockIfDone(bits, codesLeft)) return BlockHeadStatus;
     // Literals: as many as the bits in hand cover without a refill, within the block. The entry is
     // used as it stands: below FirstMatchEntry a literal, its code's length at the bottom.
-    unsigned entry;
+    entry = LiteralTable[bits.Top(LiteralTableBits)];
+#ifndef __OPTIMIZE_SIZE__
+  haveEntry:  // entry: the literal/length table's, for the bits in view
+#endif
     for (;;) {
       codesLeft = static_cast<uint16_t>(codesLeft - 1);
-      entry = LiteralTable[bits.Top(LiteralTableBits)];
+#ifndef __OPTIMIZE_SIZE__
+      // The entry after the code is looked up before the test of literal or length, which the
+      // data makes unpredictable: work before it in the program is not thrown away when it is
+      // mispredicted. It is used only for a literal the loop goes on after (the bits then in view).
+      unsigned next = LiteralTable[(bits.BitBuffer << (entry & EntryLengthMask)) >> (WordBits - LiteralTableBits)];
+      asm volatile("" : "+r"(next));  // kept where it is, not moved after the test
+#endif
       if (entry >= FirstMatchEntry) break;
       bits.Drop(entry & EntryLengthMask);
       out[r++] = static_cast<uint8_t>(entry >> EntrySymbolShift);
       if (r == count) goto chunkFull;
       if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
+#ifndef __OPTIMIZE_SIZE__
+      entry = next;
+#else
+      entry = LiteralTable[bits.Top(LiteralTableBits)];
+#endif
     }
     {
       unsigned c = entry >> EntrySymbolShift;
@@ -814,9 +840,24 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
       }
       int length = static_cast<int>(c) - (256 - MinMatch);  // symbols 256..509: lengths 3..256
       int distance = static_cast<int>(DecodeDistance(bits));
-      CopyMatch(out + r, distance, length);
+      uint8_t* const to = out + r;
       r += length;
+#ifndef __OPTIMIZE_SIZE__
+      // The next entry is looked up before the copy, whose tests of distance and length the
+      // processor often mispredicts: work that comes before them in the program is not thrown
+      // away with what follows them. It is used only if the block and the chunk go on.
+      TopUp(bits);
+      const unsigned next = LiteralTable[bits.Top(LiteralTableBits)];
+      CopyMatch(to, distance, length);
       if (r >= count) break;
+      if (codesLeft != 0) {
+        entry = next;
+        goto haveEntry;
+      }
+#else
+      CopyMatch(to, distance, length);
+      if (r >= count) break;
+#endif
     }
   nextSymbol:;
   }
