@@ -18,7 +18,7 @@ using namespace extraction;
 // run on the decoding threads too, and only the naming, in archive order, is left to the reader's
 // thread. Elsewhere the reader creates it under a temporary name, as before: named files created
 // side by side on threads queue on the folder's lock. A large entry with a segment map decodes as
-// a job per segment instead, each writing at its place in the file, which the reader makes first.
+// a job per segment instead, each writing at its place in the file.
 struct PendingEntry final : DecodeJob {
   FileSystem* fs = nullptr;
   const ArchiveEntry* entry = nullptr;
@@ -38,31 +38,29 @@ struct PendingEntry final : DecodeJob {
     }
     ran = true;
     if (!temporary.file) {
-      Result<TemporaryFile> created = CreateUnnamedOrTemporaryIn(*fs, folders.Last(), name);
-      if (!created) {
-        decoded = std::unexpected(created.error());
+      if (Status made = MakeFile(); !made) {
+        decoded = std::move(made);
         return;
       }
-      temporary = std::move(*created);
     }
     decoded = DecodeEntry(*entry, installer, *temporary.file);
   }
   bool RanOutOfMemory() const override { return !decoded && decoded.error().kind == ErrorKind::OutOfMemory; }
 
-  // On the queue: nothing is submitted when the file a segmented entry needs cannot be made.
+  // On the queue, from the reader's thread, which makes the file first where the job should not
+  // (the folder makes no unnamed files) or cannot (every segment's job writes into it); nothing is
+  // submitted when it cannot be made.
   Status Submit(DecodeQueue& queue, InputFile& installer) {
     segments = SegmentedEntry::Plan(*entry, installer, nullptr);
-    if (!segments) {
+    if (segments || !folders.Last().MakesUnnamed()) {
+      if (Status made = MakeFile(); !made) return made;
+    }
+    if (segments) {
+      segments->WriteInto(temporary.file.get());
+      segments->Submit(queue);
+    } else {
       queue.Submit(*this);
-      return {};
     }
-    if (!temporary.file) {
-      Result<TemporaryFile> created = CreateUnnamedOrTemporaryIn(*fs, folders.Last(), name);
-      if (!created) return std::unexpected(created.error());
-      temporary = std::move(*created);
-    }
-    segments->WriteInto(temporary.file.get());
-    segments->Submit(queue);
     return {};
   }
   // Waits for the decoding; `check`: the result is wanted (else the segments are only waited for).
@@ -75,13 +73,22 @@ struct PendingEntry final : DecodeJob {
       segments->Drop(queue);
     }
   }
+
+ private:
+  // Without a name where the folder can make one so, else under a temporary name.
+  Status MakeFile() {
+    Result<TemporaryFile> created = CreateUnnamedOrTemporaryIn(*fs, folders.Last(), name);
+    if (!created) return std::unexpected(created.error());
+    temporary = std::move(*created);
+    return {};
+  }
 };
 
 // Entries decode ahead on the queue, at most its depth of them at once; each is finished (its
 // file closed and renamed into place) in archive order, only after every earlier one was. After
-// a failure the later entries' files are dropped unnamed (or removed unrenamed). Opening an entry's folders
-// before the earlier files are in place is sound because the pre-scan refused any file that
-// would stand where a later entry needs a folder.
+// a failure the later entries' files are dropped unnamed (or removed unrenamed). Opening an
+// entry's folders before the earlier files are in place is sound because the pre-scan refused any
+// file that would stand where a later entry needs a folder.
 // The folders are walked once, entry after entry, as one at a time does (`walk`): the target is
 // opened by its path once, and each entry in flight holds its share of the walk's folders, so no
 // entry's file is reached by a path resolved again while another process swaps a folder.
@@ -130,11 +137,6 @@ Status ExtractEntriesAhead(const Extraction& x, const ArchiveIndex& index, Statu
     p->bytes = EntryBytes(entry);
     Status opened = OpenFoldersOf(x, entry, walk, p->name, p->path, &walked);
     if (opened) p->folders.Share(walk);
-    if (opened && !p->folders.Last().MakesUnnamed()) {
-      Result<TemporaryFile> temporary = CreateTemporaryIn(x.env.fs, p->folders.Last(), p->name);
-      if (temporary) p->temporary = std::move(*temporary);
-      if (!temporary) opened = std::unexpected(temporary.error());
-    }
     if (opened) opened = p->Submit(queue, x.executable);
     if (!opened) {
       drain();  // an earlier entry's failure comes first

@@ -12,13 +12,6 @@
 namespace szybki {
 namespace {
 
-void PutLe64(uint8_t* p, uint64_t v) {
-  PutLe32(p, static_cast<uint32_t>(v));
-  PutLe32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-
-uint64_t GetLe64(const uint8_t* p) { return GetLe32(p) | uint64_t{GetLe32(p + 4)} << 32; }
-
 // Whether the rows describe segments of this stream and file (format/payload_format.h).
 bool HoldsTogether(const std::vector<SegmentStart>& starts, int32_t streamBytes, int32_t unpackedSize) {
   SegmentStart previous;

@@ -1,8 +1,8 @@
 // The installer, written in one pass: stub, padding, header, then each entry in plan order, its
 // block streamed to the file (or, for a small file made ahead on another thread, copied from
 // memory), a large file's segment map after its stream, and its record filled in once the block
-// is complete, so memory does not grow with a file's size; last the integrity table for the entries whose names leave
-// no room for a tag.
+// is complete, so memory does not grow with a file's size; last the integrity table for the
+// entries whose names leave no room for a tag.
 #include "pack/installer_builder.h"
 
 #include <algorithm>
