@@ -42,6 +42,15 @@ static_assert(CodeLengthZeroRunIndex + 3 <= CodeLengthSymbols, "the 2-bit zero r
 constexpr int ZeroRunShort = 1;  // 4 more bits: 3..18 zeros
 constexpr int ZeroRunLong = 2;   // 9 more bits: 20..531 zeros
 
+// The decoding loop is built for speed in every build, the installer's too, whose other code is
+// built small: an installation spends most of its time there (on 1,200 files about a sixth less
+// time in all than with the loop built small, for some 2 KB of the installer).
+#ifdef __OPTIMIZE_SIZE__
+#define SZYBKI_DECODING_LOOP [[gnu::optimize("O2")]]
+#else
+#define SZYBKI_DECODING_LOOP
+#endif
+
 Status Damaged(const std::string& what) { return Fail(ErrorKind::Damaged, "damaged data: " + what); }
 
 // The bit reader. Codes are looked up in a 16-bit view of the stream, most significant bit
@@ -136,19 +145,6 @@ struct LengthTally {
   uint16_t Used[LiteralSymbols];
   int UsedCount;
 
-#ifdef __OPTIMIZE_SIZE__
-  void Clear() {}
-  void Add(int, int) {}
-  void Take(int symbolCount, const uint8_t* lengths) {
-    std::memset(Count, 0, sizeof Count);
-    UsedCount = 0;
-    for (int s = 0; s < symbolCount; ++s) {
-      ++Count[lengths[s]];
-      Used[UsedCount] = static_cast<uint16_t>(s);
-      UsedCount += lengths[s] != 0;
-    }
-  }
-#else
   void Clear() {
     std::memset(Count, 0, sizeof Count);
     UsedCount = 0;
@@ -166,7 +162,6 @@ struct LengthTally {
     for (int u = 0; u < UsedCount; ++u) ordered[at[lengths[Used[u]]]++] = Used[u];
     std::memcpy(Used, ordered, static_cast<size_t>(UsedCount) * sizeof *Used);
   }
-#endif
 };
 
 struct LargeTables;
@@ -406,7 +401,7 @@ void CodeStarts(const LengthTally& tally, uint32_t (&start)[MaxCodeLength + 2]) 
 // A code longer than the table: from its table slot on, one tree node per further bit, made
 // when the slot is still empty (0, which no tree node number can be), then the symbol as leaf.
 // The table slot holds its node as an entry, the children plain numbers.
-void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s) {
+SZYBKI_DECODING_LOOP void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s) {
   if (*slot == 0) {
     LeftChild[nextNode] = RightChild[nextNode] = 0;
     *slot = Entry(nextNode++, 0);
@@ -429,16 +424,6 @@ void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t m
 // The table slots of one code: a run of `count` entries (a power of two) that starts at a multiple
 // of it, so a run of four or more is whole aligned 8-byte words, and one of eight or more whole
 // 16-byte words. `end` is where the table's slots of codes it resolves end.
-#ifdef __OPTIMIZE_SIZE__  // the stub, which counts its bytes: one store size, codes in any order
-inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry, const uint16_t*) {
-  if (count < 4) {
-    for (uint32_t i = 0; i < count; ++i) at[i] = entry;
-    return;
-  }
-  const uint64_t four = entry * 0x0001000100010001ull;
-  for (uint32_t i = 0; i < count; i += 4) std::memcpy(at + i, &four, sizeof four);
-}
-#else
 // The codes come in the order of their slots (LengthTally::Take), so a run shorter than a
 // 16-byte word is written as one all the same: what it writes past its end the runs after it
 // overwrite. Only at `end` (the slots of longer codes, or the table's end) is a short run
@@ -456,12 +441,11 @@ inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry, const uint
   }
   for (uint32_t i = 0; i < count; ++i) at[i] = entry;
 }
-#endif
 
 // Builds the direct table of a canonical code and the trees below it for longer codes. The
 // lengths must fill the code space exactly: only a complete prefix code keeps every table entry
 // inside its table and the trees within symbolCount - 1 nodes.
-Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table) {
+SZYBKI_DECODING_LOOP Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table) {
   Tally.Take(symbolCount, lengths);
   uint32_t start[MaxCodeLength + 2];
   CodeStarts(Tally, start);
@@ -576,12 +560,8 @@ Status Decoder::ReadSingleLiteralValue() {
 
 // The n lengths, zeros after them, through a copy of the cursor (the length stores could
 // otherwise alias it); false when a run of zeros passes symbol 509.
-bool Decoder::ReadLiteralLengthSymbols(int n) {
-#ifdef __OPTIMIZE_SIZE__  // the stub, which counts its bytes: the one cursor
-  BitCursor& bits = Reader;
-#else
+SZYBKI_DECODING_LOOP bool Decoder::ReadLiteralLengthSymbols(int n) {
   BitCursor bits = Reader;
-#endif
   Tally.Clear();
   int i = 0;
   while (i < n) {
@@ -678,7 +658,7 @@ constexpr std::array<PositionSymbol, PositionSymbols> PositionSymbolTable = Make
 // Run by run of ShortTable: a code of length len takes an aligned run of 2^(8 - len) entries, a
 // tree node one entry. A code of length 0 (the only symbol of its code) and a tree node take the
 // two-step path, so the one-step path always has bits to take.
-void Decoder::BuildDistanceTable() {
+SZYBKI_DECODING_LOOP void Decoder::BuildDistanceTable() {
   for (int i = 0; i < ShortTableSize;) {
     const unsigned s = ShortTable[i] >> EntrySymbolShift;
     const unsigned len = ShortTable[i] & EntryLengthMask;
@@ -697,10 +677,6 @@ void Decoder::BuildDistanceTable() {
 // The match distance (1 to 8192): in one step when the bits in hand hold the code and its extra
 // bits, else code and extra bits each after the refill they may need.
 [[gnu::always_inline]] inline unsigned Decoder::DecodeDistance(BitCursor& bits) {
-#ifdef __OPTIMIZE_SIZE__
-  if (bits.BitCount < ViewBits) Refill(bits);
-  const DistanceEntry entry = DistanceTable[bits.Top(ShortTableBits)];
-#else
   // Looked up before the test for a refill (mispredicted often, the bits left being close to
   // random), so that the lookup is not thrown away with what follows the test; again after a refill.
   DistanceEntry entry = DistanceTable[bits.Top(ShortTableBits)];
@@ -709,7 +685,6 @@ void Decoder::BuildDistanceTable() {
     Refill(bits);
     entry = DistanceTable[bits.Top(ShortTableBits)];
   }
-#endif
   if (entry.bits > bits.BitCount) [[unlikely]]
     return DecodePosition(bits) + 1;
   const auto taken = static_cast<uint32_t>(bits.BitBuffer >> (WordBits - entry.bits));
@@ -786,7 +761,7 @@ inline void CopyWord(uint8_t* to, const uint8_t* from) {
 // already brought into it; Carried then holds how many bytes the chunk's last match ran past it.
 // The window is only reached through `window` here; saying so (restrict) lets the compiler keep
 // the tables' addresses in registers across the byte stores.
-Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
+SZYBKI_DECODING_LOOP Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
   uint8_t* const out = window + at;
   int r = Carried;
   if (r >= count) {
@@ -802,28 +777,20 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
     // Literals: as many as the bits in hand cover without a refill, within the block. The entry is
     // used as it stands: below FirstMatchEntry a literal, its code's length at the bottom.
     entry = LiteralTable[bits.Top(LiteralTableBits)];
-#ifndef __OPTIMIZE_SIZE__
   haveEntry:  // entry: the literal/length table's, for the bits in view
-#endif
     for (;;) {
       codesLeft = static_cast<uint16_t>(codesLeft - 1);
-#ifndef __OPTIMIZE_SIZE__
       // The entry after the code is looked up before the test of literal or length, which the
       // data makes unpredictable: work before it in the program is not thrown away when it is
       // mispredicted. It is used only for a literal the loop goes on after (the bits then in view).
       unsigned next = LiteralTable[(bits.BitBuffer << (entry & EntryLengthMask)) >> (WordBits - LiteralTableBits)];
       asm volatile("" : "+r"(next));  // kept where it is, not moved after the test
-#endif
       if (entry >= FirstMatchEntry) break;
       bits.Drop(entry & EntryLengthMask);
       out[r++] = static_cast<uint8_t>(entry >> EntrySymbolShift);
       if (r == count) goto chunkFull;
       if (bits.BitCount < ViewBits || codesLeft == 0) goto nextSymbol;
-#ifndef __OPTIMIZE_SIZE__
       entry = next;
-#else
-      entry = LiteralTable[bits.Top(LiteralTableBits)];
-#endif
     }
     {
       unsigned c = entry >> EntrySymbolShift;
@@ -842,7 +809,6 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
       int distance = static_cast<int>(DecodeDistance(bits));
       uint8_t* const to = out + r;
       r += length;
-#ifndef __OPTIMIZE_SIZE__
       // The next entry is looked up before the copy, whose tests of distance and length the
       // processor often mispredicts: work that comes before them in the program is not thrown
       // away with what follows them. It is used only if the block and the chunk go on.
@@ -854,10 +820,6 @@ Status Decoder::DecodeChunk(int count, uint8_t* __restrict window, int at) {
         entry = next;
         goto haveEntry;
       }
-#else
-      CopyMatch(to, distance, length);
-      if (r >= count) break;
-#endif
     }
   nextSymbol:;
   }
