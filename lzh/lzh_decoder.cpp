@@ -401,7 +401,8 @@ void CodeStarts(const LengthTally& tally, uint32_t (&start)[MaxCodeLength + 2]) 
 // A code longer than the table: from its table slot on, one tree node per further bit, made
 // when the slot is still empty (0, which no tree node number can be), then the symbol as leaf.
 // The table slot holds its node as an entry, the children plain numbers.
-SZYBKI_DECODING_LOOP void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask, unsigned& nextNode, int s) {
+SZYBKI_DECODING_LOOP void Decoder::PlaceLongCode(uint16_t* slot, uint32_t code, int depth, uint32_t mask,
+                                                 unsigned& nextNode, int s) {
   if (*slot == 0) {
     LeftChild[nextNode] = RightChild[nextNode] = 0;
     *slot = Entry(nextNode++, 0);
@@ -445,7 +446,8 @@ inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry, const uint
 // Builds the direct table of a canonical code and the trees below it for longer codes. The
 // lengths must fill the code space exactly: only a complete prefix code keeps every table entry
 // inside its table and the trees within symbolCount - 1 nodes.
-SZYBKI_DECODING_LOOP Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table) {
+SZYBKI_DECODING_LOOP Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits,
+                                                      uint16_t* table) {
   Tally.Take(symbolCount, lengths);
   uint32_t start[MaxCodeLength + 2];
   CodeStarts(Tally, start);
