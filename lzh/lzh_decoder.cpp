@@ -43,7 +43,7 @@ constexpr int ZeroRunShort = 1;  // 4 more bits: 3..18 zeros
 constexpr int ZeroRunLong = 2;   // 9 more bits: 20..531 zeros
 
 // The decoding loop is built for speed in every build, the installer's too, whose other code is
-// built small: an installation spends most of its time there (on 1,200 files about a sixth less
+// built small: an installation spends most of its time there (on 1,200 files about a tenth less
 // time in all than with the loop built small, for some 2 KB of the installer).
 #ifdef __OPTIMIZE_SIZE__
 #define SZYBKI_DECODING_LOOP [[gnu::optimize("O2")]]
