@@ -1,5 +1,6 @@
 #include "cli/console_text.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "format/codepage.h"
@@ -50,9 +51,16 @@ CLI::Validator ThreadCount() {
 std::string InstallerNames::LocalName(std::string_view stored) const { return CodePageToUtf8(stored, codePage_); }
 
 std::string InstallerNames::Shown(std::string_view stored) const {
-  std::string shown;
+  // Printable ASCII is the same in every code page's lower half: most names are that whole, and
+  // are taken in one piece (verify and list show every name of the archive).
+  const auto plain = std::find_if(stored.begin(), stored.end(), [](char c) {
+    const auto byte = static_cast<uint8_t>(c);
+    return byte < 0x20 || byte >= 0x7F;
+  });
+  std::string shown(stored.begin(), plain);
+  if (plain == stored.end()) return shown;
   shown.reserve(stored.size());
-  for (char c : stored) {
+  for (char c : stored.substr(static_cast<size_t>(plain - stored.begin()))) {
     const auto byte = static_cast<uint8_t>(c);
     if (byte >= 0x20 && byte < 0x7F) {  // the same in every code page's lower half: most names, whole
       shown += c;
