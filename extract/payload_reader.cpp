@@ -113,7 +113,11 @@ std::vector<std::string> LocalComponents(const ExtractEnvironment& env, const Ar
 // Links are looked for ahead of the first write too, so that a link anywhere stops the whole run.
 // The folders an entry shares with the one before it were looked at for that one: each file system
 // query costs (under Wine most of all), and entries come sorted, folder by folder.
+// A target that is not there has nothing below it to look at (a fresh installation's folder, which
+// would otherwise cost a query per file): only the writes' own checks remain for what another
+// process might put there meanwhile.
 Status CheckNoLinksForAny(const ExtractEnvironment& env, const std::string& target, const ArchiveIndex& index) {
+  if (!env.fs.FolderExists(target)) return {};
   std::vector<std::string> previous;
   for (const ArchiveEntry& entry : index.entries) {
     std::vector<std::string> components = LocalComponents(env, entry);

@@ -284,6 +284,7 @@ const DamageCase Damage[] = {
 // it, and once more when it is opened; consecutive entries that share it keep it open meanwhile.
 TEST_F(PayloadReaderTest, AFolderSharedByEntriesIsLookedAtAndOpenedOnce) {
   auto installer = MakeInstaller({{"d\\a.txt", "1"}, {"d\\b.txt", "2"}, {"d\\e\\c.txt", "3"}, {"f.txt", "4"}}, Stub);
+  fs.AddFolder(P("dest"));
   ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
   const std::vector<std::string> queries = fs.LogOf("IsLink");
   EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P("dest/d"))), 1 + 1);
@@ -291,10 +292,24 @@ TEST_F(PayloadReaderTest, AFolderSharedByEntriesIsLookedAtAndOpenedOnce) {
   // The target once, "d" once for the three entries below it, "e" once.
   EXPECT_EQ(fs.LogOf("OpenFolder").size(), 1u);
   EXPECT_EQ(fs.LogOf("OpenFolderBelow").size(), 2u);
-  EXPECT_EQ(fs.LogOf("FolderExists").size(), 1u);
+  EXPECT_EQ(fs.LogOf("FolderExists").size(), 2u);  // before the look for links, and before the first write
   EXPECT_EQ(Content(P("dest/d/e/c.txt")), "3");
   EXPECT_EQ(Content(P("dest/f.txt")), "4");
   EXPECT_EQ(fs.Opens(), fs.Closes());
+}
+
+// A target that is not there yet has nothing in it to look at before the writes: each folder is
+// looked at once, as it is opened, and no file's name is asked about at all.
+TEST_F(PayloadReaderTest, ATargetNotThereYetIsNotLookedIntoBeforeTheWrites) {
+  auto installer = MakeInstaller({{"d\\a.txt", "1"}, {"d\\b.txt", "2"}, {"f.txt", "3"}}, Stub);
+  ASSERT_TRUE(Extract(installer, P("dest")).value_or(false));
+  const std::vector<std::string> queries = fs.LogOf("IsLink");
+  EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P("dest/d"))), 1);
+  for (const char* file : {"dest/d/a.txt", "dest/d/b.txt", "dest/f.txt"}) {
+    EXPECT_EQ(std::count(queries.begin(), queries.end(), fs.Normalize(P(file))), 0) << file;
+  }
+  EXPECT_EQ(Content(P("dest/d/b.txt")), "2");
+  EXPECT_EQ(Content(P("dest/f.txt")), "3");
 }
 
 TEST_F(PayloadReaderTest, DamagedOrUnsafeArchivesWriteNothingAndNameTheProblem) {
