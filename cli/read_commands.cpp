@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/block_crc_in_pieces.h"
 #include "cli/commands.h"
 #include "cli/console_text.h"
 #include "cli/decode_pool.h"
@@ -108,6 +109,7 @@ void PrintSettings(const InstallerSettings& settings, int codePage) {
 
 // Every entry read, even of a damaged installer (whose error then follows, with exit 1).
 int List(const ReadArguments& args) {
+  CheckLargeBlocksOnThreads(DecodeThreads(args.threads));
   const InstallerNames names(args.codePage);
   Result<OpenedInstaller> installer = OpenInstaller(args.file);
   if (!installer) return Failed(installer.error(), args.codePage);
@@ -233,6 +235,7 @@ class LineBuffer {
 };
 
 int Verify(const ReadArguments& args) {
+  CheckLargeBlocksOnThreads(DecodeThreads(args.threads));
   const InstallerNames names(args.codePage);
   Result<OpenedInstaller> installer = OpenInstaller(args.file);
   if (!installer) return Failed(installer.error(), args.codePage);
@@ -282,6 +285,7 @@ class TerminalLabel final : public StatusLabel {
 };
 
 int Extract(const ReadArguments& args) {
+  CheckLargeBlocksOnThreads(DecodeThreads(args.threads));
   NoMessagePump pump;
   const InstallerNames names(args.codePage);
   const std::string installer = Absolute(args.file);

@@ -666,6 +666,73 @@ TEST_F(ReadCommandsTest, ASegmentedEntryReadsAsOnOneThread) {
   }
 }
 
+// Bytes that do not pack: a block larger than they are, of at least `n` bytes.
+std::string NoisyContent(size_t n) {
+  std::string bytes(n, '\0');
+  uint64_t x = 88172645463325252u;
+  for (char& c : bytes) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    c = static_cast<char>(x >> 56);
+  }
+  return bytes;
+}
+
+// A large block's packed CRC-32 is checked on the command's threads, in pieces: every reading
+// command answers as on one thread, sound or damaged anywhere in the block (its first byte, in a
+// later piece, its last byte) or cut short inside it.
+TEST_F(ReadCommandsTest, ALargeBlockIsCheckedAsOnOneThread) {
+  const std::vector<testing::FixtureEntry> entries = {
+      {"a.txt", "przed"}, {"duzy.bin", NoisyContent((LargeBlockBytes / 4) * 5)}, {"b.txt", "po"}};
+  const std::vector<uint8_t> sound = testing::MakeEncodedInstaller(entries, PayloadOffset);
+  MemoryInputFile file(sound);
+  Result<ArchiveIndex> index = ScanArchive(file, PayloadOffset, "");
+  ASSERT_TRUE(index);
+  const ArchiveEntry& large = index->entries[1];
+  ASSERT_GE(large.packedSize, LargeBlockBytes);
+  const auto at = [&](int64_t offset) { return static_cast<size_t>(large.BlockOffset() + offset); };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> change;
+    const char* message;  // in the error, or nullptr when sound
+  };
+  const Case cases[] = {
+      {"sound", [](std::vector<uint8_t>&) {}, nullptr},
+      {"its first byte", [&](std::vector<uint8_t>& b) { b[at(0)] ^= 1; }, "does not match its integrity tag"},
+      {"a later piece", [&](std::vector<uint8_t>& b) { b[at(large.packedSize - (3 << 20) + 7)] ^= 0x80; },
+       "does not match its integrity tag"},
+      {"its last byte", [&](std::vector<uint8_t>& b) { b[at(large.packedSize - 1)] ^= 4; },
+       "does not match its integrity tag"},
+      {"cut inside it", [&](std::vector<uint8_t>& b) { b.resize(at(large.packedSize / 2)); },
+       "the file ends inside its packed block"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = sound;
+    c.change(bytes);
+    const fs::path setup = Installer(bytes);
+    for (const char* command : {"verify ", "list ", "extract "}) {
+      std::optional<Outcome> serial;
+      // list has no --threads: it checks on every thread, and says what verify says.
+      const bool list = command == std::string("list ");
+      for (const std::string& threads :
+           list ? std::vector<std::string>{""} : std::vector<std::string>{"--threads 1 ", "--threads 4 ", ""}) {
+        fs::remove_all(dir / "target");
+        const std::string target = command == std::string("extract ") ? " " + (dir / "target").string() : "";
+        Outcome run = Szybki(command + threads + setup.string() + target);
+        const std::string what = std::string(c.what) + ": " + command + threads;
+        EXPECT_EQ(run.exitCode, c.message ? 1 : 0) << what << run.err;
+        if (c.message) {
+          EXPECT_NE(run.err.find(c.message), std::string::npos) << what << run.err;
+        }
+        if (!serial) serial = run;
+        EXPECT_EQ(run.out, serial->out) << what;
+        EXPECT_EQ(run.err, serial->err) << what;
+      }
+    }
+  }
+}
+
 // --threads takes a whole number of at least 1; anything else is a usage error.
 TEST_F(ReadCommandsTest, ThreadsMustBeAPositiveNumber) {
   const fs::path setup = Installer(testing::MakeInstaller({{"a.txt", "abc"}}, PayloadOffset));

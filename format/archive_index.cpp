@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "format/bounded_reader.h"
@@ -110,10 +111,19 @@ Status CopyThroughBuffer(InputFile& file, int32_t n, OutputStream& to, const std
   return {};
 }
 
+std::atomic<BlockCrcInPieces> largeBlockCrc{nullptr};
+
 // The whole block once more from its start, folded into the tag's CRC piece by piece through
-// the decoder's kind of fixed buffer, so a block of any size costs no more memory than that.
+// the decoder's kind of fixed buffer, so a block of any size costs no more memory than that. A
+// large block goes to the installed way in pieces first.
 Status CheckTaggedBlock(InputFile& file, const ArchiveEntry& entry) {
   Crc32 crc = TagCrcStart(entry.name, entry.unpackedCrc);
+  if (const BlockCrcInPieces inPieces = largeBlockCrc.load(std::memory_order_relaxed);
+      inPieces != nullptr && entry.packedSize >= LargeBlockBytes) {
+    if (const std::optional<uint32_t> whole = inPieces(file, entry.BlockOffset(), entry.packedSize, crc.Value())) {
+      return *whole == entry.packedCrc ? Status{} : PackedCrcMismatch(entry);
+    }
+  }
   if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
   BoundedReader block(file, entry.packedSize);
   if (!block.Ready()) return std::unexpected(BoundedReaderOutOfMemory());
@@ -299,6 +309,8 @@ Result<bool> ReadIntegrityTable(InputFile& file, int64_t& end, std::vector<Archi
 }
 
 }  // namespace
+
+void CheckLargeBlocksWith(BlockCrcInPieces crc) { largeBlockCrc.store(crc, std::memory_order_relaxed); }
 
 Crc32 TagCrcStart(std::string_view name, uint32_t unpackedCrc) {
   const auto length = static_cast<uint8_t>(name.size());

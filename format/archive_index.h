@@ -74,6 +74,16 @@ Status ScanArchiveInto(InputFile& file, int32_t offset, std::string_view passwor
 // memory (tests, the builder's checks); the reader and the CLI decode from the file instead.
 Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream& block);
 
+// For readers with threads to spare (the builder's commands): the CRC-32 of what `before` is the
+// CRC-32 of followed by the `size` bytes at `offset` of `file`, those taken in pieces side by
+// side; nullopt when it cannot be had that way (the block is then read once more in one pass,
+// which also says what went wrong). Installed, a large tagged block's packed CRC-32 is checked
+// with it; none is installed by default (the installer).
+using BlockCrcInPieces = std::optional<uint32_t> (*)(InputFile& file, int64_t offset, int32_t size, uint32_t before);
+void CheckLargeBlocksWith(BlockCrcInPieces crc);
+// The packed size from which a block is a large one.
+inline constexpr int32_t LargeBlockBytes = 4 << 20;
+
 // The running CRC-32 of a tag's packed part over what comes before the PackedBlock: the Name
 // field's length byte and name, and the tag's unpacked CRC-32 as stored. The block's bytes follow.
 Crc32 TagCrcStart(std::string_view name, uint32_t unpackedCrc);

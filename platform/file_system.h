@@ -45,6 +45,9 @@ class InputFile {
   virtual Status Seek(int64_t position) = 0;
   // Reads up to n bytes; the count is below n only at the end of the file.
   virtual Result<int32_t> Read(void* buffer, int32_t n) = 0;
+  // A second reader of the same open file with a position of its own, for reading on another
+  // thread meanwhile; null where the file gives none (the caller then reads through this one).
+  virtual std::unique_ptr<InputFile> OpenAnother() { return nullptr; }
 };
 
 // A file being written. Close flushes and reports what the flush found (a full disk).

@@ -114,6 +114,13 @@ class PosixInputFile final : public InputFile {
     }
     return done;
   }
+  // Every read is a pread at the reader's own position, so a duplicate of the descriptor reads
+  // independently of this one.
+  std::unique_ptr<InputFile> OpenAnother() override {
+    const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixInputFile>(fd, path_, size_);
+  }
 
  private:
   static constexpr int32_t BufferBytes = 128 * 1024;
