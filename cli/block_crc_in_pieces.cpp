@@ -1,6 +1,7 @@
-// The packed CRC-32 of a large block taken on the command's threads: the reading of an installer
-// checks every tagged block before anything else happens, and one large file's block read and
-// folded in one pass was most of what verify and extract of it did before they could start.
+// The packed CRC-32s of an installer's blocks taken on the command's threads: every reading checks
+// each tagged block before anything else happens, and that pass over the whole payload on one
+// thread was most of what verify and extract of one large file did before they could start, and
+// a good part of it for many small ones.
 #include "cli/block_crc_in_pieces.h"
 
 #include <algorithm>
@@ -13,34 +14,18 @@
 #include <vector>
 
 #include "format/archive_index.h"
-#include "format/bounded_reader.h"
 #include "format/crc32.h"
 #include "format/crc32_combine.h"
 
 namespace szybki::cli {
 namespace {
 
-// Pieces large enough that a reader each costs little, small enough to keep every thread busy.
+// A large block is read in pieces of this much, and small ones in runs of about as much, each
+// run through one reader: large enough that a reader costs little, small enough to keep every
+// thread busy.
 constexpr int64_t PieceBytes = 1 << 20;
 
 std::atomic<int> checkThreads{1};
-
-// The CRC-32 of `size` bytes at `offset`, read through a reader of its own; nullopt when any read
-// fails or falls short (the one pass that follows says why).
-std::optional<uint32_t> PieceCrc(InputFile& file, int64_t offset, int32_t size) {
-  std::unique_ptr<InputFile> reader = file.OpenAnother();
-  if (!reader || !reader->Seek(offset)) return std::nullopt;
-  BoundedReader piece(*reader, size);
-  if (!piece.Ready()) return std::nullopt;
-  Crc32 crc;
-  for (;;) {
-    Result<std::span<const uint8_t>> bytes = piece.NextPiece();
-    if (!bytes) return std::nullopt;
-    if (bytes->empty()) break;
-    crc.Update(*bytes);
-  }
-  return crc.Value();
-}
 
 // Calls job(0) .. job(count - 1) on up to `threads` threads, the caller's among them, each taking
 // the next through one counter. A thread that cannot start (a capped address space) leaves its
@@ -65,28 +50,104 @@ void OnThreads(size_t count, int threads, const Job& job) {
   for (std::thread& helper : helpers) helper.join();
 }
 
-std::optional<uint32_t> BlockCrcOnThreads(InputFile& file, int64_t offset, int32_t size, uint32_t before) {
-  if (!file.OpenAnother()) return std::nullopt;  // a file read through one reader only
-  const size_t pieces = static_cast<size_t>((int64_t{size} + PieceBytes - 1) / PieceBytes);
-  std::vector<std::optional<uint32_t>> crcs(pieces);
-  OnThreads(pieces, checkThreads.load(std::memory_order_relaxed), [&](size_t i) {
-    const int64_t start = static_cast<int64_t>(i) * PieceBytes;
-    crcs[i] = PieceCrc(file, offset + start, static_cast<int32_t>(std::min<int64_t>(PieceBytes, size - start)));
-  });
-  uint32_t crc = before;
-  for (size_t i = 0; i < pieces; ++i) {
-    if (!crcs[i]) return std::nullopt;
-    const int64_t start = static_cast<int64_t>(i) * PieceBytes;
-    crc = Crc32Combine(crc, *crcs[i], std::min<int64_t>(PieceBytes, size - start));
+// A stretch of one block: the whole of a small one, or a piece of a large one.
+struct Piece {
+  size_t block;
+  int64_t start;  // in the block
+  int32_t size;
+};
+
+// Reads n bytes to nowhere.
+bool Skip(InputFile& reader, int64_t n, std::vector<uint8_t>& buffer) {
+  for (int64_t left = n; left > 0;) {
+    const auto want = static_cast<int32_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+    Result<int32_t> got = reader.Read(buffer.data(), want);
+    if (!got || *got != want) return false;
+    left -= want;
   }
-  return crc;
+  return true;
+}
+
+// The bytes between two blocks (the next entry's record) that a reader steps over by reading
+// them: reading on in order keeps its read-ahead growing, where a seek would start it afresh.
+constexpr int64_t ReadOver = 4096;
+
+// The CRC-32 of the piece's bytes, going on from `before` (a block's first piece) or from
+// nothing; nullopt when the file does not give them all.
+std::optional<uint32_t> PieceCrc(InputFile& reader, const BlockToCheck& block, const Piece& piece,
+                                 std::vector<uint8_t>& buffer) {
+  const int64_t at = block.offset + piece.start;
+  const int64_t gap = at - reader.Position();
+  if (gap > 0 && gap <= ReadOver ? !Skip(reader, gap, buffer) : !reader.Seek(at)) return std::nullopt;
+  Crc32 crc = piece.start == 0 ? Crc32(block.before) : Crc32();
+  for (int32_t left = piece.size; left > 0;) {
+    const auto want = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(left), buffer.size()));
+    Result<int32_t> got = reader.Read(buffer.data(), want);
+    if (!got || *got != want) return std::nullopt;
+    crc.Update(buffer.data(), static_cast<size_t>(want));
+    left -= want;
+  }
+  return crc.Value();
+}
+
+void BlockCrcsOnThreads(InputFile& file, std::span<const BlockToCheck> blocks,
+                        std::span<std::optional<uint32_t>> crcs) {
+  if (!file.OpenAnother()) return;  // a file read through one reader only: every block in one pass
+  std::vector<Piece> pieces;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    int64_t start = 0;
+    do {
+      const auto size = static_cast<int32_t>(std::min<int64_t>(PieceBytes, blocks[b].size - start));
+      pieces.push_back({b, start, std::max(size, 0)});
+      start += PieceBytes;
+    } while (start < blocks[b].size);
+  }
+  // Runs of pieces that follow each other in the file, of about PieceBytes together.
+  std::vector<size_t> runStarts;
+  int64_t runBytes = PieceBytes;
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    if (runBytes >= PieceBytes) {
+      runStarts.push_back(p);
+      runBytes = 0;
+    }
+    runBytes += pieces[p].size;
+  }
+  runStarts.push_back(pieces.size());
+  std::vector<std::optional<uint32_t>> pieceCrcs(pieces.size());
+  OnThreads(runStarts.size() - 1, checkThreads.load(std::memory_order_relaxed), [&](size_t run) {
+    std::unique_ptr<InputFile> reader = file.OpenAnother();
+    std::vector<uint8_t> buffer;
+    try {
+      buffer.resize(64 * 1024);
+    } catch (const std::bad_alloc&) {
+      return;  // these blocks go the one pass
+    }
+    if (!reader) return;
+    for (size_t p = runStarts[run]; p < runStarts[run + 1]; ++p) {
+      pieceCrcs[p] = PieceCrc(*reader, blocks[pieces[p].block], pieces[p], buffer);
+    }
+  });
+  // A block's pieces joined in order: the first went on from `before`, each later one is added by
+  // its length.
+  for (size_t p = 0; p < pieces.size();) {
+    const size_t b = pieces[p].block;
+    std::optional<uint32_t> crc = pieceCrcs[p];
+    for (++p; p < pieces.size() && pieces[p].block == b; ++p) {
+      if (crc && pieceCrcs[p]) {
+        crc = Crc32Combine(*crc, *pieceCrcs[p], pieces[p].size);
+      } else {
+        crc.reset();
+      }
+    }
+    crcs[b] = crc;
+  }
 }
 
 }  // namespace
 
-void CheckLargeBlocksOnThreads(int threads) {
+void CheckBlocksOnThreads(int threads) {
   checkThreads.store(std::max(threads, 1), std::memory_order_relaxed);
-  CheckLargeBlocksWith(threads > 1 ? BlockCrcOnThreads : nullptr);
+  CheckBlocksWith(threads > 1 ? BlockCrcsOnThreads : nullptr);
 }
 
 }  // namespace szybki::cli

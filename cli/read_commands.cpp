@@ -109,7 +109,7 @@ void PrintSettings(const InstallerSettings& settings, int codePage) {
 
 // Every entry read, even of a damaged installer (whose error then follows, with exit 1).
 int List(const ReadArguments& args) {
-  CheckLargeBlocksOnThreads(DecodeThreads(args.threads));
+  CheckBlocksOnThreads(DecodeThreads(args.threads));
   const InstallerNames names(args.codePage);
   Result<OpenedInstaller> installer = OpenInstaller(args.file);
   if (!installer) return Failed(installer.error(), args.codePage);
@@ -235,7 +235,7 @@ class LineBuffer {
 };
 
 int Verify(const ReadArguments& args) {
-  CheckLargeBlocksOnThreads(DecodeThreads(args.threads));
+  CheckBlocksOnThreads(DecodeThreads(args.threads));
   const InstallerNames names(args.codePage);
   Result<OpenedInstaller> installer = OpenInstaller(args.file);
   if (!installer) return Failed(installer.error(), args.codePage);
@@ -285,7 +285,7 @@ class TerminalLabel final : public StatusLabel {
 };
 
 int Extract(const ReadArguments& args) {
-  CheckLargeBlocksOnThreads(DecodeThreads(args.threads));
+  CheckBlocksOnThreads(DecodeThreads(args.threads));
   NoMessagePump pump;
   const InstallerNames names(args.codePage);
   const std::string installer = Absolute(args.file);

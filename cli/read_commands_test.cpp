@@ -679,19 +679,25 @@ std::string NoisyContent(size_t n) {
   return bytes;
 }
 
-// A large block's packed CRC-32 is checked on the command's threads, in pieces: every reading
-// command answers as on one thread, sound or damaged anywhere in the block (its first byte, in a
-// later piece, its last byte) or cut short inside it.
-TEST_F(ReadCommandsTest, ALargeBlockIsCheckedAsOnOneThread) {
-  const std::vector<testing::FixtureEntry> entries = {
-      {"a.txt", "przed"}, {"duzy.bin", NoisyContent((LargeBlockBytes / 4) * 5)}, {"b.txt", "po"}};
+// The larger blocks' packed CRC-32s are checked on the command's threads (a large one in pieces)
+// once every record is read, the small ones in turn: every reading command answers as on one
+// thread, with the first damaged entry in archive order and the entries before it, wherever the
+// damage is (a large block's first byte, a later piece of it, its last byte, the file cut inside
+// it, a small block after a damaged large one, a small one before a damaged larger one).
+TEST_F(ReadCommandsTest, BlocksCheckedOnThreadsAnswerAsOnOneThread) {
+  const std::vector<testing::FixtureEntry> entries = {{"a.txt", "przed"},
+                                                      {"duzy.bin", NoisyContent(5 << 20)},
+                                                      {"b.txt", "po"},
+                                                      {"sredni.bin", NoisyContent(200 << 10)}};
   const std::vector<uint8_t> sound = testing::MakeEncodedInstaller(entries, PayloadOffset);
   MemoryInputFile file(sound);
   Result<ArchiveIndex> index = ScanArchive(file, PayloadOffset, "");
   ASSERT_TRUE(index);
-  const ArchiveEntry& large = index->entries[1];
-  ASSERT_GE(large.packedSize, LargeBlockBytes);
-  const auto at = [&](int64_t offset) { return static_cast<size_t>(large.BlockOffset() + offset); };
+  ASSERT_GE(index->entries[1].packedSize, 5 << 20);  // several pieces
+  const auto block = [&](size_t entry, int64_t offset) {
+    return static_cast<size_t>(index->entries[entry].BlockOffset() + offset);
+  };
+  const int32_t large = index->entries[1].packedSize;
   struct Case {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> change;
@@ -699,13 +705,28 @@ TEST_F(ReadCommandsTest, ALargeBlockIsCheckedAsOnOneThread) {
   };
   const Case cases[] = {
       {"sound", [](std::vector<uint8_t>&) {}, nullptr},
-      {"its first byte", [&](std::vector<uint8_t>& b) { b[at(0)] ^= 1; }, "does not match its integrity tag"},
-      {"a later piece", [&](std::vector<uint8_t>& b) { b[at(large.packedSize - (3 << 20) + 7)] ^= 0x80; },
-       "does not match its integrity tag"},
-      {"its last byte", [&](std::vector<uint8_t>& b) { b[at(large.packedSize - 1)] ^= 4; },
-       "does not match its integrity tag"},
-      {"cut inside it", [&](std::vector<uint8_t>& b) { b.resize(at(large.packedSize / 2)); },
-       "the file ends inside its packed block"},
+      {"a large block's first byte", [&](std::vector<uint8_t>& b) { b[block(1, 0)] ^= 1; },
+       "entry 2 \"duzy.bin\": the packed data does not match its integrity tag"},
+      {"a later piece", [&](std::vector<uint8_t>& b) { b[block(1, large - (3 << 20) + 7)] ^= 0x80; },
+       "entry 2 \"duzy.bin\": the packed data does not match its integrity tag"},
+      {"its last byte", [&](std::vector<uint8_t>& b) { b[block(1, large - 1)] ^= 4; },
+       "entry 2 \"duzy.bin\": the packed data does not match its integrity tag"},
+      {"cut inside it", [&](std::vector<uint8_t>& b) { b.resize(block(1, large / 2)); },
+       "entry 2 \"duzy.bin\": the file ends inside its packed block"},
+      {"a small block after a damaged large one",
+       [&](std::vector<uint8_t>& b) {
+         b[block(1, 100)] ^= 2;
+         b[block(2, 4)] ^= 2;
+       },
+       "entry 2 \"duzy.bin\": the packed data does not match its integrity tag"},
+      {"a small block before a damaged larger one",
+       [&](std::vector<uint8_t>& b) {
+         b[block(2, 4)] ^= 2;
+         b[block(3, 100)] ^= 2;
+       },
+       "entry 3 \"b.txt\": the packed data does not match its integrity tag"},
+      {"the last block", [&](std::vector<uint8_t>& b) { b[block(3, 100)] ^= 2; },
+       "entry 4 \"sredni.bin\": the packed data does not match its integrity tag"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = sound;

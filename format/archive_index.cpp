@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "format/bounded_reader.h"
 #include "format/entry_name.h"
@@ -111,19 +112,16 @@ Status CopyThroughBuffer(InputFile& file, int32_t n, OutputStream& to, const std
   return {};
 }
 
-std::atomic<BlockCrcInPieces> largeBlockCrc{nullptr};
+std::atomic<BlockCrcs> installedBlockCrcs{nullptr};
+// With it, the check of the blocks left for later (CheckDeferredBlocks): set only beside it, so
+// that a reader that installs none (the installer) carries no code for it.
+using DeferredCheck = Status (*)(InputFile& file, const std::vector<size_t>& deferred, ArchiveIndex& index);
+std::atomic<DeferredCheck> installedDeferredCheck{nullptr};
 
 // The whole block once more from its start, folded into the tag's CRC piece by piece through
-// the decoder's kind of fixed buffer, so a block of any size costs no more memory than that. A
-// large block goes to the installed way in pieces first.
+// the decoder's kind of fixed buffer, so a block of any size costs no more memory than that.
 Status CheckTaggedBlock(InputFile& file, const ArchiveEntry& entry) {
   Crc32 crc = TagCrcStart(entry.name, entry.unpackedCrc);
-  if (const BlockCrcInPieces inPieces = largeBlockCrc.load(std::memory_order_relaxed);
-      inPieces != nullptr && entry.packedSize >= LargeBlockBytes) {
-    if (const std::optional<uint32_t> whole = inPieces(file, entry.BlockOffset(), entry.packedSize, crc.Value())) {
-      return *whole == entry.packedCrc ? Status{} : PackedCrcMismatch(entry);
-    }
-  }
   if (Status seek = file.Seek(entry.BlockOffset()); !seek) return seek;
   BoundedReader block(file, entry.packedSize);
   if (!block.Ready()) return std::unexpected(BoundedReaderOutOfMemory());
@@ -310,7 +308,14 @@ Result<bool> ReadIntegrityTable(InputFile& file, int64_t& end, std::vector<Archi
 
 }  // namespace
 
-void CheckLargeBlocksWith(BlockCrcInPieces crc) { largeBlockCrc.store(crc, std::memory_order_relaxed); }
+namespace {
+Status CheckDeferredBlocks(InputFile& file, const std::vector<size_t>& deferred, ArchiveIndex& index);
+}  // namespace
+
+void CheckBlocksWith(BlockCrcs crcs) {
+  installedBlockCrcs.store(crcs, std::memory_order_relaxed);
+  installedDeferredCheck.store(crcs != nullptr ? CheckDeferredBlocks : nullptr, std::memory_order_relaxed);
+}
 
 Crc32 TagCrcStart(std::string_view name, uint32_t unpackedCrc) {
   const auto length = static_cast<uint8_t>(name.size());
@@ -349,7 +354,17 @@ Result<bool> ReadArchiveHeader(InputFile& file, std::string_view password, int32
   return true;
 }
 
-Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNumber) {
+namespace {
+
+// Blocks from this size on are worth checking on other threads; a smaller one costs less to
+// check in turn than to hand over (man pages of a few KB each measured 10% slower so).
+constexpr int32_t DeferredBlockBytes = 64 * 1024;
+
+// ReadEntryRecord; with `defer`, a large enough tagged block's packed CRC-32 is left to the caller
+// (`deferred` then says so), except when the entry fails after it: that CRC-32 is checked first,
+// as in turn.
+Result<std::optional<ArchiveEntry>> ReadRecord(InputFile& file, int entryNumber, bool defer, bool& deferred) {
+  deferred = false;
   const int64_t offset = file.Position();
   const int64_t left = file.Size() - offset;
   if (left <= 0) return std::nullopt;
@@ -364,14 +379,55 @@ Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNu
   Result<ArchiveEntry> entry = ParseRecord(record.data(), entryNumber, offset, left - EntryRecordSize);
   if (!entry) return std::unexpected(entry.error());
   Status block = ReadBlockPrefix(file, *entry);
-  if (block && entry->tagged) block = CheckTaggedBlock(file, *entry);
+  deferred = block && entry->tagged && defer && entry->packedSize >= DeferredBlockBytes;
+  if (block && entry->tagged && !deferred) block = CheckTaggedBlock(file, *entry);
   if (block) block = CheckUnpackedSizeFits(*entry);
+  Status skip = block ? file.Seek(entry->BlockOffset() + entry->packedSize) : Status{};
+  if ((!block || !skip) && deferred) {
+    deferred = false;
+    if (Status crc = CheckTaggedBlock(file, *entry); !crc) block = crc;
+  }
   if (!block) return std::unexpected(WithContext(block.error(), EntryLabel(entryNumber, entry->name)));
-  if (Status skip = file.Seek(entry->BlockOffset() + entry->packedSize); !skip) return std::unexpected(skip.error());
+  if (!skip) return std::unexpected(skip.error());
   return *entry;
 }
 
+}  // namespace
+
+Result<std::optional<ArchiveEntry>> ReadEntryRecord(InputFile& file, int entryNumber) {
+  bool deferred = false;
+  return ReadRecord(file, entryNumber, false, deferred);
+}
+
 namespace {
+
+// The packed CRC-32s left for later (`deferred`: places in index.entries), all at once through
+// `blockCrcs`; the first that does not hold, in archive order, ends the index before its entry, as
+// the check in turn would have.
+Status CheckDeferredBlocks(InputFile& file, const std::vector<size_t>& deferred, ArchiveIndex& index) {
+  if (deferred.empty()) return {};
+  const BlockCrcs blockCrcs = installedBlockCrcs.load(std::memory_order_relaxed);
+  std::vector<BlockToCheck> blocks;
+  blocks.reserve(deferred.size());
+  for (size_t i : deferred) {
+    const ArchiveEntry& entry = index.entries[i];
+    blocks.push_back({entry.BlockOffset(), entry.packedSize, TagCrcStart(entry.name, entry.unpackedCrc).Value()});
+  }
+  std::vector<std::optional<uint32_t>> crcs(blocks.size());
+  blockCrcs(file, blocks, crcs);
+  for (size_t k = 0; k < deferred.size(); ++k) {
+    const ArchiveEntry& entry = index.entries[deferred[k]];
+    Status ok = !crcs[k]                      ? CheckTaggedBlock(file, entry)
+                : *crcs[k] == entry.packedCrc ? Status{}
+                                              : PackedCrcMismatch(entry);
+    if (!ok) {
+      Error error = WithContext(ok.error(), EntryLabel(static_cast<int>(deferred[k]) + 1, entry.name));
+      index.entries.erase(index.entries.begin() + static_cast<ptrdiff_t>(deferred[k]), index.entries.end());
+      return std::unexpected(std::move(error));
+    }
+  }
+  return {};
+}
 
 // ReadArchiveIndex into `index`, which keeps the entries read when an error ends it. False when
 // no archive is recognised at `offset`.
@@ -381,12 +437,23 @@ Result<bool> ReadArchiveIndexInto(InputFile& file, int32_t offset, std::string_v
   if (Status seek = file.Seek(offset); !seek) return std::unexpected(seek.error());
   Result<bool> recognised = ReadArchiveHeader(file, password, index.fileCount);
   if (!recognised || !*recognised) return recognised;
+  const DeferredCheck checkDeferred = installedDeferredCheck.load(std::memory_order_relaxed);
+  std::vector<size_t> deferred;  // the entries whose packed CRC-32 checkDeferred checks
   for (;;) {
-    Result<std::optional<ArchiveEntry>> entry = ReadEntryRecord(file, static_cast<int>(index.entries.size()) + 1);
-    if (!entry) return std::unexpected(entry.error());
+    bool later = false;
+    Result<std::optional<ArchiveEntry>> entry =
+        ReadRecord(file, static_cast<int>(index.entries.size()) + 1, checkDeferred != nullptr, later);
+    if (!entry) {
+      if (Status earlier = checkDeferred ? checkDeferred(file, deferred, index) : Status{}; !earlier)
+        return std::unexpected(earlier.error());
+      return std::unexpected(entry.error());
+    }
     if (!*entry) break;
+    if (later) deferred.push_back(index.entries.size());
     index.entries.push_back(std::move(**entry));
   }
+  if (Status checked = checkDeferred ? checkDeferred(file, deferred, index) : Status{}; !checked)
+    return std::unexpected(checked.error());
   int64_t end = index.entries.empty() ? int64_t{offset} + ArchiveHeaderSize
                                       : index.entries.back().BlockOffset() + index.entries.back().packedSize;
   Result<bool> hasTable = ReadIntegrityTable(file, end, index.entries);

@@ -74,15 +74,21 @@ Status ScanArchiveInto(InputFile& file, int32_t offset, std::string_view passwor
 // memory (tests, the builder's checks); the reader and the CLI decode from the file instead.
 Status ReadPackedBlock(InputFile& file, const ArchiveEntry& entry, MemoryStream& block);
 
-// For readers with threads to spare (the builder's commands): the CRC-32 of what `before` is the
-// CRC-32 of followed by the `size` bytes at `offset` of `file`, those taken in pieces side by
-// side; nullopt when it cannot be had that way (the block is then read once more in one pass,
-// which also says what went wrong). Installed, a large tagged block's packed CRC-32 is checked
-// with it; none is installed by default (the installer).
-using BlockCrcInPieces = std::optional<uint32_t> (*)(InputFile& file, int64_t offset, int32_t size, uint32_t before);
-void CheckLargeBlocksWith(BlockCrcInPieces crc);
-// The packed size from which a block is a large one.
-inline constexpr int32_t LargeBlockBytes = 4 << 20;
+// For readers with threads to spare (the builder's commands): the packed CRC-32s of many blocks
+// at once. crcs[i] is set to the CRC-32 of what blocks[i].before is the CRC-32 of followed by the
+// block's bytes, or left empty where the block could not be read that way (it is then read once
+// more in one pass, which says what went wrong). Installed, the records' larger tagged blocks are checked
+// with it once every record is read, and the first that fails, in archive order, is reported as
+// the check in turn would have, with the entries before it; none is installed by default (the
+// installer checks each block as it comes).
+struct BlockToCheck {
+  int64_t offset;   // where the block starts in the file
+  int32_t size;     // its bytes
+  uint32_t before;  // the CRC-32 of what the check covers ahead of them
+};
+using BlockCrcs = void (*)(InputFile& file, std::span<const BlockToCheck> blocks,
+                           std::span<std::optional<uint32_t>> crcs);
+void CheckBlocksWith(BlockCrcs crcs);
 
 // The running CRC-32 of a tag's packed part over what comes before the PackedBlock: the Name
 // field's length byte and name, and the tag's unpacked CRC-32 as stored. The block's bytes follow.

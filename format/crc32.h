@@ -13,6 +13,9 @@ namespace szybki {
 // A running CRC-32: Update as the bytes go, Value at any point.
 class Crc32 {
  public:
+  Crc32() = default;
+  // Goes on from a CRC-32 of `value` so far: then over more bytes it is the CRC-32 of those before and these.
+  explicit Crc32(uint32_t value) : state_(~value) {}
   void Update(const void* data, size_t n);
   void Update(std::span<const uint8_t> data) { Update(data.data(), data.size()); }
   uint32_t Value() const { return ~state_; }

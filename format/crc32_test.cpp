@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,12 @@ TEST(Crc32Test, PiecesGiveTheSameValueAsTheWholeAndTheStreamPassesBytesOn) {
   EXPECT_EQ(stream.Crc(), 0xCBF43926u);
   EXPECT_EQ(stream.Written(), 9);
   EXPECT_EQ(std::string(next.Bytes().begin(), next.Bytes().end()), "123456789");
+  // Going on from a value is going on from the bytes it is the CRC-32 of, the empty start included.
+  for (const auto& [before, after] : {std::pair{"", "123456789"}, std::pair{"1234", "56789"}}) {
+    Crc32 on(Crc32Of(Bytes(before)));
+    on.Update(after, std::strlen(after));
+    EXPECT_EQ(on.Value(), 0xCBF43926u) << before;
+  }
 }
 
 }  // namespace
