@@ -59,8 +59,6 @@ bool DecodePool::Full(int64_t bytes) const {
 void DecodePool::Submit(DecodeJob& job) {
   ++inFlight_;
   inFlightBytes_ += Counted(job.bytes);
-  bool queued = false;
-  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     jobs_.Push(job);
@@ -79,19 +77,15 @@ void DecodePool::Submit(DecodeJob& job) {
       }
     }
     queuedBytes_ += job.bytes;
-    queued = !workers_.empty();
-    if (queued) {
+    if (!workers_.empty()) {
       // Small jobs wait until there is a batch's worth: waking a worker per small job would cost
       // more than decoding it. A caller that waits for one wakes them all (Wait).
-      wake = idle_ > 0 && (queuedBytes_ >= BatchBytes || jobs_.Size() >= threads_);
-    } else {
-      queuedBytes_ -= job.bytes;
-      jobs_.Remove(job);
+      if (idle_ > 0 && (queuedBytes_ >= BatchBytes || jobs_.Size() >= threads_)) queued_.notify_one();
+      return;
     }
+    queuedBytes_ -= job.bytes;
+    jobs_.Remove(job);
   }
-  // Woken once the lock is let go, so that the worker does not wake only to wait for it.
-  if (wake) queued_.notify_one();
-  if (queued) return;
   std::unique_ptr<InputFile> file;
   RunOn(file, job);
   std::lock_guard lock(mutex_);
@@ -124,11 +118,7 @@ void DecodePool::Wait(DecodeJob& job) {
     RunOn(callerFile_, job);  // a bad_alloc here is the caller's own
     return;
   }
-  if (!job.finished && !jobs_.Empty()) {  // the caller sleeps: let none idle
-    lock.unlock();
-    queued_.notify_all();
-    lock.lock();
-  }
+  if (!job.finished && !jobs_.Empty()) queued_.notify_all();  // the caller sleeps: let none idle
   awaited_ = &job;
   finished_.wait(lock, [&] { return job.finished; });
   awaited_ = nullptr;
