@@ -80,6 +80,28 @@ TEST_F(NativeFileSystemTest, CreateTruncatesAndReadSeeksAndStopsAtTheEnd) {
   EXPECT_EQ((*file)->Position(), 6);
 }
 
+// A second reader of an open file reads the same bytes at a position of its own, and outlives
+// neither's reads: the read commands check blocks on several threads through such readers.
+TEST_F(NativeFileSystemTest, AnotherReaderReadsTheSameFileAtItsOwnPosition) {
+  ASSERT_TRUE(WriteFile(At("a.bin"), "0123456789").has_value());
+  auto file = fs.OpenRead(At("a.bin"));
+  ASSERT_TRUE(file.has_value()) << file.error().message;
+  ASSERT_TRUE((*file)->Seek(2).has_value());
+  std::unique_ptr<InputFile> other = (*file)->OpenAnother();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->Size(), 10);
+  ASSERT_TRUE(other->Seek(7).has_value());
+  char mine[3] = {}, theirs[3] = {};
+  ASSERT_EQ((*file)->Read(mine, 3).value_or(-1), 3);
+  ASSERT_EQ(other->Read(theirs, 3).value_or(-1), 3);
+  EXPECT_EQ(std::string(mine, 3), "234");
+  EXPECT_EQ(std::string(theirs, 3), "789");
+  file->reset();  // the second reader stands on its own
+  ASSERT_TRUE(other->Seek(0).has_value());
+  ASSERT_EQ(other->Read(theirs, 3).value_or(-1), 3);
+  EXPECT_EQ(std::string(theirs, 3), "012");
+}
+
 TEST_F(NativeFileSystemTest, FoldersAreCreatedOnceAndRelativeToTheCurrentFolder) {
   EXPECT_TRUE(fs.CreateFolder(At("sub")));
   EXPECT_FALSE(fs.CreateFolder(At("sub")));  // exists

@@ -148,6 +148,12 @@ class Win32InputFile final : public InputFile {
     position_ += done;
     return done;
   }
+  // A handle of its own on the same file, with a file pointer of its own.
+  std::unique_ptr<InputFile> OpenAnother() override {
+    HANDLE again = ReOpenFile(handle_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+    if (again == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32InputFile>(again, path_, size_);
+  }
 
  private:
   HANDLE handle_;
