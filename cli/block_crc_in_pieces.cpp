@@ -1,7 +1,6 @@
-// The packed CRC-32s of an installer's blocks taken on the command's threads: every reading checks
-// each tagged block before anything else happens, and that pass over the whole payload on one
-// thread was most of what verify and extract of one large file did before they could start, and
-// a good part of it for many small ones.
+// The packed CRC-32s of an installer's larger blocks taken on the command's threads: every reading
+// checks each tagged block before anything else happens, and that pass over the payload on one
+// thread was most of what verify and extract of one large file did before they could start.
 #include "cli/block_crc_in_pieces.h"
 
 #include <algorithm>
@@ -115,14 +114,15 @@ void BlockCrcsOnThreads(InputFile& file, std::span<const BlockToCheck> blocks,
   runStarts.push_back(pieces.size());
   std::vector<std::optional<uint32_t>> pieceCrcs(pieces.size());
   OnThreads(runStarts.size() - 1, checkThreads.load(std::memory_order_relaxed), [&](size_t run) {
+    // Without a reader or a buffer these blocks go the one pass.
     std::unique_ptr<InputFile> reader = file.OpenAnother();
+    if (!reader) return;
     std::vector<uint8_t> buffer;
     try {
       buffer.resize(64 * 1024);
     } catch (const std::bad_alloc&) {
-      return;  // these blocks go the one pass
+      return;
     }
-    if (!reader) return;
     for (size_t p = runStarts[run]; p < runStarts[run + 1]; ++p) {
       pieceCrcs[p] = PieceCrc(*reader, blocks[pieces[p].block], pieces[p], buffer);
     }

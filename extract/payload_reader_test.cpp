@@ -457,14 +457,16 @@ TEST_F(PayloadReaderTest, DiskFaultsAreErrorsNamingTheFileAndSpoilNothing) {
   }
 }
 
-// Writes `installer` as root/setup.exe on the real disk and unpacks it below root/dest.
-Result<bool> ExtractOnDisk(const std::filesystem::path& root, const std::vector<uint8_t>& installer) {
+// Writes `installer` as root/setup.exe on the real disk and unpacks it below root/dest, through
+// `fs` (the machine's own file system, or one that changes the disk at some call).
+Result<bool> ExtractOnDisk(const std::filesystem::path& root, const std::vector<uint8_t>& installer,
+                           FileSystem& fs = NativeFileSystem()) {
   const std::string exe = (root / "setup.exe").string();
   std::ofstream(exe, std::ios::binary)
       .write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
   RecordingLabel label;
   RecordingPump pump(label);
-  return ExtractPayload(ExtractEnvironment{NativeFileSystem(), exe, pump}, Stub, (root / "dest").string(), "", label);
+  return ExtractPayload(ExtractEnvironment{fs, exe, pump}, Stub, (root / "dest").string(), "", label);
 }
 
 namespace stdfs = std::filesystem;
@@ -570,13 +572,7 @@ TEST_F(OnDiskTest, AFolderSwappedForALinkAfterTheChecksIsRefusedNotFollowed) {
     stdfs::rename(root / "dest" / "sub", root / "dest" / "sub-moved");
     stdfs::create_directory_symlink(root / "outside", root / "dest" / "sub");
   });
-  const std::string exe = (root / "setup.exe").string();
-  const auto installer = MakeInstaller({{"sub\\a.txt", "new"}}, Stub);
-  std::ofstream(exe, std::ios::binary)
-      .write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
-  RecordingLabel label;
-  RecordingPump pump(label);
-  Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, Stub, (root / "dest").string(), "", label);
+  Result<bool> result = ExtractOnDisk(root, MakeInstaller({{"sub\\a.txt", "new"}}, Stub), fs);
   ASSERT_FALSE(result.has_value()) << "a write through the swapped link was reported as success";
   EXPECT_EQ(result.error().kind, ErrorKind::Unsafe) << result.error().message;
   EXPECT_NE(result.error().message.find("symbolic link"), std::string::npos) << result.error().message;
@@ -588,13 +584,7 @@ TEST_F(OnDiskTest, AFolderSwappedForALinkAfterTheChecksIsRefusedNotFollowed) {
 // written replaces the link, and nothing is written through it.
 TEST_F(OnDiskTest, ALinkPutAtTheFilesNameAfterTheChecksIsReplacedNotWrittenThrough) {
   SwappingFileSystem fs(1, [&] { stdfs::create_symlink(root / "outside" / "secret", root / "dest" / "a.txt"); });
-  const std::string exe = (root / "setup.exe").string();
-  const auto installer = MakeInstaller({{"a.txt", "new"}}, Stub);
-  std::ofstream(exe, std::ios::binary)
-      .write(reinterpret_cast<const char*>(installer.data()), std::streamsize(installer.size()));
-  RecordingLabel label;
-  RecordingPump pump(label);
-  Result<bool> result = ExtractPayload(ExtractEnvironment{fs, exe, pump}, Stub, (root / "dest").string(), "", label);
+  Result<bool> result = ExtractOnDisk(root, MakeInstaller({{"a.txt", "new"}}, Stub), fs);
   ASSERT_TRUE(result.has_value() && *result) << (result ? "" : result.error().message);
   EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(root / "dest" / "a.txt")));
   EXPECT_EQ(Text(root / "dest" / "a.txt"), "new");

@@ -138,8 +138,7 @@ constexpr uint16_t Entry(unsigned symbol, unsigned length) {
 // The lengths of one code: how many codes there are of each length, and the symbols that have a
 // code, so that the table is built from them without another pass over all of the code's
 // symbols. Tallied as the lengths are read (Clear, then Add for each length but 0) and put in the
-// order of the codes' slots when the table is built (Take); in the stub, which counts its bytes,
-// tallied in one pass when the table is built (Take), in the order of the symbols.
+// order of the codes' slots when the table is built (Take).
 struct LengthTally {
   uint32_t Count[MaxCodeLength + 1];
   uint16_t Used[LiteralSymbols];
@@ -154,7 +153,7 @@ struct LengthTally {
     Used[UsedCount++] = static_cast<uint16_t>(symbol);
   }
   // Used in the order of the codes' slots: by length, then by symbol (a stable counting sort).
-  void Take(int, const uint8_t* lengths) {
+  void Take(const uint8_t* lengths) {
     int at[MaxCodeLength + 2];
     at[1] = 0;
     for (int len = 1; len <= MaxCodeLength; ++len) at[len + 1] = at[len] + static_cast<int>(Count[len]);
@@ -448,7 +447,7 @@ inline void FillEntries(uint16_t* at, uint32_t count, uint16_t entry, const uint
 // inside its table and the trees within symbolCount - 1 nodes.
 SZYBKI_DECODING_LOOP Status Decoder::BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits,
                                                       uint16_t* table) {
-  Tally.Take(symbolCount, lengths);
+  Tally.Take(lengths);
   uint32_t start[MaxCodeLength + 2];
   CodeStarts(Tally, start);
   if (start[MaxCodeLength + 1] > 0x10000) return Damaged("code lengths overfill the code space");
